@@ -1,0 +1,38 @@
+#include "engine/assets/TypeRegistry.h"
+
+namespace rb {
+namespace {
+// Function-local statics: registrars run during static initialisation in any order.
+std::map<std::string, TypeRegistry::ComponentFactory>& Components() {
+  static std::map<std::string, TypeRegistry::ComponentFactory> m;
+  return m;
+}
+std::map<std::string, TypeRegistry::AssetFactory>& Assets() {
+  static std::map<std::string, TypeRegistry::AssetFactory> m;
+  return m;
+}
+}  // namespace
+
+void TypeRegistry::RegisterComponent(const char* name, ComponentFactory f) { Components()[name] = std::move(f); }
+void TypeRegistry::RegisterAsset(const char* name, AssetFactory f) { Assets()[name] = std::move(f); }
+std::unique_ptr<Component> TypeRegistry::MakeComponent(const std::string& name) {
+  auto it = Components().find(name);
+  return it == Components().end() ? nullptr : it->second();
+}
+std::shared_ptr<Asset> TypeRegistry::MakeAsset(const std::string& name) {
+  auto it = Assets().find(name);
+  return it == Assets().end() ? nullptr : it->second();
+}
+bool TypeRegistry::HasComponent(const std::string& name) { return Components().count(name) != 0; }
+std::vector<std::string> TypeRegistry::ComponentNames() {
+  std::vector<std::string> v;
+  for (auto& [k, f] : Components()) v.push_back(k);
+  return v;
+}
+std::vector<std::string> TypeRegistry::AssetNames() {
+  std::vector<std::string> v;
+  for (auto& [k, f] : Assets()) v.push_back(k);
+  return v;
+}
+
+}  // namespace rb

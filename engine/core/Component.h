@@ -1,0 +1,87 @@
+#pragma once
+// Base of every behaviour attached to a scene object. The engine calls, in this order:
+// Awake (once, when the object is first active), OnEnable, Start (once, before the first
+// Update, even for components added mid-frame), then every frame FixedUpdate / Update /
+// LateUpdate while enabled and active in the hierarchy; OnDisable, and OnDestroy at the end of
+// the frame in which the component or its object was destroyed.
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace rb {
+
+class GameObject;
+class Transform;
+class Fields;
+class Collider;
+struct Collision;
+class Routine;
+class RoutineHandle;
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  const std::string& name() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool e);
+  bool isActiveAndEnabled() const;
+
+  // Lifecycle.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationQuit() {}
+
+  // Physics callbacks (after each physics step).
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnCollisionStay(const Collision&) {}
+  virtual void OnCollisionExit(const Collision&) {}
+  virtual void OnTriggerEnter(Collider*) {}
+  virtual void OnTriggerStay(Collider*) {}
+  virtual void OnTriggerExit(Collider*) {}
+  virtual void OnJointBreak(float /*breakForce*/) {}
+
+  // Authored fields: list every field once; the JSON names equal the member names.
+  virtual void Reflect(Fields&) {}
+  // The registered type name (set by the type registry when made by name).
+  virtual const char* TypeName() const { return typeName_ ? typeName_ : "Component"; }
+
+  // Routines run on this component and die with it (see engine/routine).
+  RoutineHandle StartRoutine(Routine routine);
+  void StopAllRoutines();
+
+  template <class T>
+  T* GetComponent() const;
+
+  // Internal state used by the engine.
+  bool awoken() const { return awoken_; }
+  bool started() const { return started_; }
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  friend class TypeRegistry;
+  void SetEnabledState(bool live);
+
+  GameObject* owner_ = nullptr;
+  const char* typeName_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool live_ = false;        // OnEnable called and OnDisable not yet
+  bool startQueued_ = false;
+  int updateSlot_ = -1;
+};
+
+}  // namespace rb

@@ -1,0 +1,120 @@
+#pragma once
+// The engine instance: owns the scenes and runs the frame in a fixed order:
+//  1. modules' BeginFrame (platform events -> touches and pointer; the UI sees the pointer first)
+//  2. fixed steps: FixedUpdate, routines waiting for the physics step, the physics step, contacts
+//  3. Start for components that have not started, then Update
+//  4. routines waiting for a frame, for seconds or for a condition
+//  5. tweens
+//  6. LateUpdate
+//  7. render
+//  8. routines waiting for the end of the frame
+//  9. the destroy sweep, then a pending scene load
+// One engine exists at a time; tests make a fresh one per test.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+
+namespace rb {
+
+class RoutineScheduler;
+
+// A subsystem that takes part in the frame (physics, renderer, tweens, input, audio...).
+class EngineModule {
+ public:
+  virtual ~EngineModule() = default;
+  virtual void BeginFrame() {}
+  virtual void PhysicsStep(float /*dt*/) {}  // the world step and contact callbacks
+  virtual void UpdateTweens(float /*dt*/, float /*unscaledDt*/) {}
+  virtual void Render() {}
+  virtual void EndFrame() {}
+  virtual void OnSceneUnloading(Scene&) {}
+  virtual void OnApplicationPause(bool) {}
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Get();
+  static bool Exists();
+
+  // Runs one frame with the given real delta in seconds.
+  void Frame(float realDelta);
+  // Runs n frames of a fixed delta (tests, benchmarks, headless runs).
+  void RunFrames(int n, float dt = 1.f / 30.f);
+  // Runs frames until pred holds or maxFrames pass; returns whether pred held.
+  bool RunUntil(const std::function<bool()>& pred, int maxFrames, float dt = 1.f / 30.f);
+
+  // Modules are owned by the engine and called in the order added.
+  template <class T, class... A>
+  T* AddModule(A&&... a) {
+    auto m = std::make_unique<T>(std::forward<A>(a)...);
+    T* raw = m.get();
+    modules_.push_back(std::move(m));
+    return raw;
+  }
+  template <class T>
+  T* GetModule() const {
+    for (auto& m : modules_)
+      if (auto* t = dynamic_cast<T*>(m.get())) return t;
+    return nullptr;
+  }
+
+  // Scenes.
+  Scene& activeScene() { return *active_; }
+  Scene& persistentScene() { return *persistent_; }
+  SceneManager& scenes() { return sceneManager_; }
+  void ForEachObject(const std::function<void(GameObject&)>& fn);
+  GameObject* Find(const std::string& name);  // first active root or descendant with this name
+
+  // Application events.
+  void SetPaused(bool paused);
+  void Quit();
+  bool quitRequested() const { return quit_; }
+
+  RoutineScheduler& routines() { return *routines_; }
+
+  // Internal: called by GameObject/Component.
+  void RegisterLive(Component* c);
+  void UnregisterLive(Component* c);
+  void QueueStart(Component* c);
+  void MarkDestroy(GameObject* obj, float delay);
+  void MarkDestroy(Component* c, float delay);
+  void DestroyNow(GameObject* obj);
+  GameObject* NewObject(const std::string& name, Transform* parent);
+  void ReplaceActiveScene(std::unique_ptr<Scene> scene);
+
+ private:
+  void FixedStep();
+  void RunStarts();
+  void Sweep();
+  void CompactLive();
+  void Dequeue(Component* c);
+
+  std::vector<std::unique_ptr<EngineModule>> modules_;
+  std::unique_ptr<Scene> active_;
+  std::unique_ptr<Scene> persistent_;
+  SceneManager sceneManager_;
+  std::unique_ptr<RoutineScheduler> routines_;
+  std::vector<Component*> live_;
+  std::vector<Component*> pendingStart_;
+  struct Pending {
+    Ref<GameObject> obj;
+    Ref<Component> comp;
+    float at;
+  };
+  std::vector<Pending> destroyQueue_;
+  float fixedAccumulator_ = 0.f;
+  bool quit_ = false;
+  bool paused_ = false;
+  int liveHoles_ = 0;
+};
+
+}  // namespace rb
