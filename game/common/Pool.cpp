@@ -1,10 +1,15 @@
 #include "game/common/Pool.h"
 
+#include <exception>
+
 #include "engine/assets/SceneLoader.h"
+#include "engine/assets/TypeRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
 namespace rb {
+
+RB_COMPONENT(PoolableObject);
 
 void PoolableObject::ReturnToPool() {
   Pool* p = pool.Get();
@@ -47,7 +52,12 @@ void Pool::Init(std::function<GameObject*()> make, int initial, int maxSize, boo
 }
 
 GameObject* Pool::MakeCopy() {
-  GameObject* g = make_ ? make_() : nullptr;
+  GameObject* g = nullptr;
+  try {
+    g = make_ ? make_() : nullptr;
+  } catch (const std::exception& e) {
+    Log::Error("Pool: cannot make a copy: ", e.what());
+  }
   if (!g) return nullptr;
   if (auto* po = g->GetComponent<PoolableObject>()) po->pool = Ref<Pool>(this);
   return g;

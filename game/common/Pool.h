@@ -22,6 +22,7 @@ class Pool;
 class PoolableObject : public Component {
  public:
   Ref<Pool> pool;
+  const char* TypeName() const override { return "PoolableObject"; }
   // Hands the object back, unless its pool rotates objects by itself (autoReturn).
   void ReturnToPool();
 };
