@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <ctime>
+#include <set>
 
 #include "engine/core/Log.h"
 #include "game/common/KeyValueStore.h"
@@ -58,7 +59,9 @@ Ticks TimeSystem::GetTimeFromMilestone(const std::string& key) {
   if (store.HasKey(key)) {
     std::string text = store.GetString(key, "");
     stored = ParseDecimal(text);
-    if (!stored)
+    // Logged once per key and value: the spin screen asks every time it is shown.
+    static std::set<std::string> reported;
+    if (!stored && reported.insert(key + '\n' + text).second)
       Log::Error("TimeSystem: stored milestone \"", key, "\" is not a decimal integer (\"", text,
                  "\"); treating it as never written");
   }

@@ -1,7 +1,9 @@
 // Stored-record encoding: byte layout, round trips, and unreadable text reported as errors.
 #include <gtest/gtest.h>
 
+#include "TestData.h"
 #include "engine/core/Random.h"
+#include "engine/platform/DataDir.h"
 #include "game/common/ByteEncoder.h"
 
 using namespace rb;
@@ -56,7 +58,27 @@ TEST(ByteEncoderTest, FreshPadEachTimeAndRecordsAreTiedToTheDevice) {
   ASSERT_TRUE(other);
   EXPECT_NE(*other.bytes, payload);
   // The default overloads use this installation's id.
-  EXPECT_EQ(*ByteEncoder::Decrypt(ByteEncoder::Encrypt(payload)).bytes, payload);
+  SetDataDir(rbtest::ScratchDir("byte-encoder"));
+  std::string mine = ByteEncoder::Encrypt(payload);
+  EXPECT_EQ(*ByteEncoder::Decrypt(mine).bytes, payload);
+  EXPECT_EQ(*ByteEncoder::Decrypt(mine, DeviceId()).bytes, payload);
+  SetDataDir("");
+}
+
+TEST(ByteEncoderTest, MaskUsesTheLowByteOfEachUtf16Unit) {
+  struct Case {
+    const char* utf8;
+    Bytes mask;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a1", {0x61, 0x31}},
+      {"\xC3\xA9", {0xE9}},                    // U+00E9
+      {"\xE2\x82\xAC", {0xAC}},               // U+20AC
+      {"\xF0\x9F\x98\x80", {0x3D, 0x00}},    // U+1F600: surrogates D83D DE00
+      {"\xFFz", {0xFF, 0x7A}},                  // a stray byte stands for itself
+  };
+  for (const Case& c : cases) EXPECT_EQ(DeviceMaskBytes(c.utf8), c.mask) << c.utf8;
 }
 
 TEST(ByteEncoderTest, UnreadableTextIsAnErrorNotACrash) {
