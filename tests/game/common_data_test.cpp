@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/assets/Reflect.h"
+#include "engine/core/Log.h"
 #include "game/common/CommonCollection.h"
 #include "game/common/CommonMath.h"
 #include "game/common/FakeMap.h"
@@ -111,12 +112,19 @@ TEST_F(TimeSystemTest, ElapsedClockMilestonesIncludingARestart) {
 TEST_F(TimeSystemTest, StoredValueThatIsNotADecimalIntegerReadsAsNeverWritten) {
   UseClocks();
   ticks = 42'000;
+  static int run = 0;  // each bad value is logged once per process; keep keys fresh on repeats
+  const std::string key = "spin" + std::to_string(run++);
   for (const char* bad : {"", "12ab", "1.5", " 12", "99999999999999999999", "yesterday"}) {
-    store.SetString("spin", bad);
-    EXPECT_EQ(TimeSystem::GetTimeFromMilestone("spin").count(), 42'000) << '"' << bad << '"';
+    store.SetString(key, bad);
+    const int errors = Log::Count(LogLevel::Error);
+    EXPECT_EQ(TimeSystem::GetTimeFromMilestone(key).count(), 42'000) << '"' << bad << '"';
+    EXPECT_EQ(Log::Count(LogLevel::Error), errors + 1) << '"' << bad << '"';
+    EXPECT_NE(Log::Last().find(key), std::string::npos);
   }
-  store.SetString("spin", "-8000");  // negative integers are integers
-  EXPECT_EQ(TimeSystem::GetTimeFromMilestone("spin").count(), 50'000);
+  store.SetInt(key, 7);  // written as another type: no string under the key
+  EXPECT_EQ(TimeSystem::GetTimeFromMilestone(key).count(), 42'000);
+  store.SetString(key, "-8000");  // negative integers are integers
+  EXPECT_EQ(TimeSystem::GetTimeFromMilestone(key).count(), 50'000);
 }
 
 TEST(StoredKeysTest, DefaultsApplyWhenAbsent) {
