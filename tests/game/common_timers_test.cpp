@@ -82,6 +82,9 @@ TEST(CommonsTest, TimerWhoseOwnerIsDisabledOrDestroyedNeverFires) {
     Commons::SetTimeout(h, [&] { ++fired; }, 0.3f);
     Commons::SetInterval(h, [&] { ++fired; }, 0.3f);
   }
+  auto* off = CreateObject("off already")->AddComponent<Host>();
+  off->SetEnabled(false);
+  Commons::SetTimeout(off, [&] { ++fired; }, 0.1f);
   e.RunFrames(2, 0.05f);
   ha->SetEnabled(false);
   b->SetActive(false);
@@ -90,6 +93,7 @@ TEST(CommonsTest, TimerWhoseOwnerIsDisabledOrDestroyedNeverFires) {
   // Coming back does not revive them.
   ha->SetEnabled(true);
   b->SetActive(true);
+  off->SetEnabled(true);
   e.RunFrames(20, 0.05f);
   EXPECT_EQ(fired, 0);
 }
