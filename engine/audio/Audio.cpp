@@ -79,6 +79,7 @@ void Audio::SetMasterVolume(float volume) {
 float Audio::MasterVolume() { return g_master; }
 
 void Audio::Open() {
+  if (mode_ == Mode::Silent) return;
   if (mode_ == Mode::Loopback) {
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
       Log::Error("audio: the OpenAL library has no loopback device");

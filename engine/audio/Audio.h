@@ -7,6 +7,7 @@
 // the clip's duration so game logic that waits on a sound behaves the same.
 //
 // Loopback mode renders the mix on demand instead of to a device (tests): stereo at `sampleRate`.
+// Silent mode opens nothing and behaves as when no device exists (tests that need no sound).
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -25,7 +26,7 @@ class AudioListener;
 
 class Audio : public EngineModule {
  public:
-  enum class Mode { Device, Loopback };
+  enum class Mode { Device, Loopback, Silent };
   static constexpr int kMaxVoices = 48;
 
   explicit Audio(Mode mode = Mode::Device, int sampleRate = 44100);

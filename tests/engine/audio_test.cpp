@@ -13,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 
 namespace {
@@ -257,6 +258,36 @@ TEST(AudioClipWav, LoadsThroughTheAssetDatabaseAndRejectsDamagedFiles) {
   }
   AssetDatabase::SetRoots(roots);
   AssetDatabase::Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// Without a device nothing is heard, but sources keep their timing in real time (sound ignores
+// the time scale), so logic that waits for a sound to end still works.
+TEST(AudioSilent, SourcesKeepRealTimeTimingAndVoicesAreReclaimed) {
+  Engine engine;
+  Audio* audio = engine.AddModule<Audio>(Audio::Mode::Silent);
+  EXPECT_FALSE(audio->available());
+  EXPECT_TRUE(audio->RenderFloat(64).empty());
+  Time::timeScale = 0.f;
+  auto* s = CreateObject("speaker")->AddComponent<AudioSource>();
+  s->SetClip(Tone(0.5f));
+  s->pitch = 2.f;
+  s->Play();
+  s->PlayOneShot(s->clip.ptr);
+  engine.RunFrames(7, 0.03f);  // 0.21 s at pitch 2 is 0.42 s of clip
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_EQ(audio->voicesInUse(), 2);
+  engine.RunFrames(2, 0.03f);
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(audio->voicesInUse(), 0);
+
+  s->loop = true;
+  s->Play();
+  engine.RunFrames(30, 0.03f);
+  EXPECT_TRUE(s->isPlaying()) << "a looping clip never ends";
 }
 
 }  // namespace

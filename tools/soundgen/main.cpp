@@ -231,16 +231,16 @@ Buffer Laser(Rng& r) {
   return b;
 }
 
-void RailCharge(Buffer& b, float t0, float dur) {
+void RailCharge(Buffer& b, float t0, float dur, float level = 1.f) {
   auto f = [dur](float t) { return 150.f * std::pow(12.f, t / dur); };
   auto env = [dur](float t) {
     float trem = 0.7f + 0.3f * std::sin(kTau * (6.f * t + 17.f * t * t / dur));
     return (0.15f + 0.85f * t / dur) * trem;
   };
-  Tone(b, t0, dur, f, env, Wave::Sine, 0.5f);
+  Tone(b, t0, dur, f, env, Wave::Sine, 0.5f * level);
   Tone(
-      b, t0, dur, [&](float t) { return 2.01f * f(t); }, env, Wave::Saw, 0.15f, 0.f, 3000.f);
-  Tone(b, t0, dur, Const(60.f), Const(0.25f), Wave::Saw, 0.2f, 0.f, 300.f);
+      b, t0, dur, [&](float t) { return 2.01f * f(t); }, env, Wave::Saw, 0.15f * level, 0.f, 3000.f);
+  Tone(b, t0, dur, Const(60.f), Const(0.25f), Wave::Saw, 0.2f * level, 0.f, 300.f);
 }
 
 void RailFire(Buffer& b, Rng& r, float t0) {
@@ -268,7 +268,7 @@ Buffer RailgunFire(Rng& r) {
 }
 Buffer Railgun(Rng& r) {
   Buffer b(2.2f, kFx);
-  RailCharge(b, 0.f, 1.0f);
+  RailCharge(b, 0.f, 1.0f, 2.5f);  // the charge must still be heard next to the shot
   RailFire(b, r, 1.0f);
   b.Finish(0.9f, 0.01f, 0.02f);
   return b;
@@ -349,7 +349,7 @@ Buffer Whoosh(Rng& r) {
   Buffer b(len, kFx);
   auto shape = [len](float t) { return std::sin(3.14159265f * t / len); };
   Noise(
-      b, r, 0.f, len, [&](float t) { return 300.f + 1400.f * shape(t) * shape(t); }, 1.2f,
+      b, r, 0.f, len, [&](float t) { return 300.f + 1400.f * shape(t) * shape(t); }, 2.5f,
       [&](float t) { return std::pow(shape(t), 1.5f); }, Mode::Band, 1.f);
   Noise(
       b, r, 0.f, len, Const(500.f), 0.7f, [&](float t) { return std::pow(shape(t), 2.f); }, Mode::Low, 0.4f);
