@@ -41,6 +41,7 @@ namespace {
 Audio* g_audio = nullptr;
 float g_master = 1.f;
 std::uint64_t g_epoch = 0;
+std::uint64_t g_serial = 0;  // process-wide, so a handle from an earlier module never matches
 bool g_loggedSilent = false;
 
 ALCdevice* Dev(void* p) { return static_cast<ALCdevice*>(p); }
@@ -227,7 +228,7 @@ int Audio::Acquire(AudioSource* owner, bool oneShot) {
   v.owner = owner;
   v.ownerRaw = owner;
   v.volumeScale = 1.f;
-  v.serial = ++serialCounter_;
+  v.serial = ++g_serial;
   v.paused = false;
   return pick;
 }
@@ -275,7 +276,7 @@ void Audio::Reclaim(int i) {
   v.ownerRaw = nullptr;
   v.simPlaying = false;
   v.paused = false;
-  v.serial = ++serialCounter_;  // the previous owner's handle goes stale
+  v.serial = ++g_serial;  // the previous owner's handle goes stale
 }
 
 void Audio::StopVoice(int i) {

@@ -87,7 +87,6 @@ class Audio : public EngineModule {
   void* context_ = nullptr;  // ALCcontext*
   void* render_ = nullptr;   // alcRenderSamplesSOFT
   std::uint64_t epoch_ = 0;
-  std::uint64_t serialCounter_ = 0;
   std::vector<Voice> voices_;
   std::vector<unsigned> buffers_;
   std::vector<std::pair<int, std::uint64_t>> pausedByApp_;
