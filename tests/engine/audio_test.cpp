@@ -7,6 +7,7 @@
 
 #include "TestData.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/SceneLoader.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -288,6 +289,29 @@ TEST(AudioSilent, SourcesKeepRealTimeTimingAndVoicesAreReclaimed) {
   s->Play();
   engine.RunFrames(30, 0.03f);
   EXPECT_TRUE(s->isPlaying()) << "a looping clip never ends";
+}
+
+}  // namespace
+
+namespace {
+
+// The authored path: a source written in JSON, its clip a generated sound under assets/.
+TEST_F(AudioTest, AuthoredSourcePlaysItsClipOnAwake) {
+  GameObject* o = BuildObjectFromJson(R"({"name": "chime", "position": [3, 0, 0], "components": [
+      {"type": "AudioSource", "clip": "sounds/coin_pickup.wav", "spatialBlend": 1, "volume": 0.8}]})",
+                                      "chime.json", nullptr);
+  auto* s = o->GetComponent<AudioSource>();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->clip);
+  EXPECT_EQ(s->clip->frequency(), 22050);
+  EXPECT_TRUE(s->isPlaying());
+  Levels l = Rms(audio->RenderFloat(4096));
+  EXPECT_GT(l.right, 2 * l.left);
+
+  EXPECT_THROW(BuildObjectFromJson(R"({"name": "x", "components": [
+      {"type": "AudioSource", "clip": "sounds/no_such_sound.wav"}]})",
+                                   "broken.json", nullptr),
+               AssetError);
 }
 
 }  // namespace
