@@ -2,6 +2,22 @@
 // Builds voxel models from small JSON descriptions (shapes + materials) and writes them as
 // MagicaVoxel VOX files. Coordinates are VOX ones: x right, y back (the front of a piece of
 // furniture faces -y), z up. One voxel is about 2.5 cm.
+//
+// Description (comments allowed):
+//   {"name": "crate" (= file name), "size": [x, y, z] (1..256), "category": "prop",
+//    "destructScale": 1, "seed": 1, "materials": {NAME: MATERIAL}, "shapes": [SHAPE, ...]}
+// MATERIAL: {"color": "#rrggbb" | [r, g, b], "alpha": 1 (glass < 1), "noise": per-voxel jitter,
+//    "blotch": low-frequency variation, "blotchScale": 6, "edge": darkening of outer edges,
+//    "gradient": {"axis", "from", "to"} brightness across the shape, "stripes": {"axis",
+//    "period", "width", "offset", "color"}, "grain": {"axis", "strength", "scale"} wood grain}.
+//    Shapes name a material of the file or of the shared library, or give one inline.
+// SHAPE: {"shape": box | roundbox | cylinder | sphere | ellipsoid | wedge | torus | row,
+//    "op": add | subtract | paint (recolours filled voxels only), "from": [x, y, z], "to": [...],
+//    "material", "axis": cylinder/torus axis or row direction, "radius": roundbox corner or
+//    torus tube, "slope": wedge as "z-y" (top falls as y grows), "repeat": {"count", "step"},
+//    "mirror": "x" | "y" | "xy" (extra copies mirrored about the model's centre),
+//    row only: "width": [min, max], "gap", "height": [min, max] fractions, "colors", "tint"}.
+// A voxel belongs to a shape when its centre lies inside; shapes apply in order.
 #include <array>
 #include <cstdint>
 #include <stdexcept>
