@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "tools/modelgen/ModelGen.h"
 
@@ -116,6 +117,71 @@ void Draw(const Model& m, Picture& pic, int ox, int oy, float ppv) {
     }
 }
 
+// 3x5 glyphs for tile labels, rows top to bottom, 3 bits each.
+struct Glyph {
+  char c;
+  uint16_t bits;
+};
+constexpr Glyph kFont[] = {
+    {'0', 0b111101101101111},
+    {'1', 0b010110010010111},
+    {'2', 0b110001010100111},
+    {'3', 0b110001010001110},
+    {'4', 0b101101111001001},
+    {'5', 0b111100110001110},
+    {'6', 0b011100111101111},
+    {'7', 0b111001010010010},
+    {'8', 0b111101111101111},
+    {'9', 0b111101111001110},
+    {'_', 0b000000000000111},
+    {'a', 0b010101111101101},
+    {'b', 0b110101110101110},
+    {'c', 0b011100100100011},
+    {'d', 0b110101101101110},
+    {'e', 0b111100110100111},
+    {'f', 0b111100110100100},
+    {'g', 0b011100101101011},
+    {'h', 0b101101111101101},
+    {'i', 0b111010010010111},
+    {'j', 0b001001001101010},
+    {'k', 0b101101110101101},
+    {'l', 0b100100100100111},
+    {'m', 0b101111111101101},
+    {'n', 0b110101101101101},
+    {'o', 0b010101101101010},
+    {'p', 0b110101110100100},
+    {'q', 0b010101101110011},
+    {'r', 0b110101110101101},
+    {'s', 0b011100010001110},
+    {'t', 0b111010010010010},
+    {'u', 0b101101101101111},
+    {'v', 0b101101101101010},
+    {'w', 0b101101111111101},
+    {'x', 0b101101010101101},
+    {'y', 0b101101010010010},
+    {'z', 0b111001010100111},
+};
+
+void Label(Picture& pic, int x, int y, const std::string& text, int scale) {
+  for (char ch : text) {
+    for (const Glyph& g : kFont) {
+      if (g.c != ch) continue;
+      for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 3; ++c) {
+          if (!((g.bits >> (14 - (r * 3 + c))) & 1)) continue;
+          for (int dy = 0; dy < scale; ++dy)
+            for (int dx = 0; dx < scale; ++dx) {
+              int px = x + c * scale + dx, py = y + r * scale + dy;
+              if (px < 0 || py < 0 || px >= pic.w || py >= pic.h) continue;
+              uint8_t* d = &pic.rgba[(static_cast<size_t>(py) * pic.w + px) * 4];
+              d[0] = d[1] = d[2] = 40;
+            }
+        }
+    }
+    x += 4 * scale;
+  }
+}
+
 Picture Blank(int w, int h) {
   Picture p;
   p.w = w;
@@ -147,7 +213,7 @@ Picture RenderSheet(const std::vector<Model>& models, int cell, int columns) {
     float x0, x1, y0, y1;
     Extents(m, v, x0, x1, y0, y1);
     // Every tile at the same scale as the largest model would make props tiny; fit each one.
-    float ppv = (cell - 12) / std::max(x1 - x0, y1 - y0);
+    float ppv = (cell - 24) / std::max(x1 - x0, y1 - y0);  // room for the label below
     int w = static_cast<int>(std::ceil((x1 - x0) * ppv)), h = static_cast<int>(std::ceil((y1 - y0) * ppv));
     int cx = static_cast<int>(i) % columns * cell, cy = static_cast<int>(i) / columns * cell;
     for (int k = 0; k < cell; ++k) {  // thin tile border
@@ -157,7 +223,8 @@ Picture RenderSheet(const std::vector<Model>& models, int cell, int columns) {
         px(cx + e, cy + k);
       }
     }
-    Draw(m, pic, cx + (cell - w) / 2, cy + (cell - h) / 2, ppv);
+    Draw(m, pic, cx + (cell - w) / 2, cy + (cell - 16 - h) / 2, ppv);
+    Label(pic, cx + 4, cy + cell - 14, m.name, 2);
   }
   return pic;
 }

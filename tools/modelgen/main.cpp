@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ int main(int argc, char** argv) {
   try {
     std::vector<Model> models;
     for (auto& s : sources) models.push_back(BuildModelFile(s, lib));
+    if (!out.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(out, ec);
+      if (ec) throw ModelError(out + ": cannot create directory (" + ec.message() + ")");
+    }
     if (!out.empty())
       for (auto& m : models) WriteVox(m, out + "/" + m.name + ".vox");
     if (!preview.empty()) {
