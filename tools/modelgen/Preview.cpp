@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tools/modelgen/ModelGen.h"
 
@@ -47,15 +48,21 @@ void Extents(const Model& m, const View& v, float& x0, float& x1, float& y0, flo
   }
 }
 
-// Marches one ray; returns false on a miss. face: axis of the face hit, sign the side.
-bool Trace(const Model& m, F3 o, F3 d, uint8_t& hitIndex, int& face, int& sign) {
+struct Hit {
+  uint8_t index;
+  int face, sign;  // axis of the face entered and its side
+};
+
+// Marches one ray, collecting the see-through voxels it passes up to the first opaque one.
+void Trace(const Model& m, F3 o, F3 d, std::vector<Hit>& hits) {
+  hits.clear();
   const float size[3] = {float(m.sx), float(m.sy), float(m.sz)};
   float oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z};
   float t0 = 0, t1 = 1e9f;
   int enterAxis = 0;
   for (int a = 0; a < 3; ++a) {
     if (std::fabs(dd[a]) < 1e-9f) {
-      if (oo[a] < 0 || oo[a] > size[a]) return false;
+      if (oo[a] < 0 || oo[a] > size[a]) return;
       continue;
     }
     float ta = (0 - oo[a]) / dd[a], tb = (size[a] - oo[a]) / dd[a];
@@ -63,7 +70,7 @@ bool Trace(const Model& m, F3 o, F3 d, uint8_t& hitIndex, int& face, int& sign) 
     if (ta > t0) { t0 = ta; enterAxis = a; }
     t1 = std::min(t1, tb);
   }
-  if (t0 > t1) return false;
+  if (t0 > t1) return;
   float p[3];
   int cell[3], step[3];
   float tMax[3], tDelta[3];
@@ -75,20 +82,23 @@ bool Trace(const Model& m, F3 o, F3 d, uint8_t& hitIndex, int& face, int& sign) 
     float next = dd[a] > 0 ? cell[a] + 1 - p[a] : p[a] - cell[a];
     tMax[a] = std::fabs(dd[a]) < 1e-9f ? 1e9f : next * tDelta[a];
   }
-  face = enterAxis;
+  int face = enterAxis;
+  uint8_t last = 0;
   for (int guard = 0; guard < 1024; ++guard) {
-    if (uint8_t c = m.At(cell[0], cell[1], cell[2])) {
-      hitIndex = c;
-      sign = -step[face];
-      return true;
+    uint8_t c = m.At(cell[0], cell[1], cell[2]);
+    // Inside a block of glass only its surface counts.
+    bool stillInGlass = c && last && m.palette[last - 1].a < 255 && m.palette[c - 1].a < 255;
+    if (c && !stillInGlass) {
+      hits.push_back({c, face, -step[face]});
+      if (m.palette[c - 1].a == 255 || hits.size() >= 8) return;
     }
+    last = c;
     int a = tMax[0] < tMax[1] ? (tMax[0] < tMax[2] ? 0 : 2) : (tMax[1] < tMax[2] ? 1 : 2);
     cell[a] += step[a];
-    if (cell[a] < 0 || cell[a] >= static_cast<int>(size[a])) return false;
+    if (cell[a] < 0 || cell[a] >= static_cast<int>(size[a])) return;
     tMax[a] += tDelta[a];
     face = a;
   }
-  return false;
 }
 
 void Draw(const Model& m, Picture& pic, int ox, int oy, float ppv) {
@@ -96,23 +106,28 @@ void Draw(const Model& m, Picture& pic, int ox, int oy, float ppv) {
   float x0, x1, y0, y1;
   Extents(m, v, x0, x1, y0, y1);
   int w = static_cast<int>(std::ceil((x1 - x0) * ppv)), h = static_cast<int>(std::ceil((y1 - y0) * ppv));
+  std::vector<Hit> hits;
   for (int py = 0; py < h; ++py)
     for (int px = 0; px < w; ++px) {
       int X = ox + px, Y = oy + py;
       if (X < 0 || Y < 0 || X >= pic.w || Y >= pic.h) continue;
       float sx = x0 + (px + 0.5f) / ppv, sy = y1 - (py + 0.5f) / ppv;
       F3 o = v.centre + v.right * sx + v.up * sy + v.fwd * -400.0f;
-      uint8_t ci;
-      int face, sign;
-      if (!Trace(m, o, v.fwd, ci, face, sign)) continue;
-      // Per-face light: tops brightest, the front a little less, sides darker.
-      float light = face == 2 ? (sign > 0 ? 1.0f : 0.45f) : face == 1 ? (sign < 0 ? 0.82f : 0.6f) : (sign < 0 ? 0.68f : 0.55f);
-      Rgba c = m.palette[ci - 1];
+      Trace(m, o, v.fwd, hits);
+      if (hits.empty()) continue;
       uint8_t* dst = &pic.rgba[(static_cast<size_t>(Y) * pic.w + X) * 4];
-      float a = c.a / 255.0f;
-      dst[0] = static_cast<uint8_t>(std::min(255.0f, c.r * light * a + dst[0] * (1 - a)));
-      dst[1] = static_cast<uint8_t>(std::min(255.0f, c.g * light * a + dst[1] * (1 - a)));
-      dst[2] = static_cast<uint8_t>(std::min(255.0f, c.b * light * a + dst[2] * (1 - a)));
+      // Composite back to front over the background.
+      for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+        // Per-face light: tops brightest, the front a little less, sides darker.
+        float light = it->face == 2 ? (it->sign > 0 ? 1.0f : 0.45f)
+                      : it->face == 1 ? (it->sign < 0 ? 0.82f : 0.6f)
+                                      : (it->sign < 0 ? 0.68f : 0.55f);
+        Rgba c = m.palette[it->index - 1];
+        float a = c.a / 255.0f;
+        dst[0] = static_cast<uint8_t>(std::min(255.0f, c.r * light * a + dst[0] * (1 - a)));
+        dst[1] = static_cast<uint8_t>(std::min(255.0f, c.g * light * a + dst[1] * (1 - a)));
+        dst[2] = static_cast<uint8_t>(std::min(255.0f, c.b * light * a + dst[2] * (1 - a)));
+      }
       dst[3] = 255;
     }
 }
