@@ -2,8 +2,12 @@
 //   modelgen [--lib MATERIALS.json] --out DIR SRC.json...       writes DIR/NAME.vox for each
 //   modelgen [--lib MATERIALS.json] --preview OUT.png SRC.json... one picture, or a sheet of many
 //   modelgen [--lib MATERIALS.json] --index OUT.json SRC.json...  writes the model list
+// A source may also be a model name (looked up in --src, by default the game's models/src); with
+// no sources at all, every model there is used. --lib defaults to the game's materials.json.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +19,9 @@
 using namespace rb::modelgen;
 
 int main(int argc, char** argv) {
-  std::string lib, out, preview, index;
+  std::string lib = std::string(MODELGEN_ASSET_DIR) + "/models/materials.json";
+  std::string srcDir = std::string(MODELGEN_ASSET_DIR) + "/models/src";
+  std::string out, preview, index;
   std::vector<std::string> sources;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -27,6 +33,7 @@ int main(int argc, char** argv) {
       dst = argv[++i];
     };
     if (a == "--lib") value(lib);
+    else if (a == "--src") value(srcDir);
     else if (a == "--out") value(out);
     else if (a == "--preview") value(preview);
     else if (a == "--index") value(index);
@@ -35,12 +42,24 @@ int main(int argc, char** argv) {
       return 2;
     } else sources.push_back(a);
   }
-  if (sources.empty() || (out.empty() && preview.empty() && index.empty())) {
+  if (out.empty() && preview.empty() && index.empty()) {
     std::fprintf(stderr,
-                 "usage: modelgen [--lib MATERIALS.json] (--out DIR | --preview OUT.png | --index OUT.json) SRC.json...\n");
+                 "usage: modelgen [--lib MATERIALS.json] [--src DIR] (--out DIR | --preview OUT.png | --index OUT.json) "
+                 "[SRC.json | NAME]...\n");
     return 2;
   }
   try {
+    namespace fs = std::filesystem;
+    for (auto& s : sources)
+      if (s.find('/') == std::string::npos && fs::path(s).extension() != ".json") s = srcDir + "/" + s + ".json";
+    if (sources.empty()) {
+      std::error_code ec;
+      for (auto& e : fs::directory_iterator(srcDir, ec))
+        if (e.path().extension() == ".json") sources.push_back(e.path().string());
+      if (ec) throw ModelError(srcDir + ": cannot list folder (" + ec.message() + ")");
+      std::sort(sources.begin(), sources.end());
+      if (sources.empty()) throw ModelError(srcDir + ": no model descriptions");
+    }
     std::vector<Model> models;
     for (auto& s : sources) models.push_back(BuildModelFile(s, lib));
     if (!out.empty()) {
