@@ -171,8 +171,8 @@ void ParseBakedModel(const std::uint8_t* bytes, std::size_t size, const std::str
   std::memcpy(&stored, bytes + size - 8, 8);
   if (Fnv1a(bytes, size - 8) != stored) r.Fail(size - 8, "checksum mismatch: the file is damaged");
   const std::size_t sizeAt = r.pos;
-  glm::ivec3 s(r.Get<std::int32_t>("the model size"), r.Get<std::int32_t>("the model size"),
-               r.Get<std::int32_t>("the model size"));
+  glm::ivec3 s;
+  for (int a = 0; a < 3; ++a) s[a] = r.Get<std::int32_t>("the model size");
   if (s.x < 1 || s.y < 1 || s.z < 1 || std::uint64_t(s.x) * std::uint64_t(s.y) * std::uint64_t(s.z) > kMaxCells)
     r.Fail(sizeAt, "model size " + std::to_string(s.x) + "x" + std::to_string(s.y) + "x" + std::to_string(s.z) +
                        " is empty or too large");
