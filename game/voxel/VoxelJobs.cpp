@@ -10,9 +10,15 @@
 
 namespace rb::voxeljobs {
 
+namespace {
+std::atomic<int> gWorkers{0};
+}
+
+void SetWorkerCount(int n) { gWorkers = n < 0 ? 0 : n; }
+
 void For(int count, int batch, bool parallel, const std::function<void(int)>& body) {
   if (count <= 0) return;
-  unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  unsigned hw = gWorkers > 0 ? unsigned(gWorkers.load()) : std::max(1u, std::thread::hardware_concurrency());
   if (!parallel || hw == 1 || count <= batch) {
     for (int i = 0; i < count; ++i) body(i);
     return;

@@ -7,6 +7,9 @@
 
 namespace rb::voxeljobs {
 
+// Worker threads a parallel For may use (0 = one per hardware thread). Benchmarks pin it.
+void SetWorkerCount(int n);
+
 // Runs body(0..count-1). Parallel: items are spread over the hardware threads in batches.
 void For(int count, int batch, bool parallel, const std::function<void(int)>& body);
 

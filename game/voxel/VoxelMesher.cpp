@@ -190,12 +190,11 @@ void VoxelRenderJobParallel::Setup(const OptimizedVoxelData& chunk) {
   chunkSize = chunk.Size;
   cells_.resize(chunk.Blocks.size());
   std::memcpy(static_cast<void*>(cells_.data()), chunk.Blocks.data(), cells_.size() * sizeof(Color32));
-  quads.clear();
   quadIndex = 0;
   overflow_ = false;
 }
 
-void VoxelRenderJobParallel::Prepare() {
+void VoxelRenderJobParallel::Prepare(bool parallel) {
   const glm::ivec3 s = chunkSize;
   for (int d = 0; d < 3; ++d) {
     int u = (d + 1) % 3, v = (d + 2) % 3;
@@ -203,11 +202,17 @@ void VoxelRenderJobParallel::Prepare() {
     rows_[d].assign(std::size_t(s[d]) * s[v] * words_[d], 0);
   }
   // Rows along x (for slices along z) straight from the cells, then the other two by transposing.
-  bool haveColor = false;
+  // Colour uniformity (every solid cell the same r, g, b) lets the merge skip colour compares.
   std::uint32_t firstRgb = 0;
-  uniformColor_ = true;
+  for (const Color32& c : cells_)
+    if (c.a != 0) {
+      firstRgb = Rgb(c);
+      break;
+    }
+  std::vector<std::uint8_t> layerMixed(std::size_t(s.z), 0);
   const int w2 = words_[2];
-  for (int z = 0; z < s.z; ++z) {
+  voxeljobs::For(s.z, 4, parallel, [&](int z) {
+    std::uint32_t diff = 0;
     for (int y = 0; y < s.y; ++y) {
       std::uint64_t* row = rows_[2].data() + (std::size_t(z) * s.y + y) * w2;
       const Color32* c = cells_.data() + std::size_t(s.x) * (y + std::size_t(s.y) * z);
@@ -216,32 +221,31 @@ void VoxelRenderJobParallel::Prepare() {
         std::uint64_t bits = 0;
         for (int k = 0; k < xn; ++k) {
           Color32 cc = c[x0 + k];
-          if (cc.a != 0) {
-            bits |= 1ull << k;
-            if (!haveColor) {
-              haveColor = true;
-              firstRgb = Rgb(cc);
-            } else if (uniformColor_ && Rgb(cc) != firstRgb) {
-              uniformColor_ = false;
-            }
-          }
+          std::uint32_t on = cc.a != 0;
+          bits |= std::uint64_t(on) << k;
+          diff |= (Rgb(cc) ^ firstRgb) & (0u - on);
         }
         row[x0 >> 6] = bits;
       }
     }
-  }
+    layerMixed[std::size_t(z)] = diff != 0;
+  });
+  uniformColor_ = std::none_of(layerMixed.begin(), layerMixed.end(), [](std::uint8_t m) { return m != 0; });
   // Slices along x: rows along y, indexed [x][z]. Slices along y: rows along z, indexed [y][x].
   const int w0 = words_[0], w1 = words_[1];
-  for (int z = 0; z < s.z; ++z) {
-    TransposeBits(
-        s.y, s.x, [&](int y, int w) { return rows_[2][(std::size_t(z) * s.y + y) * w2 + w]; },
-        [&](int x, int w) -> std::uint64_t& { return rows_[0][(std::size_t(x) * s.z + z) * w0 + w]; });
-  }
-  for (int y = 0; y < s.y; ++y) {
-    TransposeBits(
-        s.z, s.x, [&](int z, int w) { return rows_[2][(std::size_t(z) * s.y + y) * w2 + w]; },
-        [&](int x, int w) -> std::uint64_t& { return rows_[1][(std::size_t(y) * s.x + x) * w1 + w]; });
-  }
+  voxeljobs::For(s.z + s.y, 8, parallel, [&](int item) {
+    if (item < s.z) {
+      const int z = item;
+      TransposeBits(
+          s.y, s.x, [&](int y, int w) { return rows_[2][(std::size_t(z) * s.y + y) * w2 + w]; },
+          [&](int x, int w) -> std::uint64_t& { return rows_[0][(std::size_t(x) * s.z + z) * w0 + w]; });
+    } else {
+      const int y = item - s.z;
+      TransposeBits(
+          s.z, s.x, [&](int z, int w) { return rows_[2][(std::size_t(z) * s.y + y) * w2 + w]; },
+          [&](int x, int w) -> std::uint64_t& { return rows_[1][(std::size_t(y) * s.x + x) * w1 + w]; });
+    }
+  });
   // Every face is one bit of (layer xor next layer); no slice can emit more quads than faces.
   std::size_t faces = 0;
   for (int d = 0; d < 3; ++d) {
@@ -255,21 +259,24 @@ void VoxelRenderJobParallel::Prepare() {
       }
     }
   }
-  quads.resize(faces);
+  capacity_ = faces;
+  if (quads.size() < faces) quads.resize(faces);  // a reused job keeps its buffer
   quadIndex = 0;
 }
 
-void VoxelRenderJobParallel::Emit(const MeshQuad& q) {
-  int slot = quadIndex.fetch_add(1, std::memory_order_relaxed);
-  if (slot < 0 || std::size_t(slot) >= quads.size()) {
-    overflow_ = true;  // cannot happen with a face-sized buffer; never write past it regardless
-    return;
-  }
-  quads[std::size_t(slot)] = q;
+void VoxelRenderJobParallel::Flush(std::vector<MeshQuad>& local) {
+  if (local.empty()) return;
+  // One atomic reservation per slice: a contiguous run of slots for all of its quads.
+  const int n = int(local.size());
+  const int slot = quadIndex.fetch_add(n, std::memory_order_relaxed);
+  std::size_t fit = slot < 0 ? 0 : std::min<std::size_t>(local.size(), capacity_ > std::size_t(slot) ? capacity_ - std::size_t(slot) : 0);
+  if (fit < local.size()) overflow_ = true;  // cannot happen with a face-sized buffer; never write past it
+  std::copy(local.begin(), local.begin() + std::ptrdiff_t(fit), quads.begin() + slot);
+  local.clear();
 }
 
 int VoxelRenderJobParallel::QuadCount() const {
-  return int(std::min<std::size_t>(std::size_t(std::max(0, quadIndex.load())), quads.size()));
+  return int(std::min<std::size_t>(std::size_t(std::max(0, quadIndex.load())), capacity_));
 }
 
 void VoxelRenderJobParallel::ReleaseBlocks() {
@@ -286,6 +293,8 @@ void VoxelRenderJobParallel::Execute(int index) {
   glm::ivec3 stride(1, s.x, s.x * s.y);
 
   thread_local std::vector<std::uint64_t> neg, pos;
+  thread_local std::vector<MeshQuad> local;
+  local.clear();
   neg.assign(std::size_t(sv) * W, 0);
   pos.assign(std::size_t(sv) * W, 0);
   bool any = false;
@@ -338,15 +347,16 @@ void VoxelRenderJobParallel::Execute(int index) {
           tb.color = first;
           tb.active = 1;
           tb.normal = normal;
-          Emit(MakeQuad(d, u, v, plane, i, j, width, h, tb));
+          local.push_back(MakeQuad(d, u, v, plane, i, j, width, h, tb));
         }
       }
     }
   }
+  Flush(local);
 }
 
 void VoxelRenderJobParallel::Run(bool parallel) {
-  Prepare();
+  Prepare(parallel);
   voxeljobs::For(ItemCount(), 64, parallel, [this](int i) { Execute(i); });
 }
 

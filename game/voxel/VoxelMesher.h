@@ -37,11 +37,13 @@ std::vector<MeshQuad> ReferenceGreedyMesh(const OptimizedVoxelData& chunk);
 
 // The mesh job. Setup copies the grid (so the caller may go on editing its own); Prepare builds
 // per-axis bit rows of the solid cells and sizes the quad buffer for the exact number of faces,
-// which bounds the quads any slice can emit; Execute(item) meshes one slice with bit masks.
+// which bounds the quads any slice can emit; Execute(item) meshes one slice with bit masks and
+// reserves its run of slots with one atomic add. `quads` may be longer than Capacity() when the
+// job is reused; only the first QuadCount() entries are meaningful.
 class VoxelRenderJobParallel {
  public:
   void Setup(const OptimizedVoxelData& chunk);
-  void Prepare();
+  void Prepare(bool parallel = false);
   void Execute(int index);
   // Prepare, then every item (spread over workers in batches of 64 when parallel).
   void Run(bool parallel);
@@ -49,7 +51,7 @@ class VoxelRenderJobParallel {
   int ItemCount() const { return MeshItemCount(chunkSize); }
   int QuadCount() const;  // quads written (never more than the buffer holds)
   bool Overflowed() const { return overflow_.load(); }
-  std::size_t Capacity() const { return quads.size(); }
+  std::size_t Capacity() const { return capacity_; }
   void ReleaseBlocks();
 
   glm::ivec3 chunkSize{0};
@@ -60,13 +62,14 @@ class VoxelRenderJobParallel {
   const std::uint64_t* Row(int d, int layer, int j) const {
     return rows_[d].data() + (std::size_t(layer) * chunkSize[(d + 2) % 3] + j) * words_[d];
   }
-  void Emit(const MeshQuad& q);
+  void Flush(std::vector<MeshQuad>& local);
 
   std::vector<Color32> cells_;         // copy of the grid
   std::vector<std::uint64_t> rows_[3];  // rows_[d][layer][v] = bits along u of solid cells
   int words_[3] = {0, 0, 0};
   bool uniformColor_ = false;
   std::atomic<bool> overflow_{false};
+  std::size_t capacity_ = 0;
 };
 
 // Quads for a grid, computed at once (tests, baking, benchmarks).
