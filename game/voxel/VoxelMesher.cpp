@@ -5,6 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/Log.h"
 
 namespace rb {
@@ -36,6 +40,14 @@ void TransposeBits(int R, int C, In in, Out out) {
       for (int k = 0; k < cn; ++k) out(cb * 64 + k, rb) = blk[k];
     }
   }
+}
+
+// Inline bit count: without a target flag the library call is several times slower.
+inline int PopCount(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return int((x * 0x0101010101010101ull) >> 56);
 }
 
 inline bool TestBit(const std::uint64_t* row, int i) { return (row[i >> 6] >> (i & 63)) & 1u; }
@@ -76,6 +88,35 @@ inline void ClearRange(std::uint64_t* row, int i, int n) {
 }
 
 inline std::uint32_t Rgb(Color32 c) { return std::uint32_t(c.r) | (std::uint32_t(c.g) << 8) | (std::uint32_t(c.b) << 16); }
+
+// Bit k set where cell k (of n <= 64) is solid; ORs into `diff` the r, g, b differences of the
+// solid cells from `rgb`.
+inline std::uint64_t SolidBits(const Color32* c, int n, std::uint32_t rgb, std::uint32_t& diff) {
+  std::uint64_t bits = 0;
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i alphaMask = _mm_set1_epi32(int(0xff000000u));
+  const __m128i rgbMask = _mm_set1_epi32(0x00ffffff);
+  const __m128i ref = _mm_set1_epi32(int(rgb));
+  __m128i acc = _mm_setzero_si128();
+  for (; k + 4 <= n; k += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
+    __m128i empty = _mm_cmpeq_epi32(_mm_and_si128(v, alphaMask), _mm_setzero_si128());
+    int m = _mm_movemask_ps(_mm_castsi128_ps(empty));
+    bits |= std::uint64_t(~m & 0xf) << k;
+    acc = _mm_or_si128(acc, _mm_andnot_si128(empty, _mm_and_si128(_mm_xor_si128(v, ref), rgbMask)));
+  }
+  alignas(16) std::uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+  diff |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+  for (; k < n; ++k) {
+    std::uint32_t on = c[k].a != 0;
+    bits |= std::uint64_t(on) << k;
+    diff |= (Rgb(c[k]) ^ rgb) & (0u - on);
+  }
+  return bits;
+}
 
 void SliceOf(glm::ivec3 s, int index, int& d, int& slice) {
   if (index < s.x + 1) {
@@ -218,14 +259,7 @@ void VoxelRenderJobParallel::Prepare(bool parallel) {
       const Color32* c = cells_.data() + std::size_t(s.x) * (y + std::size_t(s.y) * z);
       for (int x0 = 0; x0 < s.x; x0 += 64) {
         int xn = std::min(64, s.x - x0);
-        std::uint64_t bits = 0;
-        for (int k = 0; k < xn; ++k) {
-          Color32 cc = c[x0 + k];
-          std::uint32_t on = cc.a != 0;
-          bits |= std::uint64_t(on) << k;
-          diff |= (Rgb(cc) ^ firstRgb) & (0u - on);
-        }
-        row[x0 >> 6] = bits;
+        row[x0 >> 6] = SolidBits(c + x0, xn, firstRgb, diff);
       }
     }
     layerMixed[std::size_t(z)] = diff != 0;
@@ -255,7 +289,7 @@ void VoxelRenderJobParallel::Prepare(bool parallel) {
         const std::uint64_t* cur = layer >= 0 ? Row(d, layer, j) : nullptr;
         const std::uint64_t* nxt = layer + 1 < s[d] ? Row(d, layer + 1, j) : nullptr;
         for (int w = 0; w < words_[d]; ++w)
-          faces += std::size_t(std::popcount((cur ? cur[w] : 0) ^ (nxt ? nxt[w] : 0)));
+          faces += std::size_t(PopCount((cur ? cur[w] : 0) ^ (nxt ? nxt[w] : 0)));
       }
     }
   }
