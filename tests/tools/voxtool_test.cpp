@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "TestData.h"
 
@@ -17,7 +18,8 @@ struct Result {
 
 Result RunVox(const std::string& args) {
   static int n = 0;
-  std::string dir = rbtest::ScratchDir("voxtool-run-" + std::to_string(n++));
+  // Per process and call: ctest runs the cases of this file side by side.
+  std::string dir = rbtest::ScratchDir("voxtool-run-" + std::to_string(getpid()) + "-" + std::to_string(n++));
   std::string cmd = std::string(RUBBLE_BINARY_DIR) + "/tools/voxtool/rubble-vox " + args + " >" + dir + "/out 2>" + dir + "/err";
   int rc = std::system(cmd.c_str());
   auto slurp = [](const std::string& p) {
