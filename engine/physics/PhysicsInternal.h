@@ -124,6 +124,7 @@ class World {
   void CheckJoints();
   void Contacts();
   void RemoveFromWorld(BodyRec* r);
+  void AddToWorld(BodyRec* r);
   void Insert(BodyRec* r);
   void Erase(BodyRec* r);
 

@@ -295,6 +295,32 @@ void World::RemoveFromWorld(BodyRec* r) {
   r->inWorld = false;
 }
 
+void World::AddToWorld(BodyRec* r) {
+  if (!r->body) {
+    bool trig = r->staticCollider->isTrigger();
+    world_->addCollisionObject(r->object.get(), kStaticGroup, trig ? kAll ^ kStaticGroup : kAll ^ kStaticGroup ^ kKinematicGroup);
+  } else if (r->body->isKinematic_) {
+    world_->addRigidBody(r->rigid(), kKinematicGroup, kAll ^ kKinematicGroup);
+  } else {
+    world_->addRigidBody(r->rigid(), kDynamicGroup, kAll);
+  }
+  r->inWorld = true;
+}
+
+void World::Relink(BodyRec* r) {
+  if (!r->inWorld) return;
+  // Re-adding makes the broadphase filter every pair again (layer or matrix change).
+  if (r->body)
+    world_->removeRigidBody(r->rigid());
+  else
+    world_->removeCollisionObject(r->object.get());
+  AddToWorld(r);
+  if (r->body) {
+    ApplyBodyProps(r);
+    r->object->activate(true);
+  }
+}
+
 void World::BuildShape(Collider* c, const glm::vec3& scaleIn) {
   ShapeRec& s = *c->shapeRec();
   glm::vec3 scale = glm::abs(scaleIn);
@@ -395,7 +421,7 @@ void World::RebuildBody(BodyRec* r) {
   RemoveFromWorld(r);
   Rigidbody* b = r->body;
   glm::vec3 lin = r->linVel, ang = r->angVel;
-  if (b && r->object) {
+  if (b && r->object && !r->rigid()->isKinematicObject()) {
     lin = ToGlm(r->rigid()->getLinearVelocity());
     ang = ToGlm(r->rigid()->getAngularVelocity());
   }
@@ -449,9 +475,7 @@ void World::RebuildBody(BodyRec* r) {
     if (c->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     obj->setCollisionFlags(flags);
     r->object = std::move(obj);
-    world_->addCollisionObject(r->object.get(), kStaticGroup,
-                               c->isTrigger() ? kAll ^ kStaticGroup : kAll ^ kStaticGroup ^ kKinematicGroup);
-    r->inWorld = true;
+    AddToWorld(r);
     return;
   }
 
@@ -499,12 +523,8 @@ void World::RebuildBody(BodyRec* r) {
     rigid->setLinearVelocity(ToBt(lin));
     rigid->setAngularVelocity(ToBt(ang));
   }
-  if (kinematic)
-    world_->addRigidBody(rigid, kKinematicGroup, kAll ^ kKinematicGroup);
-  else
-    world_->addRigidBody(rigid, kDynamicGroup, kAll);
+  AddToWorld(r);
   ApplyBodyProps(r);  // gravity is set by addRigidBody
-  r->inWorld = true;
   for (Joint* j : joints_)
     if (!j->rec_->constraint) j->rec_->dirty = true;
 }
@@ -555,8 +575,7 @@ void World::PushPoses() {
     int layer = LayerOf(r);
     if (layer != r->layer || relinkAll) {
       r->layer = layer;
-      world_->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(r->object->getBroadphaseHandle(),
-                                                                            dispatcher_.get());
+      Relink(r);
     }
     r->layerUnion = LayerUnionOf(r);
     const Transform& t = r->transform();
