@@ -991,6 +991,8 @@ void Renderer::Render() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void Renderer::Finish() { glFinish(); }
+
 namespace {
 void ReadFramebuffer(GLuint fbo, int w, int h, Image& out) {
   out.Resize(w, h);

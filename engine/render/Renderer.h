@@ -42,6 +42,8 @@ class Renderer : public EngineModule {
   // Writes the last frame as PNG; logs and returns false on failure.
   bool SaveScreenshot(const std::string& path);
   const RenderStats& stats() const { return stats_; }
+  // Waits until the GPU has finished the submitted work (benchmarks).
+  void Finish();
 
   struct Impl;
 
