@@ -1,0 +1,133 @@
+// The command line, the authored demo scene and the renderer without GL.
+#include <gtest/gtest.h>
+
+#include "RenderFixture.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetError.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/platform/AppOptions.h"
+#include "engine/render/Effects.h"
+#include "engine/render/MeshRenderer.h"
+
+using namespace rb;
+
+TEST(AppOptions, ParsesFlagsAndRejectsBadValuesByName) {
+  AppOptions o;
+  std::string err;
+  ASSERT_TRUE(ParseAppOptions({"--headless", "--frames", "12", "--width", "320", "--height", "200", "--screenshot",
+                               "a.png", "--scene", "demo", "--data-dir", "/tmp/x", "--out", "o"},
+                              o, &err))
+      << err;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.frames, 12);
+  EXPECT_EQ(o.width, 320);
+  EXPECT_EQ(o.height, 200);
+  EXPECT_EQ(o.screenshot, "a.png");
+  EXPECT_EQ(o.scene, "demo");
+  EXPECT_EQ(o.dataDir, "/tmp/x");
+  EXPECT_EQ(o.outDir, "o");
+
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } bad[] = {
+      {{"--frames"}, "--frames"},
+      {{"--frames", "ten"}, "ten"},
+      {{"--frames", "12x"}, "12x"},
+      {{"--width", "-5"}, "--width"},
+      {{"--height", "0"}, "--height"},
+      {{"--screenshot"}, "--screenshot"},
+      {{"--bogus"}, "--bogus"},
+  };
+  for (const auto& b : bad) {
+    AppOptions x;
+    std::string e;
+    EXPECT_FALSE(ParseAppOptions(b.args, x, &e)) << b.mentions;
+    EXPECT_NE(e.find(b.mentions), std::string::npos) << e;
+  }
+}
+
+TEST(RenderScenes, DemoSceneLoadsWithEveryElement) {
+  Engine engine;
+  engine.AddModule<NullRenderer>();
+  engine.scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
+  ASSERT_GE(engine.scenes().sceneCountInBuildSettings(), 2);
+  engine.scenes().LoadScene("demo");
+  engine.RunFrames(3);
+  ASSERT_NE(Camera::main(), nullptr);
+  ASSERT_NE(Light::main(), nullptr);
+  EXPECT_TRUE(Light::main()->shadows);
+  int meshes = 0;
+  for (auto* r : MeshRenderer::all()) meshes += r->mesh ? 1 : 0;
+  EXPECT_GE(meshes, 4);
+  ASSERT_EQ(CubeInstanceRenderer::all().size(), 1u);
+  EXPECT_EQ(CubeInstanceRenderer::all()[0]->matrices.size(), 1000u);
+  ASSERT_EQ(ParticleSystem::all().size(), 1u);
+  EXPECT_TRUE(ParticleSystem::all()[0]->isPlaying());
+  EXPECT_FALSE(ParticleSystem::all()[0]->particles().empty());
+  ASSERT_EQ(LineRenderer::all().size(), 1u);
+  EXPECT_GE(LineRenderer::all()[0]->points.size(), 2u);
+}
+
+TEST(RenderScenes, UnknownPrimitiveIsAnErrorNamingTheField) {
+  Engine engine;
+  try {
+    BuildObjectFromJson(R"({"name": "x", "components": [{"type": "MeshRenderer", "primitive": "teapot"}]})",
+                        "scenes/bad.json", nullptr);
+    FAIL() << "expected an AssetError";
+  } catch (const AssetError& e) {
+    std::string what = e.what();
+    EXPECT_NE(what.find("scenes/bad.json"), std::string::npos) << what;
+    EXPECT_NE(what.find("/components/0/primitive"), std::string::npos) << what;
+    EXPECT_NE(what.find("teapot"), std::string::npos) << what;
+  }
+}
+
+namespace {
+struct CountingOverlay : UiOverlaySource {
+  int calls = 0;
+  glm::ivec2 size{0};
+  void BuildDrawList(UiDrawList& out, int w, int h) override {
+    ++calls;
+    size = {w, h};
+    out.commands.push_back({});
+  }
+};
+}  // namespace
+
+TEST(NullRenderer, AsksUiOverlaysForTheirListsWithoutGl) {
+  Engine engine;
+  auto* r = engine.AddModule<NullRenderer>();
+  CountingOverlay ui;
+  AddUiOverlay(&ui);
+  AddUiOverlay(&ui);  // once only
+  engine.RunFrames(2);
+  RemoveUiOverlay(&ui);
+  engine.RunFrames(1);
+  EXPECT_EQ(ui.calls, 2);
+  EXPECT_EQ(ui.size, glm::ivec2(Screen::width, Screen::height));
+  EXPECT_EQ(r->lastUiCommands(), 0);
+}
+
+TEST(MeshData, PrimitivesFaceOutwardsAndValidateCatchesBadIndices) {
+  for (const char* name : {"cube", "sphere", "plane", "cylinder"}) {
+    auto m = Mesh::Primitive(name);
+    ASSERT_TRUE(m) << name;
+    EXPECT_EQ(m->Validate(), "") << name;
+    glm::vec3 c = m->bounds.center();
+    if (std::string(name) == "plane") c.y -= 1.f;
+    for (std::size_t t = 0; t < m->indices.size(); t += 3) {
+      auto& p = m->positions;
+      glm::vec3 a = p[m->indices[t]], b = p[m->indices[t + 1]], d = p[m->indices[t + 2]];
+      glm::vec3 n = glm::cross(b - a, d - a);
+      ASSERT_GT(glm::dot(n, (a + b + d) / 3.f - c), 0.f) << name << " triangle " << t / 3;
+    }
+  }
+  EXPECT_EQ(Mesh::Primitive("teapot"), nullptr);
+  Mesh bad;
+  bad.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  bad.indices = {0, 1, 3};
+  EXPECT_NE(bad.Validate().find("out of range"), std::string::npos);
+  bad.indices = {0, 1};
+  EXPECT_NE(bad.Validate().find("multiple of 3"), std::string::npos);
+}
