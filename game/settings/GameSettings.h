@@ -7,6 +7,7 @@
 // preset (default 2) is applied, the render resolution becomes 0.85 of the display and the
 // stored volumes are read; the sliders show the values; this panel becomes Instance(); the
 // screen is kept awake.
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -38,7 +39,7 @@ class GameSettings : public Component {
   static inline int OriginalScreenHeight = 0;
   static inline int RenderWidth = 0;
   static inline int RenderHeight = 0;
-  static constexpr float kFirstStartRenderScale = 0.85f;
+  static constexpr double kFirstStartRenderScale = 0.85;
   static constexpr int kTargetFrameRate = 30;
   static constexpr int kVolumeSteps = 5;
 
@@ -78,6 +79,7 @@ class GameSettings : public Component {
 
   static inline Ref<GameSettings> instance_;
   bool listening_ = false;
+  std::uint64_t qualityHandle_ = 0, bgmHandle_ = 0, sfxHandle_ = 0;
 };
 
 }  // namespace rb
