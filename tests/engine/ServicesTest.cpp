@@ -11,6 +11,7 @@
 #include "engine/services/Attribution.h"
 #include "engine/services/Consent.h"
 #include "engine/services/HouseAdNetwork.h"
+#include "engine/services/ScriptedAdNetwork.h"
 
 using namespace rb;
 using nlohmann::ordered_json;
@@ -247,6 +248,46 @@ TEST_F(HouseAds, BannerAskedForBeforeItLoadsAppearsWhenLoaded) {
   net->Hide(AdFormat::Banner);
   EXPECT_FALSE(net->bannerVisible());
   EXPECT_FALSE(net->IsShowing());  // a banner is not a full-screen ad
+}
+
+TEST(ScriptedServices, DoNothingUntilTheTestSaysSo) {
+  ScriptedAdNetwork net;
+  AdLog log;
+  net.SetCallbacks(AdFormat::Rewarded, log.For(AdFormat::Rewarded));
+  bool init = false;
+  net.Initialize("k", [&] { init = true; });
+  EXPECT_FALSE(init);
+  net.FinishInit();
+  EXPECT_TRUE(init);
+  net.Load(AdFormat::Rewarded, "rw");
+  EXPECT_TRUE(net.IsLoading(AdFormat::Rewarded));
+  net.FinishLoad(AdFormat::Rewarded, false);
+  net.Load(AdFormat::Rewarded, "rw");
+  net.FinishLoad(AdFormat::Rewarded, true);
+  net.Show(AdFormat::Rewarded, "spin");
+  net.Show(AdFormat::Rewarded, "again");  // one full-screen ad at a time
+  net.FinishShow(true);
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"REWARDED loadFailed 204", "REWARDED loaded", "REWARDED displayed",
+                                                  "REWARDED revenue test", "REWARDED displayFailed",
+                                                  "REWARDED reward", "REWARDED hidden"}));
+  EXPECT_EQ(net.calls(), (std::vector<std::string>{"Initialize k", "Load REWARDED rw", "Load REWARDED rw",
+                                                   "Show REWARDED spin", "Show REWARDED again"}));
+
+  MemoryAnalytics analytics;
+  analytics.deferCheck = true;
+  analytics.dependenciesOk = false;
+  std::string status;
+  analytics.CheckDependencies([&](bool, const std::string& s) { status = s; });
+  EXPECT_FALSE(analytics.LogEvent("queued?"));
+  analytics.FinishCheck();
+  EXPECT_EQ(status, "UnavailableMissing");
+  EXPECT_FALSE(analytics.IsReady());
+  analytics.dependenciesOk = true;
+  analytics.deferCheck = false;
+  analytics.CheckDependencies(nullptr);
+  EXPECT_TRUE(analytics.LogEvent("weaponTime", {{"name", "Pistol"}, {"time", 12}}));
+  ASSERT_EQ(analytics.Named("weaponTime").size(), 1u);
+  EXPECT_EQ(analytics.events[0].params[1], AnalyticsParam("time", 12));
 }
 
 TEST(LocalConsent, AnswerIsStoredAndRemembered) {
