@@ -315,7 +315,8 @@ void Tweens::KillAll(bool complete) {
   auto live = detail::Live();  // a copy: completion callbacks may make tweens
   for (auto& c : live)
     if (!c->owned) c->Kill(complete);
-  std::erase_if(detail::Live(), [](const auto& c) { return c->killed || c->owned; });
+  // Killed tweens leave the list in the next step; erasing here could pull the list from under
+  // a step that is running the callback which called us.
 }
 
 int Tweens::KillTweensOf(const Object* target, bool complete) {

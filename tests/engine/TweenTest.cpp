@@ -307,3 +307,26 @@ TEST_F(TweenTest, IntegerTweenRoundsHalfToEven) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TweenTest, CallbacksMayStartAndKillTweensDuringTheStep) {
+  int chained = 0;
+  Linear(1.f, 0.25f).OnComplete([&] {
+    // A finished tween starts the next one and clears the others, mid-step.
+    DelayedCall(0.25f, [&] { ++chained; });
+    Tweens::KillAll();
+  });
+  Tween other = Linear(5.f, 10.f);
+  for (int i = 0; i < 20; ++i) Linear(1.f, 10.f);
+  Run(0.25f);
+  EXPECT_FALSE(other.IsActive());
+  Run(0.5f);
+  EXPECT_EQ(chained, 0);  // the delayed call was made before KillAll, so it was killed too
+  DelayedCall(0.25f, [&] { ++chained; });
+  Run(0.5f);
+  EXPECT_EQ(chained, 1);
+  EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
+}  // namespace
