@@ -1,6 +1,7 @@
 #include "engine/jobs/Jobs.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -39,10 +40,15 @@ struct JobsAccess {
 
 namespace {
 
-// Our own arena with no slot held back for the main thread: while the main thread blocks in
-// Complete() every core still works on jobs.
+// One worker per core, in our own arena with no slot held back for the main thread: the main
+// thread keeps running the frame (or blocks in Complete()) while every core works on jobs. By
+// default TBB makes one worker fewer than there are cores, expecting the caller to join in; the
+// global limit is raised by one so the arena really gets a worker per core.
 tbb::task_arena& Arena() {
-  static tbb::task_arena arena(std::max(1, tbb::info::default_concurrency()), 0);
+  static const int cores = std::max(1, tbb::info::default_concurrency());
+  static tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                   static_cast<std::size_t>(cores) + 1);
+  static tbb::task_arena arena(cores, 0);
   return arena;
 }
 
