@@ -8,6 +8,7 @@
 
 #include "TestData.h"
 #include "engine/core/Log.h"
+#include "engine/platform/DataDir.h"
 #include "engine/prefs/Prefs.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +19,8 @@ namespace {
 class PrefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = rbtest::ScratchDir("prefs");
+    // One directory per test: ctest runs tests side by side in separate processes.
+    dir = rbtest::ScratchDir(std::string("prefs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     path = dir + "/prefs.sqlite";
   }
   void TearDown() override { Prefs::Close(); }
@@ -173,6 +175,19 @@ TEST_F(PrefsTest, DamagedDatabaseIsMovedAside) {
   EXPECT_FALSE(Prefs::HasKey("key1"));
   Prefs::SetInt("fresh", 1);
   EXPECT_EQ(Prefs::GetInt("fresh"), 1);
+}
+
+TEST_F(PrefsTest, OpensInTheDataDirectoryOnFirstUse) {
+  Prefs::Close();
+  const std::string before = rb::DataDir();
+  rb::SetDataDir(dir);
+  Prefs::SetInt("firstUse", 3);
+  EXPECT_EQ(Prefs::Path(), path);
+  EXPECT_TRUE(fs::exists(path));
+  Prefs::Close();
+  ASSERT_TRUE(Prefs::Open(path));
+  EXPECT_EQ(Prefs::GetInt("firstUse"), 3);
+  rb::SetDataDir(before);
 }
 
 }  // namespace
