@@ -40,8 +40,12 @@ struct SequenceCore : TweenCore {
         if (forward && lastTime < it.at && it.at <= t) Call(it.callback);
       } else {
         TweenCore& c = *it.tween;
-        float local = t - it.at;
-        if (local >= 0.f || c.started) c.Goto(std::clamp(local, 0.f, ChildLength(c)));
+        const float local = t - it.at;
+        const float len = ChildLength(c);
+        // Only tweens whose time moved are touched: a finished one left alone cannot overwrite
+        // a later tween of the same value, and one not reached yet must not read its start early.
+        const bool idle = (c.completed && local >= len) || (local < 0.f && (!c.started || c.elapsed <= 0.f));
+        if (!idle) c.Goto(std::clamp(local, 0.f, len));
       }
       if (killed) return;
     }
@@ -65,9 +69,17 @@ struct SequenceCore : TweenCore {
       c->loops = 1;
     }
     c->owned = true;
-    items.push_back({c, {}, at});
+    Add({c, {}, at});
     duration = std::max(duration, at + ChildLength(*c));
     return at;
+  }
+
+  // Items stay in time order, so a part that starts later reads its start value after the parts
+  // before it have written theirs for the same moment.
+  void Add(Item item) {
+    auto pos = std::upper_bound(items.begin(), items.end(), item.at,
+                                [](float at, const Item& it) { return at < it.at; });
+    items.insert(pos, std::move(item));
   }
 };
 
@@ -285,12 +297,12 @@ Sequence Sequence::AppendInterval(float seconds) {
 }
 Sequence Sequence::AppendCallback(std::function<void()> fn) {
   auto& s = Seq(core_);
-  s.items.push_back({nullptr, std::move(fn), s.duration});
+  s.Add({nullptr, std::move(fn), s.duration});
   return *this;
 }
 Sequence Sequence::InsertCallback(float at, std::function<void()> fn) {
   auto& s = Seq(core_);
-  s.items.push_back({nullptr, std::move(fn), std::max(0.f, at)});
+  s.Add({nullptr, std::move(fn), std::max(0.f, at)});
   s.duration = std::max(s.duration, at);
   return *this;
 }

@@ -216,6 +216,20 @@ TEST_F(TweenTest, SequencePlacesTweensCallbacksAndIntervals) {
   EXPECT_FALSE(s.IsActive());
 }
 
+TEST_F(TweenTest, FinishedPartOfASequenceLeavesTheValueToLaterParts) {
+  GameObject* o = CreateObject("slider");
+  int firstUpdates = 0;
+  Sequence s;
+  // Placed out of order on purpose: the part that finishes first comes last in the list.
+  s.Insert(1.f, DOMove(o->transform(), {2, 0, 0}, 1.f).SetEase(Ease::Linear))
+      .Insert(0.f, DOMove(o->transform(), {1, 0, 0}, 1.f).SetEase(Ease::Linear).OnUpdate([&] { ++firstUpdates; }));
+  Run(1.5f);
+  EXPECT_NEAR(o->transform().position().x, 1.5f, 1e-5f);
+  EXPECT_EQ(firstUpdates, 8);  // its own eight frames, none after it finished
+  Run(0.5f);
+  EXPECT_EQ(o->transform().position(), glm::vec3(2, 0, 0));
+}
+
 TEST_F(TweenTest, RestartingSequenceReplaysCallbacksEachLoop) {
   int calls = 0;
   Sequence s;
