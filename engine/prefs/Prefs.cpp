@@ -300,4 +300,12 @@ void Prefs::DeleteAll() {
   Write(g_store.delAll, "delete all keys");
 }
 
+void Prefs::Save() {
+  std::lock_guard lock(g_mutex);
+  if (!g_store.db) return;
+  std::string err;
+  if (!Exec(g_store.db, "PRAGMA wal_checkpoint(PASSIVE);", err))
+    Log::Warning("Settings store ", g_store.path, ": checkpoint failed: ", err);
+}
+
 }  // namespace rb

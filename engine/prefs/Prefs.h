@@ -27,8 +27,9 @@ class Prefs {
   static bool HasKey(const std::string& key);
   static void DeleteKey(const std::string& key);
   static void DeleteAll();
-  // Writes are already durable; kept for callers that want to say so.
-  static void Save() {}
+  // Every set is already durable; Save folds the write-ahead log into the main file (a good
+  // moment is leaving a room or going to the background).
+  static void Save();
 
   // Empty when the last open went well; otherwise a message naming the file and where the
   // unreadable one was moved.

@@ -102,6 +102,8 @@ TEST_F(PrefsTest, KeysAndValuesWithSqlTextRoundTrip) {
 TEST_F(PrefsTest, ValuesSurviveCleanCloseAndKilledProcess) {
   ASSERT_TRUE(Prefs::Open(path));
   WriteSample();
+  Prefs::Save();
+  EXPECT_TRUE(Prefs::HasKey("coins"));
   Prefs::Close();
   ASSERT_TRUE(Prefs::Open(path));
   ExpectSample();
