@@ -38,16 +38,16 @@ Sound* SoundManager::Find(const std::string& name) {
 }
 
 void SoundManager::Play(const std::string& name, const std::string& auth, bool ignoreExisting) {
-  PlayImpl(name, auth, ignoreExisting, nullptr, 0.f, 1.f);
+  PlayImpl(name, auth, ignoreExisting, nullptr, false, 1.f);
 }
 
 void SoundManager::Play(const std::string& name, const std::string& auth, bool ignoreExisting, const glm::vec3& pos,
-                        float pitchRandomize, float volumescale) {
+                        bool pitchRandomize, float volumescale) {
   PlayImpl(name, auth, ignoreExisting, &pos, pitchRandomize, volumescale);
 }
 
 void SoundManager::PlayImpl(const std::string& name, const std::string& auth, bool ignoreExisting,
-                            const glm::vec3* pos, float pitchRandomize, float volumescale) {
+                            const glm::vec3* pos, bool pitchRandomize, float volumescale) {
   Sound* s = Find(name);
   if (!s) return;
   s->Prune();
@@ -65,8 +65,8 @@ void SoundManager::PlayImpl(const std::string& name, const std::string& auth, bo
 
   player->clip = s->clip;
   player->volume = pos ? s->volume * volumescale : s->volume;
-  player->pitch = pos && pitchRandomize != 0.f ? Random::Range(s->pitch - pitchRandomize, s->pitch + pitchRandomize)
-                                               : s->pitch;
+  player->pitch = pos && pitchRandomize ? Random::Range(s->pitch - s->pitchRandomize, s->pitch + s->pitchRandomize)
+                                         : s->pitch;
   player->loop = s->loop;
   s->auth = auth;
   player->rolloffMode = AudioSource::Rolloff::Linear;

@@ -1,8 +1,9 @@
 #pragma once
 // Named sounds played on demand. Each play makes a short-lived player object under the manager
-// (named name + " source"), optionally at a world position with a random pitch and a volume
-// scale; a non-looping player removes itself after the clip's length + 0.1 s, a looping one
-// lives until Stop. One manager lives for the whole run; a later copy removes its own object.
+// (named name + " source"), optionally at a world position with a random pitch (within the
+// sound's pitchRandomize of its pitch) and a volume scale; a non-looping player removes itself
+// after the clip's length + 0.1 s, a looping one lives until Stop. One manager lives for the
+// whole run; a later copy removes its own object.
 //
 // The effects volume is not applied here: players follow the sound's volume and the scale.
 // A name missing from the table logs "Sound whit name <name> not found!" and does nothing.
@@ -52,7 +53,7 @@ class SoundManager : public Singleton<SoundManager> {
   void Play(const std::string& name, const std::string& auth) { Play(name, auth, true); }
   void Play(const std::string& name, const std::string& auth, bool ignoreExisting);
   void Play(const std::string& name, const std::string& auth, bool ignoreExisting, const glm::vec3& pos,
-            float pitchRandomize, float volumescale);
+            bool pitchRandomize, float volumescale);
   void Stop(const std::string& name);
   void Stop(const std::string& name, const std::string& auth);
   bool IsPlaying(const std::string& name);
@@ -63,7 +64,7 @@ class SoundManager : public Singleton<SoundManager> {
 
  private:
   void PlayImpl(const std::string& name, const std::string& auth, bool ignoreExisting, const glm::vec3* pos,
-                float pitchRandomize, float volumescale);
+                bool pitchRandomize, float volumescale);
   static void StopAll(Sound& s);
 };
 
