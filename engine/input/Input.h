@@ -1,0 +1,76 @@
+#pragma once
+// Touches, pointer and keyboard as the game reads them each frame.
+//
+// The platform layer (or a scripted session) queues raw InputEvents at any time; the Input
+// module's BeginFrame turns everything queued since the last frame into this frame's state.
+// The mouse acts as one touch (finger id kMouseFingerId) while its left button is held.
+//
+// The UI gets every touch first through the pointer hook. A touch whose press the hook takes
+// (it began over a UI element that blocks raycasts) is flagged `overUI` and withheld from the
+// world-facing calls (touchCount, GetTouch, GetMouseButton*) for its whole life; the
+// raw calls (rawTouchCount, GetRawTouch) still list it.
+#include <functional>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/input/InputEvent.h"
+
+namespace rb {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  TouchPhase phase = TouchPhase::Began;
+  glm::vec2 position{};       // pixels, top-left origin
+  glm::vec2 deltaPosition{};  // movement since the last frame
+  glm::vec2 pressPosition{};  // where it began
+  bool overUI = false;        // the UI took this touch when it began
+};
+
+class Input : public EngineModule {
+ public:
+  static constexpr int kMouseFingerId = 0;
+
+  Input();
+  ~Input() override;
+  void BeginFrame() override;
+
+  // Feeding (any time; applied at the next BeginFrame).
+  static void QueueEvent(const InputEvent& e);
+
+  // World-facing touches: those the UI did not take.
+  static int touchCount();
+  static Touch GetTouch(int i);
+  // Every touch, including those over the UI.
+  static int rawTouchCount();
+  static const Touch& GetRawTouch(int i);
+
+  static glm::vec2 mousePosition();
+  static glm::vec2 mouseScrollDelta();
+  static bool mousePresent();
+  // Buttons: 0 left, 1 right, 2 middle. A press the UI took reads as not pressed.
+  static bool GetMouseButton(int button);
+  static bool GetMouseButtonDown(int button);
+  static bool GetMouseButtonUp(int button);
+
+  static bool GetKey(Key k);
+  static bool GetKeyDown(Key k);
+  static bool GetKeyUp(Key k);
+  static bool anyKeyDown();
+
+  // The UI's pointer hook: called in BeginFrame once per touch for this frame (every phase).
+  // Returning true for a touch in phase Began claims it for the UI.
+  using PointerHook = std::function<bool(const Touch&)>;
+  static void SetPointerHook(PointerHook hook);
+  static bool hasPointerHook();
+  // True while any live touch is claimed by the UI.
+  static bool IsPointerOverUI(int fingerId);
+
+  // Drops every held touch, key and button (focus loss, tests).
+  static void Reset();
+};
+
+}  // namespace rb
