@@ -90,7 +90,7 @@ void Graphic::Reflect(Fields& f) { f("color", color)("raycastTarget", raycastTar
 
 void Image::Reflect(Fields& f) {
   Graphic::Reflect(f);
-  f("type", type)("fillMethod", fillMethod)("fillOrigin", fillOrigin)("fillAmount", fillAmount)(
+  f("imageType", imageType)("fillMethod", fillMethod)("fillOrigin", fillOrigin)("fillAmount", fillAmount)(
       "fillClockwise", fillClockwise)("border", border)("pixelsPerUnitMultiplier", pixelsPerUnitMultiplier)(
       "uvRect", uvRect)("emoji", emoji);
   if (f.loading()) fillAmount = std::clamp(fillAmount, 0.f, 1.f);
@@ -115,7 +115,7 @@ void Image::Populate(UiMeshBuilder& out, const Rect& r, const glm::vec4& tint, f
   glm::vec2 p0 = r.min, p1 = r.max;
   glm::vec2 sz = r.size();
 
-  if (type == Type::Sliced && tex && tex->width() > 0 && tex->height() > 0 && border != glm::vec4(0.f)) {
+  if (imageType == Type::Sliced && tex && tex->width() > 0 && tex->height() > 0 && border != glm::vec4(0.f)) {
     float k = pxPerUnit / std::max(pixelsPerUnitMultiplier, 1e-4f);
     float bl = border.x * k, bb = border.y * k, br = border.z * k, bt = border.w * k;
     // Borders wider than the rectangle shrink together.
@@ -131,7 +131,7 @@ void Image::Populate(UiMeshBuilder& out, const Rect& r, const glm::vec4& tint, f
         out.Quad(tex, {xs[x], ys[y]}, {xs[x + 1], ys[y + 1]}, {us[x], vs[y]}, {us[x + 1], vs[y + 1]}, tint);
     return;
   }
-  if (type != Type::Filled) {
+  if (imageType != Type::Filled) {
     out.Quad(tex, p0, p1, uv0, uv1, tint);
     return;
   }

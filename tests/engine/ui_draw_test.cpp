@@ -42,7 +42,7 @@ float CoveredArea(const UiDrawList& l, glm::vec2* centroid = nullptr) {
 TEST_F(UiDrawTest, FilledImageCoversTheFilledFraction) {
   GameObject* canvas = MakeCanvas();
   Image* img = MakeImage("fill", canvas, {100, 100}, {200, 200});
-  img->type = Image::Type::Filled;
+  img->imageType = Image::Type::Filled;
   struct Case {
     Image::FillMethod method;
     float amount;
@@ -64,7 +64,7 @@ TEST_F(UiDrawTest, FilledImageCoversTheFilledFraction) {
 TEST_F(UiDrawTest, FillStartsAtItsOrigin) {
   GameObject* canvas = MakeCanvas();
   Image* img = MakeImage("fill", canvas, {100, 100}, {200, 200});  // screen x 100..300, y 780..980
-  img->type = Image::Type::Filled;
+  img->imageType = Image::Type::Filled;
   img->fillAmount = 0.25f;
   glm::vec2 centre{200, 880}, c;
 
@@ -117,7 +117,7 @@ TEST_F(UiDrawTest, SlicedImageKeepsItsBordersAndEmojiImagesUseTheirSprite) {
   auto tex = std::make_shared<Texture>();
   tex->image.Resize(32, 32);
   img->SetSprite(tex);
-  img->type = Image::Type::Sliced;
+  img->imageType = Image::Type::Sliced;
   img->border = {8, 8, 8, 8};
   UiDrawList list = Build();
   ASSERT_EQ(list.vertices.size(), 9u * 4u);
@@ -127,7 +127,7 @@ TEST_F(UiDrawTest, SlicedImageKeepsItsBordersAndEmojiImagesUseTheirSprite) {
   EXPECT_NEAR(list.vertices[2].uv.y, 0.25f, 1e-6f);
   EXPECT_EQ(list.commands[0].texture, tex);
 
-  img->type = Image::Type::Simple;
+  img->imageType = Image::Type::Simple;
   img->emoji = "\xF0\x9F\x94\xA8";  // hammer
   list = Build();
   ASSERT_EQ(list.commands.size(), 1u);
