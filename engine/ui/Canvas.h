@@ -22,6 +22,7 @@ class Canvas : public Component {
   float scaleFactor = 1.f;  // the scale in ConstantPixelSize mode
   int sortingOrder = 0;     // higher draws later (on top) and is hit first
 
+  ~Canvas() override;
   void Reflect(Fields& f) override;
   void OnEnable() override;
   void OnDisable() override;
