@@ -54,7 +54,10 @@ RectTransform::Frame RectTransform::ComputeFrame() const {
                         : glm::vec2(static_cast<float>(Screen::width), static_cast<float>(Screen::height));
     return fr;
   }
-  Frame p = parent->ComputeFrame();
+  return ChildFrame(parent->ComputeFrame());
+}
+
+RectTransform::Frame RectTransform::ChildFrame(const Frame& p) const {
   glm::vec2 pmin = -p.pivot * p.size;
   glm::vec2 aMin = pmin + anchorMin * p.size;
   glm::vec2 aMax = pmin + anchorMax * p.size;
@@ -81,8 +84,9 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float s) {
   sizeDelta[a] = s - (anchorMax[a] - anchorMin[a]) * psize[a];
 }
 
-Rect RectTransform::CanvasRect() const {
-  Frame fr = ComputeFrame();
+Rect RectTransform::CanvasRect() const { return CanvasRectOf(ComputeFrame()); }
+
+Rect RectTransform::CanvasRectOf(const Frame& fr) {
   glm::vec2 a = fr.origin + fr.scale * (-fr.pivot * fr.size);
   glm::vec2 b = fr.origin + fr.scale * ((1.f - fr.pivot) * fr.size);
   return {glm::min(a, b), glm::max(a, b)};
@@ -99,9 +103,11 @@ glm::vec2 ScreenToCanvas(const Canvas* c, glm::vec2 p) {
   return {p.x / s, (static_cast<float>(Screen::height) - p.y) / s};
 }
 
-Rect RectTransform::ScreenRect() const {
-  Canvas* c = canvas();
-  Rect r = CanvasRect();
+Rect RectTransform::ScreenRect() const { return ScreenRectOf(ComputeFrame()); }
+
+Rect RectTransform::ScreenRectOf(const Frame& fr) {
+  Canvas* c = fr.canvas;
+  Rect r = CanvasRectOf(fr);
   glm::vec2 a = CanvasToScreen(c, r.min), b = CanvasToScreen(c, r.max);
   return {glm::min(a, b), glm::max(a, b)};
 }

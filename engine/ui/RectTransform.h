@@ -67,6 +67,10 @@ class RectTransform : public Component {
     Canvas* canvas = nullptr;
   };
   Frame ComputeFrame() const;
+  // This rectangle's frame given its parent's (walks that build frames top-down use this).
+  Frame ChildFrame(const Frame& parent) const;
+  static Rect CanvasRectOf(const Frame& f);
+  static Rect ScreenRectOf(const Frame& f);
 };
 
 // Converts between canvas units and screen pixels of the given root canvas (null: 1:1).

@@ -102,8 +102,8 @@ void UiSystem::UpdateLayout() {
   }
 }
 
-void UiSystem::Visit(Transform& t, std::vector<Item>& out, Rect clip, bool clipped, float alpha, bool blocks,
-                     float ppu) {
+void UiSystem::Visit(Transform& t, const RectTransform::Frame* parent, std::vector<Item>& out, Rect clip,
+                     bool clipped, float alpha, bool blocks, float ppu) {
   GameObject& g = t.gameObject();
   if (!g.activeInHierarchy()) return;
   RectTransform* rt = g.GetComponent<RectTransform>();
@@ -117,12 +117,12 @@ void UiSystem::Visit(Transform& t, std::vector<Item>& out, Rect clip, bool clipp
       blocks = blocks && cg->blocksRaycasts;
     }
   }
-  Rect screen = rt ? rt->ScreenRect() : Rect{};
-  float localPpu = ppu;
-  if (rt) {
-    RectTransform::Frame fr = rt->ComputeFrame();
-    localPpu = ppu * std::abs(fr.scale.x);
-  }
+  // Frames are built top-down; an object without a rectangle passes its parent's on.
+  RectTransform::Frame fr;
+  if (rt) fr = parent ? rt->ChildFrame(*parent) : rt->ComputeFrame();
+  const RectTransform::Frame* own = rt ? &fr : parent;
+  Rect screen = rt ? RectTransform::ScreenRectOf(fr) : Rect{};
+  float localPpu = rt ? ppu * std::abs(fr.scale.x) : ppu;
   Mask* mask = g.GetComponent<Mask>();
   bool masking = mask && mask->enabled() && rt;
   if (Graphic* gr = g.GetComponent<Graphic>(); gr && gr->enabled() && rt) {
@@ -133,12 +133,12 @@ void UiSystem::Visit(Transform& t, std::vector<Item>& out, Rect clip, bool clipp
     clip = clipped ? clip.Intersect(screen) : screen;
     clipped = true;
   }
-  for (Transform* ch : t.children()) Visit(*ch, out, clip, clipped, alpha, blocks, ppu);
+  for (Transform* ch : t.children()) Visit(*ch, own, out, clip, clipped, alpha, blocks, ppu);
 }
 
 void UiSystem::Collect(std::vector<Item>& out) {
   out.clear();
-  for (Canvas* c : SortedRootCanvases()) Visit(c->transform(), out, Rect{}, false, 1.f, true, c->ScaleFactor());
+  for (Canvas* c : SortedRootCanvases()) Visit(c->transform(), nullptr, out, Rect{}, false, 1.f, true, c->ScaleFactor());
 }
 
 GameObject* UiSystem::Raycast(glm::vec2 p) {

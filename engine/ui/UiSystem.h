@@ -54,7 +54,8 @@ class UiSystem : public EngineModule, public UiOverlaySource {
     float pxPerUnit;
   };
   void Collect(std::vector<Item>& out);
-  void Visit(Transform& t, std::vector<Item>& out, Rect clip, bool clipped, float alpha, bool blocks, float ppu);
+  void Visit(Transform& t, const RectTransform::Frame* parent, std::vector<Item>& out, Rect clip, bool clipped,
+             float alpha, bool blocks, float ppu);
   std::vector<Canvas*> SortedRootCanvases();
 
   std::map<int, PointerEventData> pointers_;
