@@ -25,6 +25,7 @@ struct State {
   bool mouseClaimed = false;
   std::array<bool, static_cast<std::size_t>(Key::Count)> keyHeld{}, keyDown{}, keyUp{};
   Input::PointerHook hook;
+  bool cancelAll = false;
 };
 
 State& S() {
@@ -88,6 +89,13 @@ void Input::Reset() {
   s.mouseHeld = s.mouseDown = s.mouseUp = {};
   s.mouseClaimed = false;
   s.keyHeld = s.keyDown = s.keyUp = {};
+  s.cancelAll = false;
+}
+
+void Input::CancelAll() { S().cancelAll = true; }
+
+void Input::OnApplicationPause(bool paused) {
+  if (paused) CancelAll();
 }
 
 void Input::QueueEvent(const InputEvent& e) {
@@ -162,7 +170,30 @@ void Input::BeginFrame() {
     }
   }
 
+  if (s.cancelAll) {
+    // Whatever was held when focus went is let go: touches end as canceled, keys and buttons rise.
+    s.cancelAll = false;
+    for (auto& t : s.touches) {
+      t.t.phase = TouchPhase::Canceled;
+      t.endNextFrame = false;
+    }
+    for (std::size_t b = 0; b < s.mouseHeld.size(); ++b)
+      if (s.mouseHeld[b]) {
+        s.mouseUp[b] = true;
+        s.mouseHeld[b] = false;
+      }
+    for (std::size_t k = 0; k < s.keyHeld.size(); ++k)
+      if (s.keyHeld[k]) {
+        s.keyUp[k] = true;
+        s.keyHeld[k] = false;
+      }
+  }
+
   for (auto& t : s.touches) {
+    if (t.t.phase == TouchPhase::Canceled) {
+      t.t.deltaPosition = {};
+      continue;
+    }
     if (t.t.phase == TouchPhase::Began) {
       t.t.deltaPosition = {};
       continue;

@@ -37,6 +37,8 @@ class Input : public EngineModule {
   Input();
   ~Input() override;
   void BeginFrame() override;
+  // Losing focus cancels every touch (phase Canceled next frame) and releases keys and buttons.
+  void OnApplicationPause(bool paused) override;
 
   // Feeding (any time; applied at the next BeginFrame).
   static void QueueEvent(const InputEvent& e);
@@ -69,7 +71,9 @@ class Input : public EngineModule {
   // True while any live touch is claimed by the UI.
   static bool IsPointerOverUI(int fingerId);
 
-  // Drops every held touch, key and button (focus loss, tests).
+  // Cancels touches and releases keys and buttons at the next BeginFrame.
+  static void CancelAll();
+  // Drops every held touch, key and button at once, without reporting them (tests).
   static void Reset();
 };
 

@@ -313,6 +313,7 @@ void Text::Populate(UiMeshBuilder& out, const Rect& r, const glm::vec4& tint, fl
   float size = ResolvedFontSize();
   glm::vec2 box = r.size() / pxPerUnit;  // canvas units
   auto lines = BreakLines(size, box.x);
+  if (lines.empty()) return;
   float asc = font->Ascender(size), desc = -font->Descender(size);
   float lineH = font->LineHeight(size) * lineSpacing;
   float block = asc + desc + static_cast<float>(lines.size() - 1) * lineH;

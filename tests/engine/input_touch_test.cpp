@@ -141,4 +141,19 @@ TEST_F(InputTest, PressesTakenByThePointerHookDoNotReachTheWorld) {
   EXPECT_TRUE(Input::GetMouseButtonDown(0));
 }
 
+TEST_F(InputTest, FocusLossCancelsTouchesAndReleasesKeys) {
+  Send(InputEvent::Type::TouchDown, {1, 1});
+  Send(InputEvent::Type::KeyDown, {}, 0, Key::W);
+  Step();
+  engine.SetPaused(true);
+  Step();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Canceled);
+  EXPECT_TRUE(Input::GetKeyUp(Key::W));
+  EXPECT_FALSE(Input::GetKey(Key::W));
+  Step();
+  EXPECT_EQ(Input::touchCount(), 0);
+  engine.SetPaused(false);
+}
+
 }  // namespace

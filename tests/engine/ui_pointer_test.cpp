@@ -150,6 +150,35 @@ TEST_F(UiScrollTest, FlingKeepsMovingThenStopsInsideBounds) {
   EXPECT_LE(content->anchoredPosition.y, 600.f + 1e-3f);
 }
 
+TEST_F(UiScrollTest, ElasticOverscrollResistsThenSpringsBack) {
+  scroll->movementType = ScrollRect::MovementType::Elastic;
+  scroll->inertia = false;
+  Press({960, 400});
+  Step();
+  Move({960, 410});  // starts the drag
+  Step();
+  Move({960, 610});  // pull down 200 past the top
+  Step();
+  float stretched = content->anchoredPosition.y;
+  EXPECT_LT(stretched, -10.f);   // it follows the finger past the edge...
+  EXPECT_GT(stretched, -200.f);  // ...but less than the finger moved
+  Release({960, 610});
+  Step(60);
+  EXPECT_NEAR(content->anchoredPosition.y, 0.f, 0.5f);
+}
+
+TEST_F(UiScrollTest, CancelledDragEndsWithoutClick) {
+  Press({960, 380});
+  Step();
+  engine().SetPaused(true);
+  Step();
+  engine().SetPaused(false);
+  Release({960, 380});
+  Step(2);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(item->pressed());
+}
+
 TEST_F(UiScrollTest, MaskClipsHitsAndItemsClickWhenTapped) {
   // Scroll so the top item sits above the viewport: its visible part is gone, so is its hit.
   scroll->SetVerticalNormalizedPosition(0.8f);  // content up by 120: the item spans screen y 220..320
