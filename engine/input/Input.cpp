@@ -22,7 +22,6 @@ struct State {
   glm::vec2 scroll{};
   bool mouseSeen = false;
   std::array<bool, 3> mouseHeld{}, mouseDown{}, mouseUp{};
-  bool mouseClaimed = false;
   std::array<bool, static_cast<std::size_t>(Key::Count)> keyHeld{}, keyDown{}, keyUp{};
   Input::PointerHook hook;
   bool cancelAll = false;
@@ -87,7 +86,6 @@ void Input::Reset() {
   s.world.clear();
   s.scroll = {};
   s.mouseHeld = s.mouseDown = s.mouseUp = {};
-  s.mouseClaimed = false;
   s.keyHeld = s.keyDown = s.keyUp = {};
   s.cancelAll = false;
 }
@@ -115,7 +113,6 @@ void Input::BeginFrame() {
   std::erase_if(s.touches, [](const TouchState& t) {
     return t.t.phase == TouchPhase::Ended || t.t.phase == TouchPhase::Canceled;
   });
-  if (!FindTouch(kMouseFingerId)) s.mouseClaimed = false;
   for (auto& t : s.touches) {
     t.prev = t.t.position;
     if (t.endNextFrame) {
@@ -206,28 +203,30 @@ void Input::BeginFrame() {
   s.world.clear();
   for (auto& t : s.touches) {
     if (s.hook && s.hook(t.t) && t.t.phase == TouchPhase::Began) t.t.overUI = true;
-    if (t.t.fingerId == kMouseFingerId && t.t.overUI) s.mouseClaimed = true;
     if (!t.t.overUI) s.world.push_back(t.t);
   }
 }
 
-int Input::touchCount() { return static_cast<int>(S().world.size()); }
+int Input::touchCount() { return static_cast<int>(S().touches.size()); }
 Touch Input::GetTouch(int i) {
+  auto& t = S().touches;
+  if (i < 0 || i >= static_cast<int>(t.size())) return Touch{};
+  return t[static_cast<std::size_t>(i)].t;
+}
+int Input::worldTouchCount() { return static_cast<int>(S().world.size()); }
+Touch Input::GetWorldTouch(int i) {
   auto& w = S().world;
   if (i < 0 || i >= static_cast<int>(w.size())) return Touch{};
   return w[static_cast<std::size_t>(i)];
 }
-int Input::rawTouchCount() { return static_cast<int>(S().touches.size()); }
-const Touch& Input::GetRawTouch(int i) { return S().touches.at(static_cast<std::size_t>(i)).t; }
 
 glm::vec2 Input::mousePosition() { return S().mousePos; }
 glm::vec2 Input::mouseScrollDelta() { return S().scroll; }
 bool Input::mousePresent() { return S().mouseSeen; }
 
-static bool MouseClaimed(int b) { return b == 0 && S().mouseClaimed; }
-bool Input::GetMouseButton(int b) { return ValidButton(b) && S().mouseHeld[b] && !MouseClaimed(b); }
-bool Input::GetMouseButtonDown(int b) { return ValidButton(b) && S().mouseDown[b] && !MouseClaimed(b); }
-bool Input::GetMouseButtonUp(int b) { return ValidButton(b) && S().mouseUp[b] && !MouseClaimed(b); }
+bool Input::GetMouseButton(int b) { return ValidButton(b) && S().mouseHeld[b]; }
+bool Input::GetMouseButtonDown(int b) { return ValidButton(b) && S().mouseDown[b]; }
+bool Input::GetMouseButtonUp(int b) { return ValidButton(b) && S().mouseUp[b]; }
 
 bool Input::GetKey(Key k) { return S().keyHeld[KeyIndex(k)] && k != Key::Unknown; }
 bool Input::GetKeyDown(Key k) { return S().keyDown[KeyIndex(k)] && k != Key::Unknown; }

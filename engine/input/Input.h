@@ -6,9 +6,12 @@
 // The mouse acts as one touch (finger id kMouseFingerId) while its left button is held.
 //
 // The UI gets every touch first through the pointer hook. A touch whose press the hook takes
-// (it began over a UI element that blocks raycasts) is flagged `overUI` and withheld from the
-// world-facing calls (touchCount, GetTouch, GetMouseButton*) for its whole life; the
-// raw calls (rawTouchCount, GetRawTouch) still list it.
+// (it began over a UI element that blocks raycasts) is flagged `overUI` for its whole life.
+// touchCount/GetTouch and the mouse calls list every touch, flagged, because UI elements
+// themselves read them (a drag surface follows its finger through GetTouch); code that acts on
+// the world directly uses worldTouchCount/GetWorldTouch, which leave out the UI's touches.
+// The usual world path is a full-screen touch zone in the UI, so anything drawn above it takes
+// the press first and the zone never hears of it.
 #include <functional>
 #include <vector>
 
@@ -43,17 +46,17 @@ class Input : public EngineModule {
   // Feeding (any time; applied at the next BeginFrame).
   static void QueueEvent(const InputEvent& e);
 
-  // World-facing touches: those the UI did not take.
+  // Every touch this frame, in the order they began (taken ones flagged overUI).
   static int touchCount();
   static Touch GetTouch(int i);
-  // Every touch, including those over the UI.
-  static int rawTouchCount();
-  static const Touch& GetRawTouch(int i);
+  // The touches the UI did not take.
+  static int worldTouchCount();
+  static Touch GetWorldTouch(int i);
 
   static glm::vec2 mousePosition();
   static glm::vec2 mouseScrollDelta();
   static bool mousePresent();
-  // Buttons: 0 left, 1 right, 2 middle. A press the UI took reads as not pressed.
+  // Buttons: 0 left, 1 right, 2 middle.
   static bool GetMouseButton(int button);
   static bool GetMouseButtonDown(int button);
   static bool GetMouseButtonUp(int button);
@@ -68,7 +71,7 @@ class Input : public EngineModule {
   using PointerHook = std::function<bool(const Touch&)>;
   static void SetPointerHook(PointerHook hook);
   static bool hasPointerHook();
-  // True while any live touch is claimed by the UI.
+  // True while the touch with this id was taken by the UI (the mouse is kMouseFingerId).
   static bool IsPointerOverUI(int fingerId);
 
   // Cancels touches and releases keys and buttons at the next BeginFrame.

@@ -35,6 +35,8 @@ class UiMeshBuilder {
 class Graphic : public Component {
  public:
   glm::vec4 color{1.f, 1.f, 1.f, 1.f};
+  // Hit by pointer presses. A fully transparent graphic still takes presses, which makes an
+  // invisible touch area.
   bool raycastTarget = true;
 
   void Reflect(Fields& f) override;
@@ -102,7 +104,6 @@ class Text : public Graphic {
   float resizeTextMinSize = 10.f;
   float resizeTextMaxSize = 40.f;
 
-  Text() { raycastTarget = false; }
   void Reflect(Fields& f) override;
   void SetText(const std::string& t) { text = t; }
 

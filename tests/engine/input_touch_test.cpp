@@ -110,7 +110,7 @@ TEST_F(InputTest, KeysHaveDownHeldAndUp) {
   EXPECT_FALSE(Input::GetKey(Key::Enter));
 }
 
-TEST_F(InputTest, PressesTakenByThePointerHookDoNotReachTheWorld) {
+TEST_F(InputTest, PressesTakenByThePointerHookStayOutOfTheWorldTouches) {
   std::vector<TouchPhase> seen;
   Input::SetPointerHook([&](const Touch& t) {
     seen.push_back(t.phase);
@@ -119,26 +119,28 @@ TEST_F(InputTest, PressesTakenByThePointerHookDoNotReachTheWorld) {
   Send(InputEvent::Type::PointerDown, {50, 10}, 0);
   Send(InputEvent::Type::TouchDown, {500, 10}, 7);
   Step();
-  EXPECT_EQ(Input::rawTouchCount(), 2);
-  ASSERT_EQ(Input::touchCount(), 1);
-  EXPECT_EQ(Input::GetTouch(0).fingerId, 7);
-  EXPECT_FALSE(Input::GetMouseButtonDown(0));
+  ASSERT_EQ(Input::touchCount(), 2);  // UI elements still read every touch...
+  EXPECT_TRUE(Input::GetTouch(0).overUI);
+  EXPECT_FALSE(Input::GetTouch(1).overUI);
+  ASSERT_EQ(Input::worldTouchCount(), 1);  // ...the world only its own
+  EXPECT_EQ(Input::GetWorldTouch(0).fingerId, 7);
   EXPECT_TRUE(Input::IsPointerOverUI(Input::kMouseFingerId));
+  EXPECT_FALSE(Input::IsPointerOverUI(7));
 
   // Leaving the strip does not hand the press to the world.
   Send(InputEvent::Type::PointerMove, {400, 10}, 0);
   Step();
-  EXPECT_EQ(Input::touchCount(), 1);
-  EXPECT_FALSE(Input::GetMouseButton(0));
+  EXPECT_EQ(Input::worldTouchCount(), 1);
   Send(InputEvent::Type::PointerUp, {400, 10}, 0);
   Step();
-  EXPECT_FALSE(Input::GetMouseButtonUp(0));
+  EXPECT_EQ(Input::worldTouchCount(), 1);
   EXPECT_EQ(seen.size(), 6u);  // the hook saw both touches every frame
 
   // The next press outside the strip is the world's.
   Send(InputEvent::Type::PointerDown, {400, 10}, 0);
   Step();
-  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_EQ(Input::worldTouchCount(), 2);
+  EXPECT_FALSE(Input::IsPointerOverUI(Input::kMouseFingerId));
 }
 
 TEST_F(InputTest, FocusLossCancelsTouchesAndReleasesKeys) {

@@ -29,7 +29,8 @@ TEST_F(UiPointerTest, ButtonClickFiresOnceAndHidesThePressFromTheWorld) {
 
   Press(over);
   Step();
-  EXPECT_EQ(Input::touchCount(), 0);  // the UI took it
+  EXPECT_EQ(Input::worldTouchCount(), 0);  // the UI took it
+  EXPECT_TRUE(Input::GetTouch(0).overUI);
   EXPECT_TRUE(button->pressed());
   EXPECT_EQ(button->targetGraphic->stateTint, button->pressedColor);
   EXPECT_EQ(clicks, 0);
@@ -45,7 +46,7 @@ TEST_F(UiPointerTest, ButtonClickFiresOnceAndHidesThePressFromTheWorld) {
   EXPECT_EQ(clicks, 2);
   Press({1000, 500});
   Step();
-  EXPECT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::worldTouchCount(), 1);
   Release({1000, 500});
   Step(2);
   EXPECT_EQ(clicks, 2);
