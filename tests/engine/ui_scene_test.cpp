@@ -27,7 +27,9 @@ TEST_F(UiSceneTest, DemoSceneLoadsLaysOutAndResponds) {
   int clicks = 0;
   button->onClick.Add([&] { ++clicks; });
   glm::vec2 centre = play->GetComponent<RectTransform>()->ScreenRect().center();
-  EXPECT_EQ(ui->Raycast(centre), play);
+  GameObject* hit = ui->Raycast(centre);  // the label on top; the press climbs to the button
+  ASSERT_NE(hit, nullptr);
+  EXPECT_TRUE(hit->transform().IsChildOf(&play->transform()));
   Press(centre);
   Release(centre);
   Step(2);
