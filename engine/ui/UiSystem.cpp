@@ -155,7 +155,13 @@ GameObject* UiSystem::Raycast(glm::vec2 p) {
 
 bool UiSystem::HandleTouch(const Touch& t) {
   if (t.phase == TouchPhase::Began) {
-    pointers_.erase(t.fingerId);
+    // A finger id reused without its release (a lost up event) lets go of the old press first.
+    if (auto old = pointers_.find(t.fingerId); old != pointers_.end()) {
+      PointerEventData& e = old->second;
+      Execute<IPointerUpHandler>(e.pointerPress.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+      if (e.dragging) Execute<IEndDragHandler>(e.pointerDrag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(e); });
+      pointers_.erase(old);
+    }
     GameObject* hit = Raycast(t.position);
     if (!hit) return false;
     PointerEventData e;

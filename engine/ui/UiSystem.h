@@ -3,6 +3,8 @@
 // builds the draw list the renderer puts over the 3D scene.
 //
 // Add it to the engine after Input (engine.AddModule<Input>(); engine.AddModule<UiSystem>()).
+// The renderer finds it as a module (it is the UiOverlaySource) and asks for the draw list
+// after the 3D pass.
 // It installs the Input pointer hook, so every touch reaches the UI first in the frame's input
 // phase; a press that lands on a raycast target is taken by the UI and hidden from the world.
 //
