@@ -34,6 +34,9 @@ void WeaponRoom::LeaveCurrent() {
 
 RB_COMPONENT(WeaponRoomStandIn);
 
+WeaponRoomStandIn::WeaponRoomStandIn() = default;
+WeaponRoomStandIn::~WeaponRoomStandIn() = default;
+
 void WeaponRoomStandIn::Reflect(Fields& f) {
   f("bulletFXTemplate", bulletFXTemplate);
   f("lazerFXTemplate", lazerFXTemplate);
