@@ -2,10 +2,24 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/input/Input.h"
 
 namespace rb {
 
 RB_COMPONENT(DragComponent);
+
+void DragComponent::Update() {
+  std::vector<TouchState> touches;
+  int n = Input::touchCount();
+  touches.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    Touch t = Input::GetTouch(i);
+    touches.push_back({static_cast<TouchState::Phase>(static_cast<int>(t.phase)), t.position, t.deltaPosition});
+  }
+  Step(touches);
+}
+
+void DragComponent::OnPointerDown(ui::PointerEventData& e) { PointerDown(e.position, Input::touchCount()); }
 
 void DragComponent::Step(const std::vector<TouchState>& touches) {
   using Phase = TouchState::Phase;

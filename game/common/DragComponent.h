@@ -9,10 +9,12 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/ui/PointerEvents.h"
 
 namespace rb {
 
-class DragComponent : public Component {
+// Put it on a UI element covering the drag area (a transparent image takes presses).
+class DragComponent : public Component, public ui::IPointerDownHandler {
  public:
   struct TouchState {
     enum class Phase { Began, Moved, Stationary, Ended, Canceled };
@@ -27,6 +29,10 @@ class DragComponent : public Component {
   bool isDragging = false;
   glm::vec2 startPoint{0.f};
   bool secondTouch = false;
+
+  // Reads this frame's touches (all of them: the drag area is itself a UI element).
+  void Update() override;
+  void OnPointerDown(ui::PointerEventData& e) override;
 
   // One frame of touch handling, with the touches down this frame (first finger first).
   void Step(const std::vector<TouchState>& touches);

@@ -3,6 +3,7 @@
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/tween/Shortcuts.h"
+#include "engine/ui/Graphic.h"
 #include "game/common/Commons.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/SignalHub.h"
@@ -19,6 +20,7 @@ void CurrencyStream::Reflect(Fields& f) {
 void CurrencyStream::Show(int value) {
   value_ = value;
   shown_ = std::to_string(value);
+  if (auto* t = text.Get()) t->SetText(shown_);
 }
 
 void CurrencyStream::OnEnable() {

@@ -11,10 +11,14 @@
 
 namespace rb {
 
+namespace ui {
+class Text;
+}
+
 class CurrencyStream : public Component {
  public:
   Currency currency = Currency::Coin;
-  Ref<GameObject> text;  // the text widget
+  Ref<ui::Text> text;
 
   void Reflect(Fields& f) override;
   void OnEnable() override;

@@ -7,6 +7,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Widgets.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/services/ServiceManager.h"
 
@@ -27,7 +29,15 @@ void ChangeRoomPanel::Reflect(Fields& f) {
   f("randomMapIndex", randomMapIndex);
 }
 
-void ChangeRoomPanel::Start() {}
+void ChangeRoomPanel::Start() {
+  if (auto* yes = yesButton.Get()) yes->onClick.Add(this, &ChangeRoomPanel::OnYes);
+  if (auto* no = noButton.Get()) no->onClick.Add(this, &ChangeRoomPanel::OnNo);
+}
+
+void ChangeRoomPanel::OnDestroy() {
+  if (auto* yes = yesButton.Get()) yes->onClick.Remove(this, &ChangeRoomPanel::OnYes);
+  if (auto* no = noButton.Get()) no->onClick.Remove(this, &ChangeRoomPanel::OnNo);
+}
 
 void ChangeRoomPanel::Setup() {
   // Rooms are scenes 1 to 6; while the build list holds fewer, offer only rooms that exist.
@@ -40,6 +50,7 @@ void ChangeRoomPanel::Setup() {
   randomMapIndex = Random::Range(kFirstRoom, last + 1);
   auto i = static_cast<std::size_t>(randomMapIndex - 1);
   shownIcon_ = i < mapIcons.size() ? mapIcons[i] : std::string();
+  if (auto* img = mapImage.Get()) img->SetEmoji(shownIcon_);
   gameObject().SetActive(true);
 }
 

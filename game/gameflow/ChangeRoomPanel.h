@@ -10,17 +10,23 @@
 
 namespace rb {
 
+namespace ui {
+class Button;
+class Image;
+}  // namespace ui
+
 class ChangeRoomPanel : public Component {
  public:
   // Authored.
-  Ref<GameObject> yesButton;
-  Ref<GameObject> noButton;
-  Ref<GameObject> mapImage;
-  std::vector<std::string> mapIcons;  // pictures of rooms 1 to 6, in scene-index order
+  Ref<ui::Button> yesButton;
+  Ref<ui::Button> noButton;
+  Ref<ui::Image> mapImage;
+  std::vector<std::string> mapIcons;  // pictures (emoji) of rooms 1 to 6, in scene-index order
   int randomMapIndex = 1;
 
   void Reflect(Fields& f) override;
   void Start() override;
+  void OnDestroy() override;
 
   // Picks a room (scene index 1 to 6, among those the build list has) and shows the panel.
   void Setup();

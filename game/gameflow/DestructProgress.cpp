@@ -10,6 +10,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Shortcuts.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "game/gameflow/ChangeRoomPanel.h"
 #include "game/services/ServiceManager.h"
 
@@ -67,9 +69,18 @@ void DestructProgress::OnDestroy() {
   subscribed_ = false;
 }
 
-void DestructProgress::SetOpacity(float a) { opacity_ = a; }
-void DestructProgress::SetFill(float f) { fill_ = f; }
-void DestructProgress::SetLabel(std::string s) { label_ = std::move(s); }
+void DestructProgress::SetOpacity(float a) {
+  opacity_ = a;
+  if (auto* g = canvasGroup.Get()) g->SetAlpha(a);
+}
+void DestructProgress::SetFill(float f) {
+  fill_ = f;
+  if (auto* bar = progressBar.Get()) bar->SetFillAmount(f);
+}
+void DestructProgress::SetLabel(std::string s) {
+  label_ = std::move(s);
+  if (auto* t = text.Get()) t->SetText(label_);
+}
 
 void DestructProgress::HandleDestruct() {
   // The bar appears with the first destruction.

@@ -17,6 +17,11 @@
 namespace rb {
 
 class ChangeRoomPanel;
+namespace ui {
+class CanvasGroup;
+class Image;
+class Text;
+}  // namespace ui
 
 class DestructProgress : public Component {
  public:
@@ -37,9 +42,9 @@ class DestructProgress : public Component {
   // Authored.
   Ref<rb::ChangeRoomPanel> ChangeRoomPanel;
   bool didShowChangeRoomPanel = false;
-  Ref<GameObject> progressBar;  // filled image
-  Ref<GameObject> canvasGroup;  // fades the bar
-  Ref<GameObject> text;         // percentage label
+  Ref<ui::Image> progressBar;        // filled image
+  Ref<ui::CanvasGroup> canvasGroup;  // fades the bar
+  Ref<ui::Text> text;                // percentage label
   float startTime = 0.f;        // -1 once the play time was reported
 
   void Reflect(Fields& f) override;

@@ -13,6 +13,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
+#include "engine/ui/RectTransform.h"
 #include "game/common/Commons.h"
 #include "game/common/StoredKeys.h"
 #include "game/economy/PlayerGlobalInfo.h"
@@ -156,10 +157,9 @@ int GameplayScene::CoinReward(float secondsSinceDrop, int r) {
   return t;
 }
 
-glm::vec2 GameplayScene::ScreenPositionOf(const GameObject* widget) {
+glm::vec2 GameplayScene::ScreenPositionOf(const ui::RectTransform* widget) {
   if (!widget) return {0.f, 0.f};
-  glm::vec3 p = widget->transform().position();
-  return {p.x, p.y};
+  return widget->ScreenRect().center();
 }
 
 glm::vec2 GameplayScene::GetCoinTextWorldPosition() const { return ScreenPositionOf(coinImage.Get()); }

@@ -21,6 +21,9 @@ namespace rb {
 class AudioSource;
 class Camera;
 class CameraController;
+namespace ui {
+class RectTransform;
+}
 
 class GameplayScene : public Component {
  public:
@@ -39,7 +42,7 @@ class GameplayScene : public Component {
   std::vector<AssetRef<AudioClip>> voxelSFX, voxelSFXBig;
 
   // Reward presentation: the counters the drops fly to, the drop templates, the screen effects.
-  Ref<GameObject> coinImage, gemImage;
+  Ref<ui::RectTransform> coinImage, gemImage;
   AssetRef<Template> coinModel, gemModel;
   Ref<GameObject> coinParticle, gemParticle;
 
@@ -104,7 +107,7 @@ class GameplayScene : public Component {
   void LeaveTo(int buildIndex);
   void GiveCoin();
   void GiveGem();
-  static glm::vec2 ScreenPositionOf(const GameObject* widget);
+  static glm::vec2 ScreenPositionOf(const ui::RectTransform* widget);
   std::shared_ptr<AudioClip> PickClip(const std::vector<AssetRef<AudioClip>>& clips) const;
 
   static inline Ref<GameplayScene> instance_;
