@@ -6,6 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "engine/input/Input.h"
 #include "engine/tween/Tween.h"
 #include "game/common/DragComponent.h"
 #include "game/gameflow/CameraController.h"
@@ -43,6 +44,35 @@ TEST(DragComponentTest, PressDragAndDropWithOneFinger) {
   drag->Step({T(Phase::Canceled, {2, 0})});
   EXPECT_FALSE(drag->isDragging);
   EXPECT_EQ(log.back(), "drop 2");
+}
+
+TEST(DragComponentTest, FollowsRealTouchesFromTheInputModule) {
+  Engine e;
+  e.AddModule<Input>();
+  Input::Reset();
+  auto* drag = CreateObject("zone")->AddComponent<DragComponent>();
+  glm::vec2 moved{0.f}, dropped{-1.f};
+  drag->onDelta.Add([&](glm::vec2 d) { moved += d; });
+  drag->onDropped.Add([&](glm::vec2 p) { dropped = p; });
+  auto send = [](InputEvent::Type type, glm::vec2 pos) {
+    InputEvent ev;
+    ev.type = type;
+    ev.id = 3;
+    ev.position = pos;
+    Input::QueueEvent(ev);
+  };
+  send(InputEvent::Type::TouchDown, {100, 100});
+  e.RunFrames(1, 0.02f);
+  drag->PointerDown({100, 100}, Input::touchCount());  // what the UI does for a press on the zone
+  send(InputEvent::Type::TouchMove, {130, 90});
+  e.RunFrames(1, 0.02f);
+  send(InputEvent::Type::TouchMove, {140, 95});
+  e.RunFrames(1, 0.02f);
+  send(InputEvent::Type::TouchUp, {140, 95});
+  e.RunFrames(1, 0.02f);
+  EXPECT_EQ(moved, glm::vec2(40, -5));
+  EXPECT_EQ(dropped, glm::vec2(140, 95));
+  Input::Reset();
 }
 
 TEST(DragComponentTest, SecondFingerTapHoldAndRelease) {

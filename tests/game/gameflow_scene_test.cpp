@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,6 +199,62 @@ TEST_F(RoomTest, FirstBatchOfARoomDropsAtOnceAndADropLeftBehindPaysNothing) {
   EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 0);
   EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Gem), 0);
   EXPECT_EQ(GameplayScene::Instance(), nullptr);
+}
+
+TEST_F(RoomTest, EffectPoolsRotateAndTheLoadingPanelIsHidden) {
+  Template fx;
+  fx.objectJson = R"({"name": "fx"})";
+  int hidden = 0;
+  GameplayScene::HideLoadingPanel = [&] { ++hidden; };
+  auto* gs = CreateObject("room")->AddComponent<GameplayScene>();
+  gs->bulletFXTemplate.ptr = std::shared_ptr<Template>(&fx, [](Template*) {});
+  gs->lazerFXTemplate = gs->bulletFXTemplate;
+  engine->RunFrames(1, kDt);
+  GameplayScene::HideLoadingPanel = nullptr;
+  EXPECT_EQ(hidden, 1);
+  ASSERT_TRUE(gs->bulletFXPool);
+  ASSERT_TRUE(gs->lazerFXPool);
+  EXPECT_FALSE(gs->flameFXPool) << "no template, no pool";
+  EXPECT_EQ(gs->bulletFXPool->QueuedCount(), 40u);
+  GameObject* first = gs->bulletFXPool->Get();
+  for (int i = 1; i < 40; ++i) EXPECT_NE(gs->bulletFXPool->Get(), first);
+  EXPECT_EQ(gs->bulletFXPool->Get(), first) << "the 41st shot reuses the oldest effect";
+  EXPECT_EQ(gs->lazerFXPool->Get(), gs->lazerFXPool->Get());
+}
+
+TEST_F(RoomTest, ReloadGoesBehindTheLoadingPanelToTheSameRoom) {
+  engine->scenes().SetBuildList({"menu", "room1", "room2"});
+  int builds = 0;
+  engine->scenes().RegisterBuilder("room2", [&](Scene&) { ++builds; });
+  engine->scenes().LoadScene(2);
+  engine->RunFrames(1, kDt);
+  auto* gs = MakeRoom();
+  std::function<void()> whenCovered;
+  GameplayScene::ShowLoadingPanel = [&](std::function<void()> next) { whenCovered = std::move(next); };
+  gs->Reload();
+  engine->RunFrames(3, kDt);
+  EXPECT_EQ(builds, 1) << "nothing loads until the panel covers the screen";
+  ASSERT_TRUE(whenCovered);
+  whenCovered();
+  engine->RunFrames(1, kDt);
+  GameplayScene::ShowLoadingPanel = nullptr;
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(engine->activeScene().buildIndex, 2);
+}
+
+TEST_F(RoomTest, AnalyticsEventsGoToTheDataDirectoryAsJsonLines) {
+  ServiceManager::SetAnalytics(nullptr);  // the default file sink
+  ServiceManager::TryLog("first");
+  ServiceManager::TryLog("second", "map", "room1");
+  ServiceManager::TryLog("third", "value", 3);
+  EXPECT_EQ(ServiceManager::EventsWritten(), 3);
+  std::ifstream in(DataDir() + "/analytics.jsonl");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[1].find("\"second\""), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("\"room1\""), std::string::npos) << lines[1];
+  ServiceManager::SetAnalytics(&analytics);
 }
 
 TEST_F(RoomTest, LooseGravityRunsOnEveryFifthPhysicsStep) {
