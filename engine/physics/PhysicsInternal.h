@@ -144,9 +144,16 @@ class World {
   struct PairState {
     Ref<Collider> a, b;
     bool trigger = false;
+    bool listens = false;  // a component on either side may want the callbacks
+    std::size_t sig = 0;   // component counts when `listens` was decided
     std::uint64_t frame = 0;
   };
-  std::map<std::pair<std::uint64_t, std::uint64_t>, PairState> pairs_;
+  struct PairHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const {
+      return std::hash<std::uint64_t>()(p.first * 0x9E3779B97F4A7C15ull ^ p.second);
+    }
+  };
+  std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, PairState, PairHash> pairs_;
   std::uint64_t stepCount_ = 0;
 };
 
