@@ -31,7 +31,7 @@ namespace {
 
 constexpr float kDt = 1.f / 50.f;
 constexpr int kFallingSteps = 60;   // timed from the drop
-constexpr int kSettleSteps = 600;   // untimed, before the settled measurement
+constexpr int kSettleSteps = 500;   // untimed, before the settled measurement
 constexpr int kSettledSteps = 60;
 constexpr int kFloorCells = 40;     // the mesh floor: 40 x 40 quads over 40 x 40 units
 

@@ -15,6 +15,10 @@
 #pragma GCC diagnostic ignored "-Wunused-variable"
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #pragma GCC diagnostic pop
 
 #include "engine/core/Object.h"
@@ -69,6 +73,7 @@ struct BodyRec {
   bool dirty = true;
   bool trigger = false;
   bool hasMove = false;
+  bool warnedConcave = false;
   glm::vec3 movePos{0.f};
   glm::quat moveRot{1.f, 0.f, 0.f, 0.f};
   glm::vec3 preStepVelocity{0.f};

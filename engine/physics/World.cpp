@@ -484,7 +484,8 @@ void World::RebuildBody(BodyRec* r) {
   bool kinematic = b->isKinematic_;
   bool concave = false;
   for (Collider* c : r->colliders) concave |= c->shapeRec()->concave;
-  if (concave && !kinematic) {
+  if (concave && !kinematic && !r->warnedConcave) {
+    r->warnedConcave = true;
     Log::Warning("Rigidbody on '", b->gameObject().name,
                  "': a concave mesh collider needs a kinematic body; it will not collide with other meshes");
   }

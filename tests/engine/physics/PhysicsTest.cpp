@@ -460,3 +460,65 @@ TEST(PhysicsLayersAsset, BrokenMatrixNamesTheFileAndPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, ClosestPointOnEachColliderKind) {
+  // A unit cube's corners and faces as a mesh, used convex and concave.
+  std::vector<glm::vec3> cube = {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f},
+                                 {-.5f, -.5f, .5f},  {.5f, -.5f, .5f},  {.5f, .5f, .5f},  {-.5f, .5f, .5f}};
+  std::vector<std::uint32_t> faces = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                      3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+  auto make = [&](const glm::vec3& at) {
+    GameObject* g = CreateObject("c");
+    g->transform().SetPosition(at);
+    return g;
+  };
+  GameObject* box = make({0, 0, 0});
+  box->transform().SetLocalScale({2, 2, 2});
+  Collider* boxC = box->AddComponent<BoxCollider>();
+  Collider* sphere = make({10, 0, 0})->AddComponent<SphereCollider>();
+  Collider* capsule = make({20, 0, 0})->AddComponent<CapsuleCollider>();  // radius 0.5, height 2 along Y
+  auto* convex = make({30, 0, 0})->AddComponent<MeshCollider>();
+  convex->SetMesh(cube, faces);
+  convex->SetConvex(true);
+  auto* concave = make({40, 0, 0})->AddComponent<MeshCollider>();
+  concave->SetMesh(cube, faces);
+
+  struct Case {
+    Collider* c;
+    glm::vec3 p, expect;
+    float tol;
+  } cases[] = {
+      {boxC, {5, 0.5f, 0}, {1, 0.5f, 0}, 1e-4f},
+      {boxC, {0.2f, 0.3f, 0}, {0.2f, 0.3f, 0}, 1e-4f},  // inside: itself
+      {sphere, {10, 5, 0}, {10, 0.5f, 0}, 1e-4f},
+      {capsule, {20, 5, 0}, {20, 1, 0}, 1e-4f},
+      {capsule, {23, 0.2f, 0}, {20.5f, 0.2f, 0}, 1e-4f},
+      {convex, {35, 0, 0}, {30.5f, 0, 0}, 0.05f},  // hull margin
+      {concave, {40, 0, 5}, {40, 0, 0.5f}, 1e-4f},
+      {concave, {40.1f, 0, 0}, {40.5f, 0, 0}, 1e-4f},  // inside: the nearest face
+  };
+  for (const Case& c : cases) {
+    glm::vec3 got = c.c->ClosestPoint(c.p);
+    EXPECT_NEAR(glm::distance(got, c.expect), 0.f, c.tol) << c.c->gameObject().transform().position().x << " p.y "
+                                                          << c.p.y;
+  }
+}
+
+TEST_F(PhysicsTest, BoxCastCollectsEveryColliderAlongTheSweep) {
+  int destruct = LayerMask::NameToLayer("Destruct");
+  for (int i = 0; i < 4; ++i) StaticBox({2.f + i * 2.f, 0.6f * (i % 2), 0}, {0.5f, 0.5f, 0.5f}, destruct);
+  StaticBox({5, 0, 0}, {0.5f, 0.5f, 0.5f}, LayerMask::NameToLayer("Ground"));
+  StaticBox({5, 5, 0}, {0.5f, 0.5f, 0.5f}, destruct);  // outside the swept box
+  RaycastHit hits[8];
+  int n = Physics::BoxCastAll({0, 0, 0}, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, glm::quat(1, 0, 0, 0), 20.f, hits, 8,
+                              1 << destruct);
+  EXPECT_EQ(n, 4);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(hits[i].gameObject->layer, destruct);
+  EXPECT_EQ(Physics::BoxCastAll({0, 0, 0}, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, glm::quat(1, 0, 0, 0), 20.f, hits, 2,
+                                1 << destruct),
+            2);
+}
+
+}  // namespace
