@@ -74,6 +74,7 @@ struct BodyRec {
   bool trigger = false;
   bool hasMove = false;
   bool warnedConcave = false;
+  int triggerRiders = 0;  // trigger colliders attached to this body (each its own object)
   glm::vec3 movePos{0.f};
   glm::quat moveRot{1.f, 0.f, 0.f, 0.f};
   glm::vec3 preStepVelocity{0.f};

@@ -201,6 +201,7 @@ void World::AddCollider(Collider* c) {
   r->colliderVersions.push_back(0);
   r->trigger = c->isTrigger();
   c->ownerRec = r;
+  if (b) ++b->rec()->triggerRiders;
   owned_.emplace(r, std::move(rec));
   Insert(r);
 }
@@ -209,6 +210,8 @@ void World::RemoveCollider(Collider* c) {
   if (!c->registered) return;
   c->registered = false;
   BodyRec* r = c->ownerRec;
+  Rigidbody* rider = r && r->staticCollider == c ? c->ownerBody.Get() : nullptr;
+  if (rider && rider->rec()->triggerRiders > 0) --rider->rec()->triggerRiders;
   c->ownerRec = nullptr;
   c->ownerBody = nullptr;
   if (!r) return;
@@ -257,8 +260,15 @@ void World::RemoveBody(Rigidbody* b) {
   // Its colliders fall back to a body further up, or become static.
   for (Collider* c : cols) AddCollider(c);
   // Triggers that rode on it now ride on whatever is above.
-  for (BodyRec* o : recs_)
-    if (o->staticCollider && o->staticCollider->ownerBody.Get() == b) o->staticCollider->ownerBody = FindBody(o->staticCollider);
+  if (r->triggerRiders > 0) {
+    r->triggerRiders = 0;
+    for (BodyRec* o : recs_)
+      if (o->staticCollider && o->staticCollider->ownerBody.Get() == b) {
+        Rigidbody* above = FindBody(o->staticCollider);
+        o->staticCollider->ownerBody = above;
+        if (above) ++above->rec()->triggerRiders;
+      }
+  }
 }
 
 void World::AddJoint(Joint* j) {
@@ -690,5 +700,31 @@ PhysicsWorld* PhysicsWorld::Current() {
 }
 int PhysicsWorld::objectCount() const { return impl_->objectCount(); }
 int PhysicsWorld::contactPairCount() const { return impl_->contactPairCount(); }
+
+namespace {
+struct LineCollector : btIDebugDraw {
+  std::vector<PhysicsDebugLine>* out = nullptr;
+  int mode = DBG_DrawWireframe | DBG_DrawContactPoints;
+  void drawLine(const btVector3& from, const btVector3& to, const btVector3& color) override {
+    out->push_back({physics_detail::ToGlm(from), physics_detail::ToGlm(to), physics_detail::ToGlm(color)});
+  }
+  void drawContactPoint(const btVector3& p, const btVector3& n, btScalar, int, const btVector3& color) override {
+    drawLine(p, p + n * 0.2f, color);
+  }
+  void reportErrorWarning(const char* w) override { Log::Warning("physics: ", w); }
+  void draw3dText(const btVector3&, const char*) override {}
+  void setDebugMode(int m) override { mode = m; }
+  int getDebugMode() const override { return mode; }
+};
+}  // namespace
+
+void PhysicsWorld::CollectDebugLines(std::vector<PhysicsDebugLine>& out) {
+  impl_->Sync();
+  LineCollector drawer;
+  drawer.out = &out;
+  impl_->dynamics()->setDebugDrawer(&drawer);
+  impl_->dynamics()->debugDrawWorld();
+  impl_->dynamics()->setDebugDrawer(nullptr);
+}
 
 }  // namespace rb

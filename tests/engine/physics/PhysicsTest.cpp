@@ -386,6 +386,9 @@ TEST_F(PhysicsTest, ChildCollidersFormOneCompoundThatMovesWithTheBody) {
   ASSERT_TRUE(Physics::Raycast(c + glm::vec3(0, 5, 0), {0, -1, 0}, 10.f, hit));
   EXPECT_EQ(hit.collider, childBox);
   EXPECT_EQ(hit.rigidbody, body);
+  std::vector<PhysicsDebugLine> lines;
+  world->CollectDebugLines(lines);
+  EXPECT_GE(lines.size(), 36u);  // the ground box and the two boxes of the body, 12 edges each
   Bounds b = childBox->bounds();
   EXPECT_NEAR(b.center.x, c.x, 0.01f);
   EXPECT_NEAR(childBox->ClosestPoint(c + glm::vec3(0, 10, 0)).y, 1.f, 0.02f);
