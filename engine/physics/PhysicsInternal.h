@@ -61,6 +61,7 @@ struct BodyRec {
   std::uint64_t id = 0;
   Rigidbody* body = nullptr;        // null for a static collider
   Collider* staticCollider = nullptr;
+  Rigidbody* rider = nullptr;       // the body a trigger collider moves with
   std::vector<Collider*> colliders;  // compound child order
   std::vector<std::uint64_t> colliderVersions;
   std::unique_ptr<btCollisionObject> object;  // btRigidBody for bodies

@@ -25,6 +25,7 @@ World* g_world = nullptr;
 constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
 constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
 constexpr int kDynamicGroup = btBroadphaseProxy::DefaultFilter;
+constexpr int kRiderGroup = btBroadphaseProxy::SensorTrigger;  // triggers attached to a body
 constexpr int kAll = btBroadphaseProxy::AllFilter;
 
 struct LayerFilter : btOverlapFilterCallback {
@@ -38,8 +39,10 @@ struct LayerFilter : btOverlapFilterCallback {
     auto* rb2 = static_cast<BodyRec*>(b->getUserPointer());
     if (!ra || !rb2) return true;
     if (ra == rb2) return false;
-    // A trigger riding on a body never reports that body.
-    if (ra->body && ra->body == rb2->body) return false;
+    // A trigger riding on a body never reports that body (or another trigger on it).
+    Rigidbody* oa = ra->body ? ra->body : ra->rider;
+    Rigidbody* ob = rb2->body ? rb2->body : rb2->rider;
+    if (oa && oa == ob) return false;
     if (!Physics::GetIgnoreLayerCollision(ra->layer, rb2->layer)) return true;
     return false;
   }
@@ -202,6 +205,7 @@ void World::AddCollider(Collider* c) {
   r->trigger = c->isTrigger();
   c->ownerRec = r;
   if (b) ++b->rec()->triggerRiders;
+  r->rider = b;
   owned_.emplace(r, std::move(rec));
   Insert(r);
 }
@@ -266,7 +270,9 @@ void World::RemoveBody(Rigidbody* b) {
       if (o->staticCollider && o->staticCollider->ownerBody.Get() == b) {
         Rigidbody* above = FindBody(o->staticCollider);
         o->staticCollider->ownerBody = above;
+        o->rider = above;
         if (above) ++above->rec()->triggerRiders;
+        Relink(o);
       }
   }
 }
@@ -306,7 +312,9 @@ void World::RemoveFromWorld(BodyRec* r) {
 }
 
 void World::AddToWorld(BodyRec* r) {
-  if (!r->body) {
+  if (!r->body && r->rider) {
+    world_->addCollisionObject(r->object.get(), kRiderGroup, kAll);
+  } else if (!r->body) {
     bool trig = r->staticCollider->isTrigger();
     world_->addCollisionObject(r->object.get(), kStaticGroup, trig ? kAll ^ kStaticGroup : kAll ^ kStaticGroup ^ kKinematicGroup);
   } else if (r->body->isKinematic_) {

@@ -225,6 +225,33 @@ TEST_F(PhysicsTest, TriggerReportsEnterAndExitAndDoesNotStopBodies) {
   EXPECT_EQ(zoneRec->enter + ballRec->enter, 0);
 }
 
+TEST_F(PhysicsTest, CallbacksReachTheChildAndTheObjectOwningTheBody) {
+  Ground();
+  Rigidbody* body = DynamicBox({0, 3, 0});
+  body->gameObject().GetComponent<BoxCollider>()->SetEnabled(false);
+  GameObject* foot = CreateObject("foot", &body->transform());
+  foot->transform().SetLocalPosition({0, -0.5f, 0});
+  foot->AddComponent<SphereCollider>()->SetRadius(0.25f);
+  GameObject* sensor = CreateObject("sensor", &body->transform());
+  sensor->transform().SetLocalPosition({0, -1.f, 0});
+  auto* sensorCol = sensor->AddComponent<SphereCollider>();
+  sensorCol->SetRadius(0.8f);
+  sensorCol->SetTrigger(true);
+  auto* rootRec = body->gameObject().AddComponent<Recorder>();
+  auto* footRec = foot->AddComponent<Recorder>();
+  auto* sensorRec = sensor->AddComponent<Recorder>();
+  Step(100);
+  EXPECT_EQ(sensorCol->attachedRigidbody(), body);
+  EXPECT_EQ(footRec->enter, 1);
+  EXPECT_EQ(rootRec->enter, 1);
+  EXPECT_EQ(rootRec->firstEnter.GetContact(0).thisCollider, foot->GetComponent<SphereCollider>());
+  // The riding trigger sees the static ground, never its own body.
+  EXPECT_EQ(sensorRec->triggerEnter, 1);
+  EXPECT_EQ(rootRec->triggerEnter, 1);
+  EXPECT_EQ(sensorRec->lastTrigger, engine.Find("static")->GetComponent<BoxCollider>());
+  EXPECT_NEAR(foot->transform().position().y, 0.25f, 0.03f);
+}
+
 TEST_F(PhysicsTest, ForceModesChangeVelocityAsDefined) {
   struct Case {
     ForceMode mode;
