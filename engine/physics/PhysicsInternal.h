@@ -75,6 +75,7 @@ struct BodyRec {
   bool trigger = false;
   bool hasMove = false;
   bool warnedConcave = false;
+  bool moved = false;  // a static object that has been moved stays awake
   int triggerRiders = 0;  // trigger colliders attached to this body (each its own object)
   glm::vec3 movePos{0.f};
   glm::quat moveRot{1.f, 0.f, 0.f, 0.f};
@@ -131,6 +132,7 @@ class World {
   void CheckJoints();
   void Contacts();
   void RemoveFromWorld(BodyRec* r);
+  void WakeAround(btCollisionObject* o);
   void AddToWorld(BodyRec* r);
   void Insert(BodyRec* r);
   void Erase(BodyRec* r);

@@ -304,6 +304,7 @@ void World::RemoveFromWorld(BodyRec* r) {
         jr->dirty = true;
       }
     }
+  WakeAround(r->object.get());
   if (rigid)
     world_->removeRigidBody(rigid);
   else
@@ -311,12 +312,34 @@ void World::RemoveFromWorld(BodyRec* r) {
   r->inWorld = false;
 }
 
+void World::WakeAround(btCollisionObject* o) {
+  // Bodies sleeping on (or next to) an object that leaves would otherwise hang in the air.
+  struct Waker : btBroadphaseAabbCallback {
+    btCollisionObject* self;
+    bool process(const btBroadphaseProxy* p) override {
+      auto* other = static_cast<btCollisionObject*>(p->m_clientObject);
+      if (other != self && !other->isStaticOrKinematicObject() && !other->isActive()) other->activate(true);
+      return true;
+    }
+  } waker;
+  waker.self = o;
+  btVector3 mn, mx;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+  btVector3 pad(0.05f, 0.05f, 0.05f);
+  broadphase_->aabbTest(mn - pad, mx + pad, waker);
+}
+
 void World::AddToWorld(BodyRec* r) {
-  if (!r->body && r->rider) {
-    world_->addCollisionObject(r->object.get(), kRiderGroup, kAll);
-  } else if (!r->body) {
+  if (!r->body) {
     bool trig = r->staticCollider->isTrigger();
-    world_->addCollisionObject(r->object.get(), kStaticGroup, trig ? kAll ^ kStaticGroup : kAll ^ kStaticGroup ^ kKinematicGroup);
+    if (r->rider)
+      world_->addCollisionObject(r->object.get(), kRiderGroup, kAll);
+    else
+      world_->addCollisionObject(r->object.get(), kStaticGroup,
+                                 trig ? kAll ^ kStaticGroup : kAll ^ kStaticGroup ^ kKinematicGroup);
+    // Like Bullet's own static bodies: pairs of a static object and a sleeping body are skipped.
+    // Moving the object wakes it (see PushPoses).
+    if (!r->moved) r->object->setActivationState(ISLAND_SLEEPING);
   } else if (r->body->isKinematic_) {
     world_->addRigidBody(r->rigid(), kKinematicGroup, kAll ^ kKinematicGroup);
   } else {
@@ -629,6 +652,8 @@ void World::PushPoses() {
       if (t.version() != r->version) {
         r->version = t.version();
         r->object->setWorldTransform(ColliderWorld(r->staticCollider));
+        r->object->setActivationState(ACTIVE_TAG);
+        r->moved = true;
         world_->updateSingleAabb(r->object.get());
       }
       continue;

@@ -380,8 +380,18 @@ TEST_F(PhysicsTest, DeactivatedObjectStopsCollidingAndCollidesAgainWhenReactivat
   ground->SetActive(true);
   box->SetPosition({0, 2, 0});
   box->SetVelocity({0, 0, 0});
-  Step(100);
+  Step(200);
   EXPECT_NEAR(box->transform().position().y, 0.5f, 0.03f);
+
+  // Taking the ground away under the sleeping box wakes it and it falls.
+  ASSERT_TRUE(box->IsSleeping());
+  ground->SetActive(false);
+  Step(20);
+  EXPECT_LT(box->transform().position().y, 0.f);
+  ground->SetActive(true);
+  box->SetPosition({0, 2, 0});
+  box->SetVelocity({0, 0, 0});
+  Step(100);
 
   // A deactivated body leaves the world too, and comes back where it was.
   box->gameObject().SetActive(false);
