@@ -128,6 +128,7 @@ World::World() {
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(Physics::gravity));
   world_->getSolverInfo().m_numIterations = Physics::defaultSolverIterations;
+  matrixVersion_ = CollisionMatrixVersion();
   g_world = this;
 }
 
