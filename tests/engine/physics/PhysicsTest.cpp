@@ -562,3 +562,49 @@ TEST_F(PhysicsTest, BoxCastCollectsEveryColliderAlongTheSweep) {
 }
 
 }  // namespace
+
+#include "engine/assets/SceneLoader.h"
+
+namespace {
+
+TEST_F(PhysicsTest, AuthoredBodiesCollidersAndJointsLoadAndCopy) {
+  const char* json = R"({"name": "door", "id": "door", "position": [0, 5, 0], "components": [
+      {"type": "Rigidbody", "mass": 3, "angularDrag": 0.5, "useGravity": false, "constraints": 112,
+       "collisionDetectionMode": "ContinuousDynamic"},
+      {"type": "BoxCollider", "size": [1, 2, 0.1]}],
+    "children": [{"name": "frame", "position": [-1, 0, 0], "components": [
+      {"type": "Rigidbody", "isKinematic": true},
+      {"type": "HingeJoint", "connectedBody": "door", "axis": [0, 1, 0], "useLimits": true, "maxLimit": 45}]}]})";
+  GameObject* door = BuildObjectFromJson(json, "test/door.json", nullptr);
+  auto* body = door->GetComponent<Rigidbody>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->mass(), 3.f);
+  EXPECT_FALSE(body->useGravity());
+  EXPECT_EQ(body->constraints(), kFreezeRotation);
+  EXPECT_EQ(body->collisionDetectionMode(), CollisionDetectionMode::ContinuousDynamic);
+  auto* hinge = door->transform().GetChild(0)->gameObject().GetComponent<HingeJoint>();
+  ASSERT_NE(hinge, nullptr);
+  EXPECT_EQ(hinge->connectedBody.Get(), body);
+  EXPECT_EQ(hinge->breakForce, kUnbreakable);
+  Step(1);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 5, -5}, {0, 0, 1}, 10.f, hit));
+  EXPECT_EQ(hit.rigidbody, body);
+
+  GameObject* copy = Instantiate(*door, {10, 5, 0}, glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(copy->GetComponent<Rigidbody>()->mass(), 3.f);
+  EXPECT_EQ(copy->transform().GetChild(0)->gameObject().GetComponent<HingeJoint>()->breakForce, kUnbreakable);
+  Step(1);
+  ASSERT_TRUE(Physics::Raycast({10, 5, -5}, {0, 0, 1}, 10.f, hit));
+  EXPECT_EQ(hit.rigidbody, copy->GetComponent<Rigidbody>());
+
+  try {
+    BuildObjectFromJson(R"({"name": "x", "components": [{"type": "Rigidbody", "mass": "heavy"}]})", "test/x.json",
+                        nullptr);
+    ADD_FAILURE() << "expected an error";
+  } catch (const AssetError& e) {
+    EXPECT_NE(std::string(e.what()).find("test/x.json: /components/0/mass"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
