@@ -1,11 +1,17 @@
 // The command line, the authored demo scene and the renderer without GL.
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/core/Log.h"
+#include "engine/platform/App.h"
 #include "engine/platform/AppOptions.h"
+#include "TestData.h"
 #include "engine/render/Effects.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -130,4 +136,48 @@ TEST(MeshData, PrimitivesFaceOutwardsAndValidateCatchesBadIndices) {
   EXPECT_NE(bad.Validate().find("out of range"), std::string::npos);
   bad.indices = {0, 1};
   EXPECT_NE(bad.Validate().find("multiple of 3"), std::string::npos);
+}
+
+TEST(App, HeadlessRunWritesAPngScreenshotAndReportsUnwritablePaths) {
+  if (const char* e = std::getenv("RUBBLE_NO_GL"); e && std::string(e) == "1") GTEST_SKIP() << "RUBBLE_NO_GL=1";
+  int savedW = Screen::width, savedH = Screen::height;
+  {
+    App app;
+    Engine engine;
+    AppConfig cfg;
+    cfg.headless = true;
+    cfg.width = 48;
+    cfg.height = 32;
+    std::string err;
+    ASSERT_TRUE(app.Open(engine, cfg, &err)) << err;
+    ASSERT_TRUE(app.headless());
+    ASSERT_NE(app.renderer(), nullptr);
+    EXPECT_EQ(engine.GetModule<Renderer>(), app.renderer());
+    auto* cam = CreateObject("cam")->AddComponent<Camera>();
+    cam->backgroundColor = {1, 0, 0, 1};
+    int frames = 0;
+    app.Run(engine, 3, [&](int) { ++frames; });
+    EXPECT_EQ(frames, 3);
+
+    std::string dir = rbtest::ScratchDir("render-app");
+    std::string path = dir + "/shot.png";
+    ASSERT_TRUE(app.renderer()->SaveScreenshot(path));
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    auto be32 = [&](std::size_t at) {
+      return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+             (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 48);  // IHDR width and height
+    EXPECT_EQ(be32(20), 32);
+
+    int errors = Log::Count(LogLevel::Error);
+    EXPECT_FALSE(app.renderer()->SaveScreenshot(dir + "/missing/dir/shot.png"));
+    EXPECT_EQ(Log::Count(LogLevel::Error), errors + 1);
+    EXPECT_NE(Log::Last().find("missing/dir/shot.png"), std::string::npos);
+  }
+  Screen::width = savedW;
+  Screen::height = savedH;
 }
