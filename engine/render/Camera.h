@@ -21,6 +21,7 @@ enum class CameraClear { Color = 0, DepthOnly = 1, Nothing = 2 };
 
 class Camera : public Component {
  public:
+  ~Camera() override;
   void Reflect(Fields& f) override;
   void OnEnable() override;
   void OnDisable() override;
