@@ -1,4 +1,5 @@
 // The command line, the authored demo scene and the renderer without GL.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -180,4 +181,42 @@ TEST(App, HeadlessRunWritesAPngScreenshotAndReportsUnwritablePaths) {
   }
   Screen::width = savedW;
   Screen::height = savedH;
+}
+
+TEST(RenderScenes, MeshRendererTakesAMaterialAssetAndTintsACopy) {
+  std::string dir = rbtest::ScratchDir("render-material");
+  std::filesystem::create_directories(dir + "/materials");
+  std::ofstream(dir + "/materials/glass.json")
+      << R"({"type": "Material", "color": "#ff000080", "transparent": true, "castShadows": false})";
+  std::ofstream(dir + "/materials/broken.json") << R"({"type": "Material", "color": "blue-ish"})";
+  auto savedRoots = AssetDatabase::Roots();
+  AssetDatabase::SetRoots({dir});
+  AssetDatabase::Clear();
+  {
+    Engine engine;
+    auto* plain = BuildObjectFromJson(
+        R"({"name": "a", "components": [{"type": "MeshRenderer", "primitive": "cube", "materialAsset": "materials/glass.json"}]})",
+        "scenes/t.json", nullptr);
+    auto* tinted = BuildObjectFromJson(
+        R"({"name": "b", "components": [{"type": "MeshRenderer", "primitive": "cube", "materialAsset": "materials/glass.json", "color": [0.5, 1, 1, 1]}]})",
+        "scenes/t.json", nullptr);
+    const Material& m = plain->GetComponent<MeshRenderer>()->EffectiveMaterial();
+    EXPECT_TRUE(m.transparent);
+    EXPECT_FALSE(m.castShadows);
+    EXPECT_NEAR(m.color.a, 128.f / 255.f, 1e-3f);
+    const Material& t = tinted->GetComponent<MeshRenderer>()->EffectiveMaterial();
+    EXPECT_NE(&t, &m);
+    EXPECT_NEAR(t.color.r, 0.5f, 1e-3f);
+    EXPECT_NEAR(m.color.r, 1.f, 1e-3f) << "the shared material must stay untouched";
+    try {
+      BuildObjectFromJson(R"({"name": "c", "components": [{"type": "MeshRenderer", "materialAsset": "materials/broken.json"}]})",
+                          "scenes/t.json", nullptr);
+      ADD_FAILURE() << "expected an AssetError";
+    } catch (const AssetError& e) {
+      EXPECT_NE(std::string(e.what()).find("materials/broken.json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("/color"), std::string::npos) << e.what();
+    }
+  }
+  AssetDatabase::SetRoots(savedRoots);
+  AssetDatabase::Clear();
 }
