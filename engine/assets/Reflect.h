@@ -56,6 +56,8 @@ class Fields {
 
   template <class T>
   Fields& operator()(const char* name, T& value);
+  // For fields a type reads from node() by hand.
+  void MarkVisited(const std::string& name) { visited_.insert(name); }
 
   // Keys of the JSON object this Fields did not visit (unknown fields).
   std::vector<std::string> Unvisited(const std::set<std::string>& alsoAllowed = {}) const;

@@ -175,7 +175,7 @@ void Template::Reflect(Fields& f) {
     auto it = f.node().find("object");
     if (it == f.node().end() || !it->is_object()) f.Fail("/object", "expected the template's object");
     objectJson = it->dump();
-    f("object", objectJson);  // mark visited; the string value itself is unused when loading
+    f.MarkVisited("object");
   } else {
     f.node()["object"] = Json::parse(objectJson);
   }
@@ -203,7 +203,8 @@ void LoadSceneFile(const std::string& rel, Scene& scene) {
       roots.push_back(BuildTree(j["objects"][i], nullptr, ctx, "/objects/" + std::to_string(i), built));
     for (auto& fix : ctx.fixups) fix();
   } catch (...) {
-    for (GameObject* r : roots) Engine::Get().DestroyNow(r);
+    for (GameObject* g : built)
+      if (!g->transform().parent()) Engine::Get().DestroyNow(g);
     throw;
   }
   for (GameObject* g : built) g->building = false;

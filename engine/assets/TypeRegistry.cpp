@@ -11,7 +11,17 @@ std::map<std::string, TypeRegistry::AssetFactory>& Assets() {
   static std::map<std::string, TypeRegistry::AssetFactory> m;
   return m;
 }
+std::map<std::string, const char*>& Names() {
+  static std::map<std::string, const char*> m;
+  return m;
+}
 }  // namespace
+
+void TypeRegistry::RegisterName(const std::type_info& type, const char* name) { Names()[type.name()] = name; }
+const char* TypeRegistry::NameOf(const std::type_info& type) {
+  auto it = Names().find(type.name());
+  return it == Names().end() ? nullptr : it->second;
+}
 
 void TypeRegistry::RegisterComponent(const char* name, ComponentFactory f) { Components()[name] = std::move(f); }
 void TypeRegistry::RegisterAsset(const char* name, AssetFactory f) { Assets()[name] = std::move(f); }

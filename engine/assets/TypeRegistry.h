@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/assets/Asset.h"
@@ -17,6 +18,9 @@ class TypeRegistry {
   using AssetFactory = std::function<std::shared_ptr<Asset>()>;
 
   static void RegisterComponent(const char* name, ComponentFactory f);
+  // The registered name of a component's dynamic type (also for components made in code).
+  static const char* NameOf(const std::type_info& type);
+  static void RegisterName(const std::type_info& type, const char* name);
   static void RegisterAsset(const char* name, AssetFactory f);
   static std::unique_ptr<Component> MakeComponent(const std::string& name);  // null if unknown
   static std::shared_ptr<Asset> MakeAsset(const std::string& name);
@@ -34,6 +38,7 @@ namespace detail {
 template <class T>
 struct ComponentRegistrar {
   explicit ComponentRegistrar(const char* name) {
+    TypeRegistry::RegisterName(typeid(T), name);
     TypeRegistry::RegisterComponent(name, [name] {
       auto c = std::make_unique<T>();
       TypeRegistry::SetName<Component>(c.get(), name);

@@ -1,5 +1,6 @@
 #include "engine/core/Component.h"
 
+#include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/routine/Routine.h"
@@ -7,6 +8,12 @@
 namespace rb {
 
 Component::~Component() = default;
+
+const char* Component::TypeName() const {
+  if (typeName_) return typeName_;
+  const char* n = TypeRegistry::NameOf(typeid(*this));
+  return n ? n : "Component";
+}
 
 Transform& Component::transform() const { return owner_->transform(); }
 const std::string& Component::name() const { return owner_->name; }

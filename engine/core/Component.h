@@ -55,7 +55,7 @@ class Component : public Object {
   // Authored fields: list every field once; the JSON names equal the member names.
   virtual void Reflect(Fields&) {}
   // The registered type name (set by the type registry when made by name).
-  virtual const char* TypeName() const { return typeName_ ? typeName_ : "Component"; }
+  virtual const char* TypeName() const;
 
   // Routines run on this component and die with it (see engine/routine).
   RoutineHandle StartRoutine(Routine routine);

@@ -8,6 +8,14 @@
 #include "engine/core/Time.h"
 
 namespace rb {
+namespace {
+// A routine stops as soon as its owner is marked for destruction, disabled or deactivated.
+bool OwnerGone(const RoutineState& s) {
+  if (!s.owner) return false;
+  if (s.ownerToken.expired()) return true;
+  return s.owner->IsDestroying() || s.owner->gameObject().IsDestroying() || !s.owner->isActiveAndEnabled();
+}
+}  // namespace
 
 RoutineState::~RoutineState() {
   if (handle) handle.destroy();
@@ -91,7 +99,7 @@ void RoutineScheduler::Finish(RoutineState& s) {
 
 void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& s) {
   if (s->done || s->running) return;
-  if (s->owner && (s->ownerToken.expired() || !s->owner->isActiveAndEnabled())) {
+  if (OwnerGone(*s)) {
     s->done = true;
     return;
   }
@@ -120,7 +128,7 @@ void RoutineScheduler::Run(RoutinePhase phase) {
   for (std::size_t i = 0; i < n && i < list_.size(); ++i) {
     auto s = list_[i];
     if (s->done || s->running) continue;
-    if (s->owner && (s->ownerToken.expired() || !s->owner->isActiveAndEnabled())) {
+    if (OwnerGone(*s)) {
       s->done = true;
       continue;
     }

@@ -1,0 +1,155 @@
+#pragma once
+// Private to engine/physics: the Bullet side of bodies, shapes and joints. Include only from
+// engine/physics .cpp files.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+// Bullet's headers do not build clean under our warning flags.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-variable"
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#pragma GCC diagnostic pop
+
+#include "engine/core/Object.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace rb::physics_detail {
+
+// Points farther apart than this are not touching.
+constexpr float kContactSlopDistance = 0.01f;
+
+inline btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline glm::vec3 ToGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline glm::quat ToGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+// The Bullet shape of one collider, built for the collider's world scale.
+struct ShapeRec {
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionShape> inner;  // a scaled mesh wraps the unscaled BVH shape
+  std::unique_ptr<btTriangleIndexVertexArray> triangles;
+  std::shared_ptr<const MeshCollider::MeshData> mesh;  // kept alive while Bullet points into it
+  std::shared_ptr<const MeshCollider::MeshData> builtMesh;
+  glm::vec3 builtScale{0.f};
+  bool dirty = true;
+  bool concave = false;
+};
+
+// Kinematic bodies report their pose through a motion state so Bullet derives their velocity.
+struct KinematicState : btMotionState {
+  btTransform pose;
+  void getWorldTransform(btTransform& t) const override { t = pose; }
+  void setWorldTransform(const btTransform&) override {}
+};
+
+// One object in the Bullet world: a Rigidbody with its colliders, or one static collider.
+struct BodyRec {
+  std::uint64_t id = 0;
+  Rigidbody* body = nullptr;        // null for a static collider
+  Collider* staticCollider = nullptr;
+  std::vector<Collider*> colliders;  // compound child order
+  std::vector<std::uint64_t> colliderVersions;
+  std::unique_ptr<btCollisionObject> object;  // btRigidBody for bodies
+  std::unique_ptr<btCompoundShape> compound;
+  KinematicState motion;
+  std::uint64_t version = 0;  // transform version last synced
+  int layer = 0;
+  int layerUnion = 0;  // layers of all its colliders (queries prefilter on it)
+  bool inWorld = false;
+  bool dirty = true;
+  bool trigger = false;
+  bool hasMove = false;
+  glm::vec3 movePos{0.f};
+  glm::quat moveRot{1.f, 0.f, 0.f, 0.f};
+  glm::vec3 preStepVelocity{0.f};
+  glm::vec3 linVel{0.f}, angVel{0.f};  // velocities set while the body was not built
+  int slot = -1;                        // index in the world's list
+  btRigidBody* rigid() const { return static_cast<btRigidBody*>(object.get()); }
+  Transform& transform() const;
+  Collider* ColliderAt(int childIndex) const;
+};
+
+struct JointRec {
+  std::unique_ptr<btTypedConstraint> constraint;
+  btRigidBody* a = nullptr;
+  btRigidBody* b = nullptr;
+  bool dirty = true;
+};
+
+class World {
+ public:
+  World();
+  ~World();
+
+  void AddCollider(Collider* c);
+  void RemoveCollider(Collider* c);
+  void AddBody(Rigidbody* b);
+  void RemoveBody(Rigidbody* b);
+  void AddJoint(Joint* j);
+  void RemoveJoint(Joint* j);
+  void MarkDirty(BodyRec* r);
+  void Step(float dt);
+  // Builds whatever changed since the last step (queries call it so fresh objects are found).
+  void Sync();
+  void EnsureBuilt(BodyRec* r);
+  void RebuildBody(BodyRec* r);
+  void BuildShape(Collider* c, const glm::vec3& scale);
+  void Relink(BodyRec* r);  // removes and re-adds (layer or kind change)
+  void UpdateDamping(Rigidbody* b);
+  void ApplyBodyProps(BodyRec* r);
+  bool Collides(int layerA, int layerB) const;
+
+  btDiscreteDynamicsWorld* dynamics() { return world_.get(); }
+  int objectCount() const { return static_cast<int>(recs_.size()); }
+  int contactPairCount() const { return static_cast<int>(pairs_.size()); }
+
+  // Query filtering for a candidate object: does the collider at child index pass?
+  static Collider* Resolve(const btCollisionObject* o, int childIndex);
+  static bool Accept(Collider* c, int mask, bool hitTriggers);
+
+ private:
+  void PushPoses();
+  void WriteBack();
+  void BuildJoints();
+  void CheckJoints();
+  void Contacts();
+  void RemoveFromWorld(BodyRec* r);
+  void AddToWorld(BodyRec* r);
+  void Insert(BodyRec* r);
+  void Erase(BodyRec* r);
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<btOverlapFilterCallback> filter_;
+  std::vector<BodyRec*> recs_;  // in insertion order (deterministic)
+  std::vector<BodyRec*> dirty_;
+  std::unordered_map<BodyRec*, std::unique_ptr<BodyRec>> owned_;  // static colliders' objects
+  std::uint32_t matrixVersion_ = 0;
+  std::vector<Joint*> joints_;
+  std::uint64_t nextId_ = 1;
+
+  struct PairState {
+    Ref<Collider> a, b;
+    bool trigger = false;
+    std::uint64_t frame = 0;
+  };
+  std::map<std::pair<std::uint64_t, std::uint64_t>, PairState> pairs_;
+  std::uint64_t stepCount_ = 0;
+};
+
+World* CurrentWorld();
+
+}  // namespace rb::physics_detail

@@ -1,0 +1,34 @@
+#pragma once
+// The physics world as an engine module. Each fixed step it pushes moved static and kinematic
+// objects (and teleported bodies) into the world, steps once, writes dynamic bodies' poses back
+// to their transforms, breaks overloaded joints and then calls the contact and trigger callbacks
+// (enter, stay, exit) on the components of both objects and of the objects owning their bodies.
+//   Engine e; e.AddModule<PhysicsWorld>();
+#include <memory>
+
+#include "engine/core/Engine.h"
+
+namespace rb {
+
+namespace physics_detail {
+class World;
+}
+
+class PhysicsWorld : public EngineModule {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld() override;
+  void PhysicsStep(float dt) override;
+
+  // The world of the running engine (null when none).
+  static PhysicsWorld* Current();
+  physics_detail::World& impl() { return *impl_; }
+  // Number of objects in the world (bodies and static colliders) and of contact pairs.
+  int objectCount() const;
+  int contactPairCount() const;
+
+ private:
+  std::unique_ptr<physics_detail::World> impl_;
+};
+
+}  // namespace rb

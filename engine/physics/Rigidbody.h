@@ -1,0 +1,125 @@
+#pragma once
+// A rigid body: dynamic (moved by forces and contacts) or kinematic (moved only by its transform,
+// MovePosition/MoveRotation, pushing dynamic bodies). Its shape is the colliders on its object and
+// on children that have no body of their own. The transform follows the body after every physics
+// step; setting the transform (or SetPosition) teleports the body.
+#include <memory>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Component.h"
+
+namespace rb {
+
+namespace physics_detail {
+struct BodyRec;
+class World;
+}  // namespace physics_detail
+
+enum class ForceMode {
+  Force,           // mass * distance / time^2, applied over the next step
+  Impulse,         // mass * distance / time, at once
+  Acceleration,    // distance / time^2 regardless of mass, over the next step
+  VelocityChange,  // distance / time regardless of mass, at once
+};
+
+// Bit flags.
+enum RigidbodyConstraints : int {
+  kFreezeNone = 0,
+  kFreezePositionX = 2,
+  kFreezePositionY = 4,
+  kFreezePositionZ = 8,
+  kFreezeRotationX = 16,
+  kFreezeRotationY = 32,
+  kFreezeRotationZ = 64,
+  kFreezePosition = 14,
+  kFreezeRotation = 112,
+  kFreezeAll = 126,
+};
+
+// Interpolation is recorded for the renderer; the transform itself holds the last step's pose.
+enum class RigidbodyInterpolation { None, Interpolate, Extrapolate };
+enum class CollisionDetectionMode { Discrete, Continuous, ContinuousDynamic, ContinuousSpeculative };
+
+class Rigidbody : public Component {
+ public:
+  Rigidbody();
+  ~Rigidbody() override;
+
+  // Authored fields (read with the accessors, change with the setters at run time).
+  float mass() const { return mass_; }
+  void SetMass(float m);
+  float drag() const { return drag_; }
+  void SetDrag(float d);
+  float angularDrag() const { return angularDrag_; }
+  void SetAngularDrag(float d);
+  bool useGravity() const { return useGravity_; }
+  void SetUseGravity(bool g);
+  bool isKinematic() const { return isKinematic_; }
+  void SetKinematic(bool k);
+  int constraints() const { return constraints_; }
+  void SetConstraints(int c);
+  RigidbodyInterpolation interpolation() const { return interpolation_; }
+  void SetInterpolation(RigidbodyInterpolation i) { interpolation_ = i; }
+  CollisionDetectionMode collisionDetectionMode() const { return collisionDetectionMode_; }
+  void SetCollisionDetectionMode(CollisionDetectionMode m);
+
+  glm::vec3 velocity() const;
+  void SetVelocity(const glm::vec3& v);
+  glm::vec3 angularVelocity() const;  // radians per second
+  void SetAngularVelocity(const glm::vec3& w);
+  float maxAngularVelocity = 7.f;
+
+  void AddForce(const glm::vec3& f, ForceMode mode = ForceMode::Force);
+  void AddRelativeForce(const glm::vec3& f, ForceMode mode = ForceMode::Force);
+  void AddForceAtPosition(const glm::vec3& f, const glm::vec3& worldPoint, ForceMode mode = ForceMode::Force);
+  void AddTorque(const glm::vec3& t, ForceMode mode = ForceMode::Force);
+  void AddExplosionForce(float force, const glm::vec3& center, float radius, float upwardsModifier = 0.f,
+                         ForceMode mode = ForceMode::Force);
+
+  // Kinematic movement to a target pose over the next step (contacts see the motion).
+  void MovePosition(const glm::vec3& p);
+  void MoveRotation(const glm::quat& q);
+  // Teleport: the body and its transform jump there.
+  glm::vec3 position() const;
+  glm::quat rotation() const;
+  void SetPosition(const glm::vec3& p);
+  void SetRotation(const glm::quat& q);
+
+  glm::vec3 worldCenterOfMass() const;
+  glm::vec3 GetPointVelocity(const glm::vec3& worldPoint) const;
+
+  void Sleep();
+  void WakeUp();
+  bool IsSleeping() const;
+
+  int solverIterations() const { return solverIterations_; }
+  void SetSolverIterations(int n);
+  int solverVelocityIterations() const { return solverVelocityIterations_; }
+  void SetSolverVelocityIterations(int n) { solverVelocityIterations_ = n; }
+
+  void Reflect(Fields& f) override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+  // Internal.
+  physics_detail::BodyRec* rec() const { return rec_.get(); }
+  bool registered = false;
+
+ private:
+  friend class physics_detail::World;
+  float mass_ = 1.f;
+  float drag_ = 0.f;
+  float angularDrag_ = 0.05f;
+  bool useGravity_ = true;
+  bool isKinematic_ = false;
+  int constraints_ = kFreezeNone;
+  RigidbodyInterpolation interpolation_ = RigidbodyInterpolation::None;
+  CollisionDetectionMode collisionDetectionMode_ = CollisionDetectionMode::Discrete;
+  int solverIterations_;
+  int solverVelocityIterations_;
+  std::unique_ptr<physics_detail::BodyRec> rec_;
+};
+
+}  // namespace rb

@@ -1,0 +1,693 @@
+// The Bullet world behind PhysicsWorld: building bodies from colliders, the fixed step, writing
+// poses back, joints and contact callbacks.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace rb {
+
+namespace physics_detail {
+
+std::uint32_t CollisionMatrixVersion();
+void EnsureLayersLoaded();
+
+namespace {
+World* g_world = nullptr;
+
+
+
+// Static colliders ignore each other and kinematic bodies; static triggers see kinematic bodies.
+constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
+constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
+constexpr int kDynamicGroup = btBroadphaseProxy::DefaultFilter;
+constexpr int kAll = btBroadphaseProxy::AllFilter;
+
+struct LayerFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    auto* ra = static_cast<BodyRec*>(a->getUserPointer());
+    auto* rb2 = static_cast<BodyRec*>(b->getUserPointer());
+    if (!ra || !rb2) return true;
+    if (ra == rb2) return false;
+    // A trigger riding on a body never reports that body.
+    if (ra->body && ra->body == rb2->body) return false;
+    if (!Physics::GetIgnoreLayerCollision(ra->layer, rb2->layer)) return true;
+    return false;
+  }
+};
+
+// Euler-style drag per second turned into Bullet's per-step damping factor.
+float DampingFor(float drag) {
+  if (drag <= 0.f) return 0.f;
+  float dt = Time::fixedDeltaTime > 0.f ? Time::fixedDeltaTime : 0.02f;
+  float perStep = 1.f / (1.f + dt * drag);
+  float d = 1.f - std::pow(perStep, 1.f / dt);
+  return std::clamp(d, 0.f, 1.f);
+}
+
+bool NearlyEqual(const glm::vec3& a, const glm::vec3& b, float eps = 1e-5f) {
+  return std::abs(a.x - b.x) <= eps && std::abs(a.y - b.y) <= eps && std::abs(a.z - b.z) <= eps;
+}
+
+glm::vec3 CenterOf(const Collider* c) {
+  switch (c->kind()) {
+    case Collider::Kind::Box: return static_cast<const BoxCollider*>(c)->center;
+    case Collider::Kind::Sphere: return static_cast<const SphereCollider*>(c)->center;
+    case Collider::Kind::Capsule: return static_cast<const CapsuleCollider*>(c)->center;
+    case Collider::Kind::Mesh: return glm::vec3(0.f);
+  }
+  return glm::vec3(0.f);
+}
+
+btTransform PoseOf(const Transform& t) {
+  return btTransform(ToBt(t.rotation()), ToBt(t.position()));
+}
+
+// The collider's pose in world space, its centre offset included (scale is in the shape).
+btTransform ColliderWorld(const Collider* c) {
+  const Transform& t = c->transform();
+  glm::vec3 center = CenterOf(c) * t.lossyScale();
+  btTransform pose = PoseOf(t);
+  btTransform offset(btQuaternion::getIdentity(), ToBt(center));
+  return pose * offset;
+}
+
+Rigidbody* FindBody(Collider* c) {
+  for (Transform* t = &c->transform(); t; t = t->parent())
+    for (Rigidbody* b : t->gameObject().GetComponents<Rigidbody>())
+      if (b->registered) return b;
+  return nullptr;
+}
+
+int LayerOf(const BodyRec* r) {
+  if (!r->colliders.empty()) return r->colliders.front()->gameObject().layer;
+  if (r->body) return r->body->gameObject().layer;
+  return 0;
+}
+int LayerUnionOf(const BodyRec* r) {
+  int m = 0;
+  for (Collider* c : r->colliders) m |= 1 << (c->gameObject().layer & 31);
+  return m;
+}
+}  // namespace
+
+World* CurrentWorld() { return g_world; }
+
+Transform& BodyRec::transform() const {
+  return body ? body->transform() : staticCollider->transform();
+}
+
+Collider* BodyRec::ColliderAt(int childIndex) const {
+  if (colliders.empty()) return nullptr;
+  if (compound && childIndex >= 0 && childIndex < static_cast<int>(colliders.size()))
+    return colliders[static_cast<std::size_t>(childIndex)];
+  return colliders.front();
+}
+
+World::World() {
+  EnsureLayersLoaded();
+  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                     config_.get());
+  filter_ = std::make_unique<LayerFilter>();
+  world_->getPairCache()->setOverlapFilterCallback(filter_.get());
+  world_->setGravity(ToBt(Physics::gravity));
+  world_->getSolverInfo().m_numIterations = Physics::defaultSolverIterations;
+  g_world = this;
+}
+
+World::~World() {
+  for (Joint* j : joints_)
+    if (j->rec_->constraint) {
+      world_->removeConstraint(j->rec_->constraint.get());
+      j->rec_->constraint.reset();
+      j->registered = false;
+    }
+  joints_.clear();
+  for (BodyRec* r : recs_) RemoveFromWorld(r);
+  for (BodyRec* r : recs_) {
+    for (Collider* c : r->colliders) {
+      c->registered = false;
+      c->ownerRec = nullptr;
+    }
+    if (r->body) r->body->registered = false;
+  }
+  recs_.clear();
+  owned_.clear();
+  if (g_world == this) g_world = nullptr;
+}
+
+bool World::Collides(int a, int b) const { return !Physics::GetIgnoreLayerCollision(a, b); }
+
+void World::MarkDirty(BodyRec* r) {
+  if (r->dirty) return;
+  r->dirty = true;
+  dirty_.push_back(r);
+}
+
+void World::Insert(BodyRec* r) {
+  r->id = nextId_++;
+  r->slot = static_cast<int>(recs_.size());
+  recs_.push_back(r);
+  r->dirty = false;
+  MarkDirty(r);
+}
+
+void World::Erase(BodyRec* r) {
+  RemoveFromWorld(r);
+  if (r->slot >= 0) {
+    BodyRec* last = recs_.back();
+    recs_[static_cast<std::size_t>(r->slot)] = last;
+    last->slot = r->slot;
+    recs_.pop_back();
+    r->slot = -1;
+  }
+  if (r->dirty) {
+    std::erase(dirty_, r);
+    r->dirty = false;
+  }
+}
+
+void World::AddCollider(Collider* c) {
+  if (c->registered) return;
+  c->registered = true;
+  Rigidbody* b = FindBody(c);
+  c->ownerBody = b;
+  if (b && !c->isTrigger()) {
+    BodyRec* r = b->rec();
+    r->colliders.push_back(c);
+    r->colliderVersions.push_back(0);
+    c->ownerRec = r;
+    if (r->inWorld) RemoveFromWorld(r);
+    MarkDirty(r);
+    return;
+  }
+  auto rec = std::make_unique<BodyRec>();
+  BodyRec* r = rec.get();
+  r->staticCollider = c;
+  r->colliders.push_back(c);
+  r->colliderVersions.push_back(0);
+  r->trigger = c->isTrigger();
+  c->ownerRec = r;
+  owned_.emplace(r, std::move(rec));
+  Insert(r);
+}
+
+void World::RemoveCollider(Collider* c) {
+  if (!c->registered) return;
+  c->registered = false;
+  BodyRec* r = c->ownerRec;
+  c->ownerRec = nullptr;
+  c->ownerBody = nullptr;
+  if (!r) return;
+  if (r->staticCollider == c) {
+    Erase(r);
+    owned_.erase(r);
+    return;
+  }
+  // The body loses a child shape: take it out now (the shape dies with the collider) and rebuild.
+  auto it = std::find(r->colliders.begin(), r->colliders.end(), c);
+  if (it != r->colliders.end()) {
+    r->colliderVersions.erase(r->colliderVersions.begin() + (it - r->colliders.begin()));
+    r->colliders.erase(it);
+  }
+  RemoveFromWorld(r);
+  MarkDirty(r);
+}
+
+void World::AddBody(Rigidbody* b) {
+  if (b->registered) return;
+  b->registered = true;
+  BodyRec* r = b->rec();
+  r->body = b;
+  r->colliders.clear();
+  r->colliderVersions.clear();
+  Insert(r);
+  // Colliders below this body that belonged elsewhere (static, or a body further up) join it.
+  for (Collider* c : b->gameObject().GetComponentsInChildren<Collider>())
+    if (c->registered && FindBody(c) == b && (c->ownerBody.Get() != b || !c->isTrigger())) {
+      RemoveCollider(c);
+      AddCollider(c);
+    }
+}
+
+void World::RemoveBody(Rigidbody* b) {
+  if (!b->registered) return;
+  BodyRec* r = b->rec();
+  std::vector<Collider*> cols = r->colliders;
+  Erase(r);
+  b->registered = false;
+  for (Collider* c : cols) c->ownerRec = nullptr, c->registered = false;
+  r->colliders.clear();
+  r->colliderVersions.clear();
+  r->object.reset();
+  r->compound.reset();
+  // Its colliders fall back to a body further up, or become static.
+  for (Collider* c : cols) AddCollider(c);
+  // Triggers that rode on it now ride on whatever is above.
+  for (BodyRec* o : recs_)
+    if (o->staticCollider && o->staticCollider->ownerBody.Get() == b) o->staticCollider->ownerBody = FindBody(o->staticCollider);
+}
+
+void World::AddJoint(Joint* j) {
+  if (j->registered) return;
+  j->registered = true;
+  j->rec_->dirty = true;
+  joints_.push_back(j);
+}
+
+void World::RemoveJoint(Joint* j) {
+  if (!j->registered) return;
+  j->registered = false;
+  if (j->rec_->constraint) world_->removeConstraint(j->rec_->constraint.get());
+  j->rec_->constraint.reset();
+  std::erase(joints_, j);
+}
+
+void World::RemoveFromWorld(BodyRec* r) {
+  if (!r->inWorld) return;
+  btRigidBody* rigid = r->body ? r->rigid() : nullptr;
+  if (rigid)
+    for (Joint* j : joints_) {
+      JointRec* jr = j->rec_.get();
+      if (jr->constraint && (jr->a == rigid || jr->b == rigid)) {
+        world_->removeConstraint(jr->constraint.get());
+        jr->constraint.reset();
+        jr->dirty = true;
+      }
+    }
+  if (rigid)
+    world_->removeRigidBody(rigid);
+  else
+    world_->removeCollisionObject(r->object.get());
+  r->inWorld = false;
+}
+
+void World::AddToWorld(BodyRec* r) {
+  if (!r->body) {
+    bool trig = r->staticCollider->isTrigger();
+    world_->addCollisionObject(r->object.get(), kStaticGroup, trig ? kAll ^ kStaticGroup : kAll ^ kStaticGroup ^ kKinematicGroup);
+  } else if (r->body->isKinematic_) {
+    world_->addRigidBody(r->rigid(), kKinematicGroup, kAll ^ kKinematicGroup);
+  } else {
+    world_->addRigidBody(r->rigid(), kDynamicGroup, kAll);
+  }
+  r->inWorld = true;
+}
+
+void World::Relink(BodyRec* r) {
+  if (!r->inWorld) return;
+  // Re-adding makes the broadphase filter every pair again (layer or matrix change).
+  if (r->body)
+    world_->removeRigidBody(r->rigid());
+  else
+    world_->removeCollisionObject(r->object.get());
+  AddToWorld(r);
+  if (r->body) {
+    ApplyBodyProps(r);
+    r->object->activate(true);
+  }
+}
+
+void World::BuildShape(Collider* c, const glm::vec3& scaleIn) {
+  ShapeRec& s = *c->shapeRec();
+  glm::vec3 scale = glm::abs(scaleIn);
+  s.shape.reset();
+  s.inner.reset();
+  s.triangles.reset();
+  s.concave = false;
+  s.builtScale = scaleIn;
+  s.dirty = false;
+  switch (c->kind()) {
+    case Collider::Kind::Box: {
+      auto* b = static_cast<BoxCollider*>(c);
+      s.shape = std::make_unique<btBoxShape>(ToBt(glm::max(glm::abs(b->size) * scale * 0.5f, glm::vec3(1e-4f))));
+      break;
+    }
+    case Collider::Kind::Sphere: {
+      auto* sp = static_cast<SphereCollider*>(c);
+      float k = std::max({scale.x, scale.y, scale.z});
+      s.shape = std::make_unique<btSphereShape>(std::max(std::abs(sp->radius) * k, 1e-4f));
+      break;
+    }
+    case Collider::Kind::Capsule: {
+      auto* cp = static_cast<CapsuleCollider*>(c);
+      int axis = std::clamp(cp->direction, 0, 2);
+      float along = scale[axis];
+      float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+      float r = std::max(std::abs(cp->radius) * across, 1e-4f);
+      float h = std::max(std::abs(cp->height) * along - 2.f * r, 0.f);
+      if (axis == 0)
+        s.shape = std::make_unique<btCapsuleShapeX>(r, h);
+      else if (axis == 1)
+        s.shape = std::make_unique<btCapsuleShape>(r, h);
+      else
+        s.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+      break;
+    }
+    case Collider::Kind::Mesh: {
+      auto* m = static_cast<MeshCollider*>(c);
+      s.mesh = m->mesh();
+      const auto* data = s.mesh.get();
+      std::size_t nv = data ? data->positions.size() : 0;
+      if (m->convex()) {
+        if (nv == 0) {
+          s.shape = std::make_unique<btEmptyShape>();
+          break;
+        }
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (const glm::vec3& p : data->positions) hull->addPoint(ToBt(p * scaleIn), false);
+        hull->recalcLocalAabb();
+        hull->optimizeConvexHull();
+        s.shape = std::move(hull);
+        break;
+      }
+      std::size_t nt = data ? data->indices.size() / 3 : 0;
+      if (nt == 0 || nv == 0) {
+        s.shape = std::make_unique<btEmptyShape>();
+        break;
+      }
+      s.triangles = std::make_unique<btTriangleIndexVertexArray>(
+          static_cast<int>(nt), reinterpret_cast<int*>(const_cast<std::uint32_t*>(data->indices.data())),
+          static_cast<int>(3 * sizeof(std::uint32_t)), static_cast<int>(nv),
+          const_cast<btScalar*>(&data->positions[0].x), static_cast<int>(sizeof(glm::vec3)));
+      auto bvh = std::make_unique<btBvhTriangleMeshShape>(s.triangles.get(), true, true);
+      s.concave = true;
+      if (NearlyEqual(scaleIn, glm::vec3(1.f))) {
+        s.shape = std::move(bvh);
+      } else {
+        s.shape = std::make_unique<btScaledBvhTriangleMeshShape>(bvh.get(), ToBt(scaleIn));
+        s.inner = std::move(bvh);
+      }
+      break;
+    }
+  }
+  s.builtMesh = s.mesh;
+}
+
+void World::EnsureBuilt(BodyRec* r) {
+  if (!r->dirty) return;
+  std::erase(dirty_, r);
+  r->dirty = false;
+  RebuildBody(r);
+}
+
+void World::Sync() {
+  while (!dirty_.empty()) {
+    std::vector<BodyRec*> work;
+    work.swap(dirty_);
+    for (BodyRec* r : work) {
+      if (!r->dirty) continue;
+      r->dirty = false;
+      RebuildBody(r);
+    }
+  }
+  BuildJoints();
+}
+
+void World::RebuildBody(BodyRec* r) {
+  RemoveFromWorld(r);
+  Rigidbody* b = r->body;
+  glm::vec3 lin = r->linVel, ang = r->angVel;
+  if (b && r->object && !r->rigid()->isKinematicObject()) {
+    lin = ToGlm(r->rigid()->getLinearVelocity());
+    ang = ToGlm(r->rigid()->getAngularVelocity());
+  }
+  r->object.reset();
+  r->compound.reset();
+
+  const Transform& bt = r->transform();
+  btTransform bodyPose = b ? PoseOf(bt) : btTransform::getIdentity();
+  btTransform bodyInv = bodyPose.inverse();
+
+  // Shapes, in the body's frame.
+  std::vector<btTransform> locals;
+  for (std::size_t i = 0; i < r->colliders.size(); ++i) {
+    Collider* c = r->colliders[i];
+    glm::vec3 scale = c->transform().lossyScale();
+    ShapeRec& s = *c->shapeRec();
+    if (s.dirty || !s.shape || !NearlyEqual(s.builtScale, scale) ||
+        (c->kind() == Collider::Kind::Mesh && s.builtMesh != static_cast<MeshCollider*>(c)->mesh()))
+      BuildShape(c, scale);
+    locals.push_back(b ? bodyInv * ColliderWorld(c) : btTransform::getIdentity());
+    r->colliderVersions[i] = c->transform().version();
+  }
+  btCollisionShape* shape = nullptr;
+  bool single = r->colliders.size() == 1;
+  if (single) {
+    const btTransform& l = locals[0];
+    single = l.getOrigin().length2() < 1e-12f && std::abs(l.getRotation().getW()) >= 1.f - 1e-6f;
+  }
+  if (!b) {
+    shape = r->colliders[0]->shapeRec()->shape.get();
+  } else if (single) {
+    shape = r->colliders[0]->shapeRec()->shape.get();
+  } else {
+    r->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(r->colliders.size()));
+    for (std::size_t i = 0; i < r->colliders.size(); ++i)
+      r->compound->addChildShape(locals[i], r->colliders[i]->shapeRec()->shape.get());
+    shape = r->compound.get();
+  }
+  r->layer = LayerOf(r);
+  r->layerUnion = LayerUnionOf(r);
+  r->version = bt.version();
+
+  if (!b) {
+    Collider* c = r->staticCollider;
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(shape);
+    obj->setWorldTransform(ColliderWorld(c));
+    obj->setFriction(0.6f);
+    obj->setUserPointer(r);
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (c->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    obj->setCollisionFlags(flags);
+    r->object = std::move(obj);
+    AddToWorld(r);
+    return;
+  }
+
+  static btEmptyShape emptyShape;
+  if (!shape) shape = &emptyShape;
+  bool kinematic = b->isKinematic_;
+  bool concave = false;
+  for (Collider* c : r->colliders) concave |= c->shapeRec()->concave;
+  if (concave && !kinematic) {
+    Log::Warning("Rigidbody on '", b->gameObject().name,
+                 "': a concave mesh collider needs a kinematic body; it will not collide with other meshes");
+  }
+  float mass = kinematic ? 0.f : std::max(b->mass_, 1e-6f);
+  btVector3 inertia(0, 0, 0);
+  if (!kinematic) {
+    if (concave || shape == &emptyShape) {
+      btVector3 mn, mx;
+      shape->getAabb(btTransform::getIdentity(), mn, mx);
+      btVector3 e = (mx - mn) * 0.5f;
+      if (shape == &emptyShape) e = btVector3(0.5f, 0.5f, 0.5f);
+      inertia = btVector3(e.y() * e.y() + e.z() * e.z(), e.x() * e.x() + e.z() * e.z(),
+                          e.x() * e.x() + e.y() * e.y()) * (mass / 3.f);
+    } else {
+      shape->calculateLocalInertia(mass, inertia);
+    }
+  }
+  r->motion.pose = bodyPose;
+  btRigidBody::btRigidBodyConstructionInfo info(mass, kinematic ? &r->motion : nullptr, shape, inertia);
+  info.m_startWorldTransform = bodyPose;
+  info.m_friction = 0.6f;
+  info.m_restitution = 0.f;
+  info.m_linearSleepingThreshold = 0.2f;
+  info.m_angularSleepingThreshold = 0.25f;
+  auto body = std::make_unique<btRigidBody>(info);
+  body->setUserPointer(r);
+  int flags = body->getCollisionFlags();
+  if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (shape == &emptyShape) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  body->setCollisionFlags(flags);
+  if (kinematic) body->setActivationState(DISABLE_DEACTIVATION);
+  r->object = std::move(body);
+  ApplyBodyProps(r);
+  btRigidBody* rigid = r->rigid();
+  if (!kinematic) {
+    rigid->setLinearVelocity(ToBt(lin));
+    rigid->setAngularVelocity(ToBt(ang));
+  }
+  AddToWorld(r);
+  ApplyBodyProps(r);  // gravity is set by addRigidBody
+  for (Joint* j : joints_)
+    if (!j->rec_->constraint) j->rec_->dirty = true;
+}
+
+void World::ApplyBodyProps(BodyRec* r) {
+  Rigidbody* b = r->body;
+  btRigidBody* rigid = r->rigid();
+  if (!b || !rigid) return;
+  int c = b->constraints_;
+  rigid->setLinearFactor(btVector3(c & kFreezePositionX ? 0.f : 1.f, c & kFreezePositionY ? 0.f : 1.f,
+                                   c & kFreezePositionZ ? 0.f : 1.f));
+  rigid->setAngularFactor(btVector3(c & kFreezeRotationX ? 0.f : 1.f, c & kFreezeRotationY ? 0.f : 1.f,
+                                    c & kFreezeRotationZ ? 0.f : 1.f));
+  rigid->setDamping(DampingFor(b->drag_), DampingFor(b->angularDrag_));
+  int flags = rigid->getFlags();
+  if (b->useGravity_) {
+    rigid->setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
+    rigid->setGravity(ToBt(Physics::gravity));
+  } else {
+    rigid->setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
+    rigid->setGravity(btVector3(0, 0, 0));
+  }
+  bool ccd = b->collisionDetectionMode_ != CollisionDetectionMode::Discrete;
+  if (ccd && rigid->getCollisionShape()) {
+    btVector3 mn, mx;
+    rigid->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+    btVector3 e = mx - mn;
+    float minExtent = std::min({e.x(), e.y(), e.z()});
+    rigid->setCcdMotionThreshold(minExtent * 0.5f);
+    rigid->setCcdSweptSphereRadius(minExtent * 0.4f);
+  } else {
+    rigid->setCcdMotionThreshold(0.f);
+    rigid->setCcdSweptSphereRadius(0.f);
+  }
+}
+
+void World::UpdateDamping(Rigidbody* b) { ApplyBodyProps(b->rec()); }
+
+void World::PushPoses() {
+  std::uint32_t matrix = CollisionMatrixVersion();
+  bool relinkAll = matrix != matrixVersion_;
+  matrixVersion_ = matrix;
+  if (ToGlm(world_->getGravity()) != Physics::gravity) world_->setGravity(ToBt(Physics::gravity));
+  int iterations = Physics::defaultSolverIterations;
+  for (std::size_t i = 0; i < recs_.size(); ++i) {
+    BodyRec* r = recs_[i];
+    if (!r->inWorld || r->dirty) continue;
+    int layer = LayerOf(r);
+    if (layer != r->layer || relinkAll) {
+      r->layer = layer;
+      Relink(r);
+    }
+    r->layerUnion = LayerUnionOf(r);
+    const Transform& t = r->transform();
+    Rigidbody* b = r->body;
+    if (b) iterations = std::max(iterations, b->solverIterations_);
+    // Colliders that moved or scaled relative to their body reshape it.
+    bool reshape = false;
+    for (std::size_t k = 0; k < r->colliders.size(); ++k) {
+      Collider* c = r->colliders[k];
+      std::uint64_t v = c->transform().version();
+      if (v == r->colliderVersions[k]) continue;
+      r->colliderVersions[k] = v;
+      if (!NearlyEqual(c->shapeRec()->builtScale, c->transform().lossyScale())) reshape = true;
+      if (b && &c->gameObject() != &b->gameObject()) {
+        btTransform want = PoseOf(t).inverse() * ColliderWorld(c);
+        btTransform have = r->compound ? r->compound->getChildTransform(static_cast<int>(k)) : btTransform::getIdentity();
+        if ((want.getOrigin() - have.getOrigin()).length2() > 1e-10f ||
+            want.getRotation().angleShortestPath(have.getRotation()) > 1e-5f) {
+          if (r->compound)
+            r->compound->updateChildTransform(static_cast<int>(k), want, true);
+          else
+            reshape = true;
+        }
+      }
+    }
+    if (reshape) {
+      RemoveFromWorld(r);
+      MarkDirty(r);
+      continue;
+    }
+    if (!b) {
+      if (t.version() != r->version) {
+        r->version = t.version();
+        r->object->setWorldTransform(ColliderWorld(r->staticCollider));
+        world_->updateSingleAabb(r->object.get());
+      }
+      continue;
+    }
+    btRigidBody* rigid = r->rigid();
+    r->preStepVelocity = ToGlm(rigid->getLinearVelocity());
+    if (b->isKinematic_) {
+      if (r->hasMove) {
+        r->motion.pose = btTransform(ToBt(r->moveRot), ToBt(r->movePos));
+      } else if (t.version() != r->version) {
+        r->motion.pose = PoseOf(t);
+      }
+      r->version = t.version();
+      continue;
+    }
+    if (r->hasMove) {
+      r->hasMove = false;
+      b->transform().SetPositionAndRotation(r->movePos, r->moveRot);
+    }
+    if (t.version() != r->version) {  // teleported
+      r->version = t.version();
+      btTransform pose = PoseOf(t);
+      rigid->setWorldTransform(pose);
+      rigid->setInterpolationWorldTransform(pose);
+      rigid->activate(true);
+      world_->updateSingleAabb(rigid);
+    }
+  }
+  world_->getSolverInfo().m_numIterations = iterations;
+}
+
+void World::WriteBack() {
+  for (std::size_t i = 0; i < recs_.size(); ++i) {
+    BodyRec* r = recs_[i];
+    Rigidbody* b = r->body;
+    if (!b || !r->inWorld) continue;
+    Transform& t = b->transform();
+    if (b->isKinematic_) {
+      if (r->hasMove) {
+        r->hasMove = false;
+        t.SetPositionAndRotation(r->movePos, r->moveRot);
+      } else {
+        continue;
+      }
+    } else {
+      btRigidBody* rigid = r->rigid();
+      if (!rigid->isActive() && r->version == t.version()) continue;
+      const btTransform& w = rigid->getWorldTransform();
+      t.SetPositionAndRotation(ToGlm(w.getOrigin()), ToGlm(w.getRotation()));
+    }
+    r->version = t.version();
+    for (std::size_t k = 0; k < r->colliders.size(); ++k) r->colliderVersions[k] = r->colliders[k]->transform().version();
+  }
+}
+
+void World::Step(float dt) {
+  Sync();
+  PushPoses();
+  Sync();  // reshaped bodies
+  world_->stepSimulation(dt, 0, dt);
+  ++stepCount_;
+  WriteBack();
+  CheckJoints();
+  Contacts();
+}
+
+}  // namespace physics_detail
+
+// --- the module ------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<physics_detail::World>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+void PhysicsWorld::PhysicsStep(float dt) { impl_->Step(dt); }
+PhysicsWorld* PhysicsWorld::Current() {
+  if (!Engine::Exists()) return nullptr;
+  return Engine::Get().GetModule<PhysicsWorld>();
+}
+int PhysicsWorld::objectCount() const { return impl_->objectCount(); }
+int PhysicsWorld::contactPairCount() const { return impl_->contactPairCount(); }
+
+}  // namespace rb

@@ -1,0 +1,37 @@
+#include "game/common/KeyValueStore.h"
+
+namespace rb {
+
+int MemoryKeyValueStore::GetInt(const std::string& key, int defaultValue) {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (auto* v = std::get_if<int>(&it->second)) return *v;
+  return defaultValue;
+}
+
+float MemoryKeyValueStore::GetFloat(const std::string& key, float defaultValue) {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (auto* v = std::get_if<float>(&it->second)) return *v;
+  return defaultValue;
+}
+
+std::string MemoryKeyValueStore::GetString(const std::string& key, const std::string& defaultValue) {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (auto* v = std::get_if<std::string>(&it->second)) return *v;
+  return defaultValue;
+}
+
+namespace {
+IKeyValueStore* g_bound = nullptr;
+}
+
+IKeyValueStore& KeyValueStore() {
+  static MemoryKeyValueStore fallback;
+  return g_bound ? *g_bound : fallback;
+}
+
+void SetKeyValueStore(IKeyValueStore* store) { g_bound = store; }
+
+}  // namespace rb

@@ -1,0 +1,105 @@
+#pragma once
+// Greedy meshing of a voxel grid: coplanar faces of equal colour merge into rectangles, one job
+// item per grid slice. BuildMesh turns the quads into the vertex layout the renderer draws.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "game/voxel/VoxelJobs.h"
+#include "game/voxel/VoxelMesh.h"
+#include "game/voxel/VoxelTypes.h"
+
+namespace rb {
+
+struct MeshQuad {
+  glm::vec3 bottomLeft{0}, topLeft{0}, topRight{0}, bottomRight{0};
+  TempBlock mask;  // face colour and normal (+1 faces toward -d, -1 toward +d)
+};
+
+// Lifetime class of a mesh job's buffers (authored per object; all map to the heap here).
+enum class JobAllocator { Temp = 0, TempJob = 1, Persistent = 2 };
+
+// Number of job items for a grid: one per slice plane along each axis, sx + sy + sz + 3.
+inline int MeshItemCount(glm::ivec3 s) { return s.x + s.y + s.z + 3; }
+
+// Grid cells as the mesher's cell records: active cells get `active` 1 and their colour.
+std::vector<TempBlock> CullVoxels(const OptimizedVoxelData& chunk);
+
+// The plain slice-mask mesher: one TempBlock mask per slice, merged width first, then height.
+// Kept as the yardstick the production mesher must match quad for quad.
+void ReferenceMeshItem(const std::vector<TempBlock>& blocks, glm::ivec3 size, int index, std::vector<MeshQuad>& out);
+std::vector<MeshQuad> ReferenceGreedyMesh(const OptimizedVoxelData& chunk);
+
+// The mesh job. Setup copies the grid (so the caller may go on editing its own); Prepare builds
+// per-axis bit rows of the solid cells and sizes the quad buffer for the exact number of faces,
+// which bounds the quads any slice can emit; Execute(item) meshes one slice with bit masks and
+// reserves its run of slots with one atomic add. `quads` may be longer than Capacity() when the
+// job is reused; only the first QuadCount() entries are meaningful.
+class VoxelRenderJobParallel {
+ public:
+  void Setup(const OptimizedVoxelData& chunk);
+  void Prepare(bool parallel = false);
+  void Execute(int index);
+  // Prepare, then every item (spread over workers in batches of 64 when parallel).
+  void Run(bool parallel);
+
+  int ItemCount() const { return MeshItemCount(chunkSize); }
+  int QuadCount() const;  // quads written (never more than the buffer holds)
+  bool Overflowed() const { return overflow_.load(); }
+  std::size_t Capacity() const { return capacity_; }
+  void ReleaseBlocks();
+
+  glm::ivec3 chunkSize{0};
+  std::vector<MeshQuad> quads;
+  std::atomic<int> quadIndex{0};
+
+ private:
+  const std::uint64_t* Row(int d, int layer, int j) const {
+    return rows_[d].data() + (std::size_t(layer) * chunkSize[(d + 2) % 3] + j) * words_[d];
+  }
+  void Flush(std::vector<MeshQuad>& local);
+
+  std::vector<Color32> cells_;         // copy of the grid
+  std::vector<std::uint64_t> rows_[3];  // rows_[d][layer][v] = bits along u of solid cells
+  int words_[3] = {0, 0, 0};
+  bool uniformColor_ = false;
+  std::atomic<bool> overflow_{false};
+  std::size_t capacity_ = 0;
+};
+
+// Quads for a grid, computed at once (tests, baking, benchmarks).
+std::vector<MeshQuad> GreedyMesh(const OptimizedVoxelData& chunk, bool parallel = false);
+
+// Builds the mesh of q quads in slot order: 4 vertices, 6 indices, 4 colours and 4 uvs per quad.
+// A 16-bit mesh that would need more than 65,536 vertices is built with 32-bit indices instead
+// (and says so in the log): wrapping indices would draw garbage.
+VoxelMesh BuildMesh(const MeshQuad* quads, std::size_t count, bool use32BitInt);
+
+// Prepares, runs and collects one background mesh job.
+class MeshBuilderParallel {
+ public:
+  MeshBuilderParallel() = default;
+  MeshBuilderParallel(const MeshBuilderParallel&) = delete;
+  MeshBuilderParallel& operator=(const MeshBuilderParallel&) = delete;
+  ~MeshBuilderParallel() { Dispose(); }
+
+  // Copies the grid and schedules the job; returns at once. `meshIndexes` is the object's
+  // arrayLength (kept for the authored interface; the buffer is sized from the faces).
+  void StartMeshDrawing(const OptimizedVoxelData& chunk, glm::ivec4 meshIndexes, JobAllocator allocator,
+                        bool parallel);
+  bool IsCompleted() const;
+  // Waits for the job, then builds the mesh; none on failure (logged).
+  std::optional<VoxelMesh> GetVoxelObject(bool use32BitInt);
+  void Dispose();
+
+ private:
+  std::unique_ptr<VoxelRenderJobParallel> job_;
+  voxeljobs::Handle handle_;
+};
+
+}  // namespace rb

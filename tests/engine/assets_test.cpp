@@ -1,0 +1,177 @@
+// Authored JSON: scenes, templates, data assets and their error messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TestData.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Reflect.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/assets/TypeRegistry.h"
+#include "engine/core/Engine.h"
+
+using namespace rb;
+
+namespace {
+
+enum class Mood { Calm, Angry };
+const std::vector<std::string>& EnumNames(Mood*) {
+  static const std::vector<std::string> n = {"Calm", "Angry"};
+  return n;
+}
+
+struct Stats {
+  int hp = 10;
+  float speed = 1.5f;
+  void Reflect(Fields& f) { f("hp", hp)("speed", speed); }
+};
+
+struct TestWeapon : Asset {
+  std::string displayName = "none";
+  float strength = 1.f;
+  std::vector<int> levels;
+  Mood mood = Mood::Calm;
+  glm::vec4 color{1.f};
+  Stats stats;
+  void Reflect(Fields& f) override {
+    f("displayName", displayName)("strength", strength)("levels", levels)("mood", mood)("color", color)("stats", stats);
+  }
+};
+RB_ASSET(TestWeapon);
+
+struct Holder : Component {
+  float impactSizeScale = 1.f;
+  Ref<GameObject> target;
+  Ref<Holder> peer;
+  AssetRef<TestWeapon> weapon;
+  int awakeSawTarget = -1;
+  void Reflect(Fields& f) override {
+    f("impactSizeScale", impactSizeScale)("target", target)("peer", peer)("weapon", weapon);
+  }
+  void Awake() override { awakeSawTarget = target ? 1 : 0; }
+};
+RB_COMPONENT(Holder);
+
+class AssetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = rbtest::ScratchDir("assets");
+    AssetDatabase::SetRoots({dir});
+    AssetDatabase::Clear();
+  }
+  void TearDown() override {
+    AssetDatabase::Clear();
+    AssetDatabase::SetRoots({RUBBLE_GEN_ASSET_DIR, RUBBLE_ASSET_DIR});
+  }
+  void Write(const std::string& rel, const std::string& text) {
+    auto p = std::filesystem::path(dir) / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+  std::string ErrorOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const AssetError& e) {
+      return e.what();
+    }
+    return "no error";
+  }
+  Engine engine;
+  std::string dir;
+};
+
+TEST_F(AssetsTest, DataAssetLoadsEveryFieldKindOnceAndShared) {
+  Write("w.json", R"({"type": "TestWeapon", "displayName": "Rail", "strength": 2.5, "levels": [1, 2],
+                      "mood": "Angry", "color": "#ff000080", "stats": {"hp": 3}})");
+  auto w = AssetDatabase::Load<TestWeapon>("w.json");
+  EXPECT_EQ(w->displayName, "Rail");
+  EXPECT_FLOAT_EQ(w->strength, 2.5f);
+  EXPECT_EQ(w->levels, (std::vector<int>{1, 2}));
+  EXPECT_EQ(w->mood, Mood::Angry);
+  EXPECT_NEAR(w->color.a, 128.f / 255.f, 1e-6f);
+  EXPECT_EQ(w->stats.hp, 3);
+  EXPECT_FLOAT_EQ(w->stats.speed, 1.5f);  // default kept
+  EXPECT_EQ(AssetDatabase::Load<TestWeapon>("w.json").get(), w.get());
+}
+
+TEST_F(AssetsTest, ErrorsNameTheFileAndTheJsonPointer) {
+  struct Case {
+    const char* json;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"type": "TestWeapon", "strength": "high"})", "bad.json: /strength: expected a number"},
+      {R"({"type": "TestWeapon", "stats": {"hp": 1, "armour": 2}})", "bad.json: /stats/armour: unknown field"},
+      {R"({"type": "TestWeapon", "levels": [1, "x"]})", "bad.json: /levels/1: expected an integer"},
+      {R"({"type": "TestWeapon", "mood": "Sleepy"})", "bad.json: /mood: unknown value \"Sleepy\""},
+      {R"({"type": "Nope"})", "bad.json: /type: unknown asset type \"Nope\""},
+      {R"({"type": "TestWeapon", )", "bad.json: byte"},
+  };
+  for (const Case& c : cases) {
+    AssetDatabase::Clear();
+    Write("bad.json", c.json);
+    std::string err = ErrorOf([] { AssetDatabase::Load("bad.json"); });
+    EXPECT_NE(err.find(c.expected), std::string::npos) << err;
+  }
+  EXPECT_NE(ErrorOf([] { AssetDatabase::Load("missing.json"); }).find("missing.json: file not found"), std::string::npos);
+}
+
+TEST_F(AssetsTest, SceneBuildsObjectsResolvesReferencesBeforeAwake) {
+  Write("w.json", R"({"type": "TestWeapon", "strength": 4})");
+  Write("s.json", R"({"type": "Scene", "name": "Test", "objects": [
+      {"name": "A", "id": "a", "position": [1, 2, 3], "components": [
+          {"type": "Holder", "impactSizeScale": 2, "target": "b", "peer": "b", "weapon": "w.json"}]},
+      {"name": "B", "id": "b", "children": [{"name": "Kid", "layer": 9, "components": [{"type": "Holder"}]}],
+       "components": [{"type": "Holder"}]}]})");
+  Scene& s = engine.activeScene();
+  LoadSceneFile("s.json", s);
+  GameObject* a = s.Find("A");
+  ASSERT_NE(a, nullptr);
+  auto* h = a->GetComponent<Holder>();
+  EXPECT_FLOAT_EQ(h->impactSizeScale, 2.f);
+  EXPECT_EQ(h->target.Get(), s.Find("B"));
+  EXPECT_EQ(h->peer.Get(), s.Find("B")->GetComponent<Holder>());
+  EXPECT_FLOAT_EQ(h->weapon->strength, 4.f);
+  EXPECT_EQ(h->awakeSawTarget, 1);
+  EXPECT_EQ(s.Find("Kid")->layer, 9);
+  EXPECT_FLOAT_EQ(a->transform().position().y, 2.f);
+}
+
+TEST_F(AssetsTest, BrokenSceneNamesPointerAndLeavesNothingBehind) {
+  Write("s.json", R"({"type": "Scene", "objects": [{"name": "A"},
+      {"name": "B", "components": [{"type": "Holder", "impactSizeScale": true}]}]})");
+  std::string err = ErrorOf([&] { LoadSceneFile("s.json", engine.activeScene()); });
+  EXPECT_NE(err.find("s.json: /objects/1/components/0/impactSizeScale: expected a number"), std::string::npos) << err;
+  EXPECT_EQ(engine.activeScene().objectCount(), 0u);
+  Write("s2.json", R"({"type": "Scene", "objects": [{"name": "A", "components": [{"type": "Holder", "target": "ghost"}]}]})");
+  err = ErrorOf([&] { LoadSceneFile("s2.json", engine.activeScene()); });
+  EXPECT_NE(err.find("/objects/0/components/0/target: no object with id \"ghost\""), std::string::npos) << err;
+}
+
+TEST_F(AssetsTest, TemplatesInstantiateWithOverridesAndLiveObjectsCopy) {
+  Write("t.json", R"({"type": "Template", "object": {"name": "Crate", "id": "root",
+      "components": [{"type": "Holder", "impactSizeScale": 3, "target": "root"}],
+      "children": [{"name": "Lid"}]}})");
+  Write("s.json", R"({"type": "Scene", "objects": [
+      {"template": "t.json", "name": "Crate1", "position": [5, 0, 0], "set": {"Holder": {"impactSizeScale": 7}}}]})");
+  LoadSceneFile("s.json", engine.activeScene());
+  GameObject* c1 = engine.activeScene().Find("Crate1");
+  ASSERT_NE(c1, nullptr);
+  EXPECT_FLOAT_EQ(c1->GetComponent<Holder>()->impactSizeScale, 7.f);
+  EXPECT_EQ(c1->GetComponent<Holder>()->target.Get(), c1);
+
+  auto t = AssetDatabase::Load<Template>("t.json");
+  GameObject* c2 = Instantiate(*t, {0, 1, 0}, glm::quat(1, 0, 0, 0));
+  EXPECT_FLOAT_EQ(c2->GetComponent<Holder>()->impactSizeScale, 3.f);
+  EXPECT_NE(c2->transform().Find("Lid"), nullptr);
+
+  GameObject* copy = Instantiate(*c1);
+  EXPECT_EQ(copy->name, "Crate1(Clone)");
+  EXPECT_FLOAT_EQ(copy->GetComponent<Holder>()->impactSizeScale, 7.f);
+  EXPECT_EQ(copy->GetComponent<Holder>()->target.Get(), copy);  // inner reference follows the copy
+  EXPECT_NE(copy->transform().Find("Lid"), nullptr);
+  EXPECT_FLOAT_EQ(copy->transform().position().x, 5.f);
+}
+
+}  // namespace

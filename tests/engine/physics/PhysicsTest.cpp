@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TestData.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+using namespace rb;
+
+namespace {
+
+struct Recorder : Component {
+  int enter = 0, stay = 0, exit = 0;
+  int triggerEnter = 0, triggerStay = 0, triggerExit = 0;
+  int breaks = 0;
+  Collision firstEnter;
+  Collider* lastTrigger = nullptr;
+  void OnCollisionEnter(const Collision& c) override {
+    if (enter++ == 0) firstEnter = c;
+  }
+  void OnCollisionStay(const Collision&) override { ++stay; }
+  void OnCollisionExit(const Collision&) override { ++exit; }
+  void OnTriggerEnter(Collider* c) override {
+    ++triggerEnter;
+    lastTrigger = c;
+  }
+  void OnTriggerStay(Collider*) override { ++triggerStay; }
+  void OnTriggerExit(Collider*) override { ++triggerExit; }
+  void OnJointBreak(float) override { ++breaks; }
+};
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  Engine engine;
+  PhysicsWorld* world = engine.AddModule<PhysicsWorld>();
+
+  // One frame of 0.02 s is exactly one physics step.
+  void Step(int n = 1) { engine.RunFrames(n, 0.02f); }
+
+  GameObject* StaticBox(const glm::vec3& pos, const glm::vec3& size, int layer = 0) {
+    GameObject* g = CreateObject("static");
+    g->layer = layer;
+    g->transform().SetPosition(pos);
+    g->AddComponent<BoxCollider>()->SetSize(size);
+    return g;
+  }
+  GameObject* Ground() { return StaticBox({0, -0.5f, 0}, {40, 1, 40}); }
+  Rigidbody* DynamicBox(const glm::vec3& pos, float mass = 1.f) {
+    GameObject* g = CreateObject("box");
+    g->transform().SetPosition(pos);
+    g->AddComponent<BoxCollider>();
+    auto* rb = g->AddComponent<Rigidbody>();
+    rb->SetMass(mass);
+    return rb;
+  }
+  Rigidbody* Ball(const glm::vec3& pos, float radius = 0.5f) {
+    GameObject* g = CreateObject("ball");
+    g->transform().SetPosition(pos);
+    g->AddComponent<SphereCollider>()->SetRadius(radius);
+    return g->AddComponent<Rigidbody>();
+  }
+};
+
+TEST_F(PhysicsTest, BoxFallsOntoGroundAndComesToRest) {
+  Ground();
+  Rigidbody* box = DynamicBox({0, 3, 0});
+  Step(5);
+  EXPECT_LT(box->transform().position().y, 3.f);
+  EXPECT_LT(box->velocity().y, -0.5f);
+  Step(200);
+  EXPECT_NEAR(box->transform().position().y, 0.5f, 0.03f);
+  EXPECT_LT(glm::length(box->velocity()), 0.05f);
+  EXPECT_TRUE(box->IsSleeping());
+}
+
+TEST_F(PhysicsTest, LayerMasksFilterRaysAndOverlaps) {
+  int destruct = LayerMask::NameToLayer("Destruct");
+  int ground = LayerMask::NameToLayer("Ground");
+  ASSERT_GE(destruct, 0);
+  ASSERT_GE(ground, 0);
+  GameObject* nearObj = StaticBox({0, 0, 5}, {1, 1, 1}, destruct);
+  GameObject* farObj = StaticBox({0, 0, 10}, {1, 1, 1}, ground);
+  GameObject* ignored = StaticBox({0, 0, 2}, {1, 1, 1}, 2);  // IgnoreRaycast
+
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100.f, hit));  // default mask skips layer 2
+  EXPECT_EQ(hit.gameObject, nearObj);
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
+  EXPECT_NEAR(hit.normal.z, -1.f, 1e-3f);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100.f, hit, LayerMask::GetMask({"Ground"})));
+  EXPECT_EQ(hit.gameObject, farObj);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100.f, hit, kAllLayers));
+  EXPECT_EQ(hit.gameObject, ignored);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 4.f, 1 << destruct));  // too short
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, -1}, 100.f, kAllLayers));
+
+  Collider* buf[8] = {};
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 7.5f}, 3.f, buf, 8, kAllLayers), 2);
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 7.5f}, 3.f, buf, 8, 1 << ground), 1);
+  EXPECT_EQ(buf[0]->gameObject().layer, ground);
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 7.5f}, 3.f, buf, 8, 1 << 20), 0);
+
+  // Triggers answer only when asked to.
+  GameObject* zone = StaticBox({0, 0, 3.5f}, {1, 1, 1});
+  zone->GetComponent<BoxCollider>()->SetTrigger(true);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100.f, hit, kDefaultRaycastLayers, QueryTriggers::Collide));
+  EXPECT_EQ(hit.gameObject, zone);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100.f, hit, kDefaultRaycastLayers, QueryTriggers::Ignore));
+  EXPECT_EQ(hit.gameObject, nearObj);
+}
+
+TEST_F(PhysicsTest, SphereCastFindsTheNearestBody) {
+  // Off the ray's line by 0.8: a thin ray misses them all, a sphere of radius 0.5 touches them.
+  Ball({0.8f, 0, 12}, 0.5f);
+  Rigidbody* nearest = Ball({-0.8f, 0, 6}, 0.5f);
+  Ball({0, 0.8f, 9}, 0.5f);
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100.f, hit));
+  ASSERT_TRUE(Physics::SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 100.f, hit));
+  EXPECT_EQ(hit.rigidbody, nearest);
+  EXPECT_EQ(hit.collider, nearest->GetComponent<SphereCollider>());
+  EXPECT_GT(hit.distance, 5.f);
+  EXPECT_LT(hit.distance, 6.f);
+  EXPECT_FALSE(Physics::SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 3.f, hit));
+}
+
+TEST_F(PhysicsTest, OverlapBuffersNeverOverflowAndReportTheTotal) {
+  for (int i = 0; i < 10; ++i) StaticBox({i * 1.5f, 0, 0}, {1, 1, 1});
+  Collider* buf[5] = {};
+  Collider* const sentinel = reinterpret_cast<Collider*>(0x1);
+  buf[4] = sentinel;
+  int found = -1;
+  EXPECT_EQ(Physics::OverlapSphere({7, 0, 0}, 50.f, buf, 4, kAllLayers, QueryTriggers::UseGlobal, &found), 4);
+  EXPECT_EQ(found, 10);
+  EXPECT_EQ(buf[4], sentinel);
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < i; ++k) EXPECT_NE(buf[i], buf[k]);
+  EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 1.f, nullptr, 0, kAllLayers, QueryTriggers::UseGlobal, &found), 0);
+  EXPECT_EQ(found, 2);  // boxes 0 and 1 (1.5 away, half size 0.5)
+
+  // A capsule along X over the first three boxes, a thin box over the last two.
+  EXPECT_EQ(Physics::OverlapCapsule({0, 0, 0}, {3, 0, 0}, 0.2f, buf, 4), 3);
+  EXPECT_EQ(Physics::OverlapBox({13.5f - 0.75f, 0, 0}, {1.f, 0.1f, 0.1f}, buf, 4), 2);
+  // Slots past the count keep what an earlier query wrote.
+  EXPECT_NE(buf[2], nullptr);
+  EXPECT_EQ(buf[4], sentinel);
+}
+
+TEST_F(PhysicsTest, RaycastAllReportsEachColliderOnceAndRespectsTheCap) {
+  for (int i = 0; i < 6; ++i) StaticBox({0, 0, 3.f + i * 2.f}, {1, 1, 1});
+  // A concave mesh (two facing quads) is hit twice by the ray but reported once.
+  GameObject* m = CreateObject("mesh");
+  m->transform().SetPosition({0, 0, 20});
+  auto* mc = m->AddComponent<MeshCollider>();
+  mc->SetMesh({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+              {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
+  RaycastHit hits[16];
+  int n = Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, 100.f, hits, 16);
+  EXPECT_EQ(n, 7);
+  int meshHits = 0;
+  for (int i = 0; i < n; ++i) meshHits += hits[i].collider == mc;
+  EXPECT_EQ(meshHits, 1);
+  for (int i = 0; i < n; ++i)
+    if (hits[i].collider == mc) {
+      EXPECT_NEAR(hits[i].distance, 20.f, 1e-3f);  // its nearest face
+    }
+  EXPECT_EQ(Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, 100.f, hits, 3), 3);
+  EXPECT_EQ(Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, 6.f, hits, 16), 2);
+}
+
+TEST_F(PhysicsTest, CollisionEnterStayExitFireOncePerChangeWithPlausibleRecords) {
+  GameObject* ground = Ground();
+  auto* groundRec = ground->AddComponent<Recorder>();
+  Rigidbody* box = DynamicBox({0, 2.5f, 0});
+  auto* rec = box->gameObject().AddComponent<Recorder>();
+  Step(120);
+  EXPECT_EQ(rec->enter, 1);
+  EXPECT_EQ(groundRec->enter, 1);
+  EXPECT_GT(rec->stay, 50);
+  EXPECT_EQ(rec->exit, 0);
+  // Fell about 2 units: v = sqrt(2 g h) ~ 6.3; the other (ground) minus this (box) points up.
+  EXPECT_NEAR(rec->firstEnter.relativeVelocity.y, 6.3f, 0.6f);
+  EXPECT_NEAR(groundRec->firstEnter.relativeVelocity.y, -6.3f, 0.6f);
+  EXPECT_EQ(rec->firstEnter.gameObject, ground);
+  EXPECT_EQ(rec->firstEnter.rigidbody, nullptr);
+  EXPECT_EQ(groundRec->firstEnter.rigidbody, box);
+  ASSERT_GT(rec->firstEnter.contactCount(), 0);
+  EXPECT_GT(rec->firstEnter.GetContact(0).normal.y, 0.9f);  // from the ground towards the box
+  EXPECT_LT(groundRec->firstEnter.GetContact(0).normal.y, -0.9f);
+  EXPECT_NEAR(rec->firstEnter.GetContact(0).point.y, 0.f, 0.1f);
+  EXPECT_GT(rec->firstEnter.impulse.y, 0.f);
+
+  box->SetPosition({0, 5, 0});  // teleport away
+  Step(2);
+  EXPECT_EQ(rec->exit, 1);
+  EXPECT_EQ(groundRec->exit, 1);
+  Step(100);
+  EXPECT_EQ(rec->enter, 2);
+  EXPECT_EQ(rec->exit, 1);
+}
+
+TEST_F(PhysicsTest, TriggerReportsEnterAndExitAndDoesNotStopBodies) {
+  GameObject* zone = StaticBox({0, 0, 0}, {4, 1, 4});
+  zone->GetComponent<BoxCollider>()->SetTrigger(true);
+  auto* zoneRec = zone->AddComponent<Recorder>();
+  Rigidbody* ball = Ball({0, 3, 0});
+  auto* ballRec = ball->gameObject().AddComponent<Recorder>();
+  Step(120);
+  EXPECT_LT(ball->transform().position().y, -5.f);  // fell straight through
+  EXPECT_EQ(zoneRec->triggerEnter, 1);
+  EXPECT_EQ(zoneRec->triggerExit, 1);
+  EXPECT_GT(zoneRec->triggerStay, 0);
+  EXPECT_EQ(ballRec->triggerEnter, 1);
+  EXPECT_EQ(ballRec->triggerExit, 1);
+  EXPECT_EQ(ballRec->lastTrigger, zone->GetComponent<BoxCollider>());
+  EXPECT_EQ(zoneRec->enter + ballRec->enter, 0);
+}
+
+TEST_F(PhysicsTest, ForceModesChangeVelocityAsDefined) {
+  struct Case {
+    ForceMode mode;
+    float dv;  // expected velocity change from 10 units along X on mass 2 after one step
+  } cases[] = {{ForceMode::Impulse, 5.f}, {ForceMode::VelocityChange, 10.f},
+               {ForceMode::Force, 10.f / 2.f * 0.02f}, {ForceMode::Acceleration, 10.f * 0.02f}};
+  for (const Case& c : cases) {
+    Rigidbody* body = DynamicBox({0, 100, 0}, 2.f);
+    body->SetUseGravity(false);
+    Step(1);
+    body->AddForce({10, 0, 0}, c.mode);
+    Step(1);
+    EXPECT_NEAR(body->velocity().x, c.dv, 1e-4f) << static_cast<int>(c.mode);
+    Destroy(&body->gameObject());
+    Step(1);
+  }
+  // Torque at a position: a push off-centre also spins.
+  Rigidbody* body = DynamicBox({0, 100, 0}, 2.f);
+  body->SetUseGravity(false);
+  body->AddForceAtPosition({0, 0, 10}, {0.5f, 100, 0}, ForceMode::Impulse);
+  EXPECT_NEAR(body->velocity().z, 5.f, 1e-4f);
+  EXPECT_GT(std::abs(body->angularVelocity().y), 1.f);
+}
+
+TEST_F(PhysicsTest, KinematicBodyIsNotMovedByContactsButPushesAndMoves) {
+  Rigidbody* platform = DynamicBox({0, 0, 0});
+  platform->SetKinematic(true);
+  platform->transform().SetLocalScale({6, 1, 6});
+  Rigidbody* box = DynamicBox({0, 4, 0}, 50.f);
+  box->SetVelocity({0, -20, 0});
+  Step(100);
+  EXPECT_EQ(platform->transform().position(), glm::vec3(0, 0, 0));
+  EXPECT_NEAR(box->transform().position().y, 1.f, 0.05f);
+  // Moving the kinematic platform up carries the box with it.
+  for (int i = 0; i < 50; ++i) {
+    platform->MovePosition({0, 0.02f * (i + 1), 0});
+    Step(1);
+  }
+  EXPECT_NEAR(platform->transform().position().y, 1.f, 1e-4f);
+  EXPECT_NEAR(box->transform().position().y, 2.f, 0.08f);
+  // Switching to dynamic lets it fall.
+  platform->SetKinematic(false);
+  Step(10);
+  EXPECT_LT(platform->transform().position().y, 0.9f);
+}
+
+TEST_F(PhysicsTest, ReplacedMeshColliderCollidesWithItsNewShape) {
+  GameObject* floor = CreateObject("floor");
+  auto* mc = floor->AddComponent<MeshCollider>();
+  auto quad = [](float x0, float x1) {
+    return std::vector<glm::vec3>{{x0, 0, -2}, {x1, 0, -2}, {x1, 0, 2}, {x0, 0, 2}};
+  };
+  std::vector<std::uint32_t> idx = {0, 2, 1, 0, 3, 2};
+  mc->SetMesh(quad(-2, 2), idx);
+  Rigidbody* a = Ball({5, 2, 0});
+  Step(60);
+  EXPECT_LT(a->transform().position().y, -1.f);  // missed the small floor
+  mc->SetMesh(quad(3, 7), idx);
+  Rigidbody* b = Ball({5, 2, 0});
+  Step(100);
+  EXPECT_NEAR(b->transform().position().y, 0.5f, 0.05f);
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 10.f, hit));
+  EXPECT_TRUE(Physics::Raycast({6.5f, 5, 0}, {0, -1, 0}, 10.f, hit));
+
+  // Switched to convex: its hull still holds the ball.
+  mc->SetConvex(true);
+  Step(20);
+  EXPECT_NEAR(b->transform().position().y, 0.5f, 0.1f);
+
+  // Triangles that index past the vertices are dropped, never read.
+  mc->SetConvex(false);
+  mc->SetMesh(quad(3, 7), {0, 2, 1, 0, 3, 99, 5});
+  EXPECT_EQ(mc->indices().size(), 3u);
+  Step(20);
+  EXPECT_TRUE(Physics::Raycast({6.5f, 5, 1.5f}, {0, -1, 0}, 10.f, hit));   // in the kept triangle
+  EXPECT_FALSE(Physics::Raycast({3.5f, 5, 1.5f}, {0, -1, 0}, 10.f, hit));  // in the dropped one
+}
+
+TEST_F(PhysicsTest, JointBreaksAboveItsBreakForce) {
+  auto hang = [&](float x, float breakForce) {
+    Rigidbody* body = DynamicBox({x, 10, 0}, 1.f);
+    auto* j = body->gameObject().AddComponent<FixedJoint>();
+    j->breakForce = breakForce;
+    return body;
+  };
+  Rigidbody* strong = hang(0, 1000.f);  // weight 9.81 N
+  Rigidbody* weak = hang(5, 3.f);
+  auto* weakRec = weak->gameObject().AddComponent<Recorder>();
+  Step(60);
+  EXPECT_NEAR(strong->transform().position().y, 10.f, 0.01f);
+  EXPECT_NE(strong->GetComponent<FixedJoint>(), nullptr);
+  EXPECT_EQ(weakRec->breaks, 1);
+  EXPECT_EQ(weak->GetComponent<FixedJoint>(), nullptr);  // destroyed
+  EXPECT_LT(weak->transform().position().y, 8.f);
+
+  // A hinge between two bodies keeps the anchor shared and swings about its axis.
+  Rigidbody* top = DynamicBox({10, 10, 0});
+  top->SetKinematic(true);
+  Rigidbody* arm = DynamicBox({11, 10, 0});
+  auto* h = arm->gameObject().AddComponent<HingeJoint>();
+  h->connectedBody = top;
+  h->anchor = {-0.5f, 0, 0};
+  h->axis = {0, 0, 1};
+  glm::vec3 pivot(10.5f, 10, 0);
+  float lowest = 10.f;
+  for (int i = 0; i < 100; ++i) {
+    Step(1);
+    glm::vec3 p = arm->transform().position();
+    lowest = std::min(lowest, p.y);
+    ASSERT_NEAR(glm::length(p - pivot), 0.5f, 0.05f) << i;
+    ASSERT_NEAR(p.z, 0.f, 0.01f) << i;
+  }
+  EXPECT_LT(lowest, 9.6f);  // swung down through the bottom
+}
+
+TEST_F(PhysicsTest, DeactivatedObjectStopsCollidingAndCollidesAgainWhenReactivated) {
+  GameObject* ground = Ground();
+  ground->SetActive(false);
+  Rigidbody* box = DynamicBox({0, 2, 0});
+  Step(40);
+  EXPECT_LT(box->transform().position().y, -1.f);
+  EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 100.f, kAllLayers) &&
+               Physics::Raycast({3, 5, 0}, {0, -1, 0}, 100.f, kAllLayers));
+
+  ground->SetActive(true);
+  box->SetPosition({0, 2, 0});
+  box->SetVelocity({0, 0, 0});
+  Step(100);
+  EXPECT_NEAR(box->transform().position().y, 0.5f, 0.03f);
+
+  // A deactivated body leaves the world too, and comes back where it was.
+  box->gameObject().SetActive(false);
+  EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 4.5f, kAllLayers));
+  box->gameObject().SetActive(true);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 4.5f, hit, kAllLayers));
+  EXPECT_EQ(hit.rigidbody, box);
+  Destroy(&box->gameObject());
+  Step(1);
+  EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 4.5f, kAllLayers));
+}
+
+TEST_F(PhysicsTest, ChildCollidersFormOneCompoundThatMovesWithTheBody) {
+  Ground();
+  Rigidbody* body = DynamicBox({0, 3, 0});
+  GameObject* child = CreateObject("child", &body->transform());
+  child->transform().SetLocalPosition({2, 0, 0});
+  auto* childBox = child->AddComponent<BoxCollider>();
+  Step(2);
+  EXPECT_EQ(childBox->attachedRigidbody(), body);
+  EXPECT_EQ(world->objectCount(), 2);  // ground + one compound
+  Step(200);
+  // The dumbbell lies on the ground: both boxes at rest on it.
+  EXPECT_NEAR(body->transform().position().y, 0.5f, 0.05f);
+  EXPECT_NEAR(child->transform().position().y, 0.5f, 0.05f);
+  RaycastHit hit;
+  glm::vec3 c = child->transform().position();
+  ASSERT_TRUE(Physics::Raycast(c + glm::vec3(0, 5, 0), {0, -1, 0}, 10.f, hit));
+  EXPECT_EQ(hit.collider, childBox);
+  EXPECT_EQ(hit.rigidbody, body);
+  Bounds b = childBox->bounds();
+  EXPECT_NEAR(b.center.x, c.x, 0.01f);
+  EXPECT_NEAR(childBox->ClosestPoint(c + glm::vec3(0, 10, 0)).y, 1.f, 0.02f);
+}
+
+TEST(PhysicsDeterminism, SameInputsGiveIdenticalResults) {
+  auto run = [] {
+    Engine e;
+    e.AddModule<PhysicsWorld>();
+    GameObject* g = CreateObject("ground");
+    g->transform().SetPosition({0, -0.5f, 0});
+    g->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < 30; ++i) {
+      GameObject* o = CreateObject("c");
+      o->transform().SetPosition({(i % 3) * 0.3f, 1.f + i * 1.1f, (i % 5) * 0.2f});
+      o->transform().SetEulerAngles({i * 7.f, i * 13.f, 0});
+      o->AddComponent<BoxCollider>();
+      bodies.push_back(o->AddComponent<Rigidbody>());
+    }
+    e.RunFrames(150, 0.02f);
+    std::vector<glm::vec3> out;
+    for (Rigidbody* r : bodies) out.push_back(r->transform().position());
+    return out;
+  };
+  auto a = run();
+  auto b = run();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << i;
+}
+
+TEST_F(PhysicsTest, LayerMatrixFromTheAssetKeepsIgnoredLayersApart) {
+  int held = LayerMask::NameToLayer("HeldVoxel");
+  int ground = LayerMask::NameToLayer("Ground");
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(LayerMask::LayerToName(ground), "Ground");
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(held, ground));
+  EXPECT_EQ(LayerMask::GetMask({"Destruct", "Ground"}),
+            (1 << LayerMask::NameToLayer("Destruct")) | (1 << ground));
+  StaticBox({0, -0.5f, 0}, {40, 1, 40}, ground);
+  Rigidbody* heldBox = DynamicBox({0, 2, 0});
+  heldBox->gameObject().layer = held;
+  Rigidbody* normal = DynamicBox({3, 2, 0});
+  Step(60);
+  EXPECT_LT(heldBox->transform().position().y, -1.f);
+  EXPECT_NEAR(normal->transform().position().y, 0.5f, 0.05f);
+  // Changing an object's layer at run time takes effect on the next step.
+  normal->gameObject().layer = held;
+  Step(30);
+  EXPECT_LT(normal->transform().position().y, 0.f);
+}
+
+TEST(PhysicsLayersAsset, BrokenMatrixNamesTheFileAndPlace) {
+  std::string dir = rbtest::ScratchDir("physics-layers");
+  std::filesystem::create_directories(dir + "/physics");
+  std::ofstream(dir + "/physics/bad.json")
+      << R"({"type": "PhysicsLayers", "names": ["Default", "Ground"], "ignore": [["Ground", "Lava"]]})";
+  auto roots = AssetDatabase::Roots();
+  AssetDatabase::SetRoots({dir});
+  try {
+    Physics::LoadLayers("physics/bad.json");
+    ADD_FAILURE() << "expected an error";
+  } catch (const AssetError& e) {
+    std::string what = e.what();
+    EXPECT_NE(what.find("physics/bad.json"), std::string::npos) << what;
+    EXPECT_NE(what.find("/ignore/0/1"), std::string::npos) << what;
+    EXPECT_NE(what.find("Lava"), std::string::npos) << what;
+  }
+  AssetDatabase::SetRoots(roots);
+  AssetDatabase::Clear();
+  EXPECT_EQ(LayerMask::NameToLayer("Ground"), 10);  // the failed load changed nothing
+}
+
+}  // namespace
