@@ -107,7 +107,7 @@ const std::vector<CubeInstanceRenderer*>& CubeInstanceRenderer::all() {
 void Camera::Reflect(Fields& f) {
   f("fieldOfView", fieldOfView)("nearClipPlane", nearClipPlane)("farClipPlane", farClipPlane);
   f("backgroundColor", backgroundColor)("clearFlags", clearFlags)("cullingMask", cullingMask)("depth", depth);
-  f("isMain", isMain)("targetWidth", targetWidth)("targetHeight", targetHeight);
+  f("isMain", isMain)("renderShadows", renderShadows)("targetWidth", targetWidth)("targetHeight", targetHeight);
 }
 RB_COMPONENT(Camera);
 Camera::~Camera() { RenderListRemove(this); }

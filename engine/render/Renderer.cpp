@@ -962,7 +962,8 @@ void Renderer::Render() {
   m.PrepareLight(light);
   bool screenDrawn = false;
   for (Camera* cam : cams) {
-    m.shadowOn = light && light->shadows && RenderSettings::shadowsEnabled && light->shadowStrength > 0.f;
+    m.shadowOn = light && light->shadows && cam->renderShadows && RenderSettings::shadowsEnabled &&
+                 light->shadowStrength > 0.f;
     if (m.shadowOn) m.ShadowPass(*cam, *light);
     if (cam->targetTexture) {
       m.TextureHandle(cam->targetTexture);

@@ -67,14 +67,16 @@ TEST_F(RenderTest, ScreenPointToRayInvertsWorldToScreenPoint) {
 TEST_F(RenderTest, ShadowDarkensFloorAndEachSwitchRemovesIt) {
   struct Case {
     const char* name;
-    bool lightShadows, cast, receive, global, dark;
+    bool lightShadows, cast, receive, global, camera, dark;
   };
   const Case cases[] = {
-      {"all on", true, true, true, true, true},
-      {"light shadows off", false, true, true, true, false},
-      {"cube casts none", true, false, true, true, false},
-      {"floor receives none", true, true, false, true, false},
-      {"shadows off globally", true, true, true, false, false},
+      {"all on", true, true, true, true, true, true},
+      {"light shadows off", false, true, true, true, true, false},
+      {"cube casts none", true, false, true, true, true, false},
+      {"floor receives none", true, true, false, true, true, false},
+      {"shadows off globally", true, true, true, false, true, false},
+      {"camera skips shadows", true, true, true, true, false, false},
+      {"all on again", true, true, true, true, true, true},
   };
   Camera* cam = MakeCamera({0, 6, -6}, {0, 0, 0});
   Light* light = MakeLight({0.f, -1.f, 0.0001f});  // straight down: the shadow lies under the cube
@@ -86,6 +88,7 @@ TEST_F(RenderTest, ShadowDarkensFloorAndEachSwitchRemovesIt) {
     cube->castShadows = c.cast;
     floor->receiveShadows = c.receive;
     RenderSettings::shadowsEnabled = c.global;
+    cam->renderShadows = c.camera;
     Frame();
     int shadowed = Brightness(PxAt(*cam, underCube)), lit = Brightness(PxAt(*cam, openFloor));
     if (c.dark)
