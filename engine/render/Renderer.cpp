@@ -303,6 +303,17 @@ bool LayerVisible(std::uint32_t mask, const GameObject& go) {
   return (mask >> (static_cast<unsigned>(go.layer) & 31u)) & 1u;
 }
 
+// The UI module (an engine module that is also an overlay source) draws first, then sources
+// registered by hand, in registration order.
+std::vector<UiOverlaySource*> CollectOverlays() {
+  std::vector<UiOverlaySource*> out;
+  if (Engine::Exists())
+    if (auto* m = Engine::Get().GetModule<UiOverlaySource>()) out.push_back(m);
+  for (UiOverlaySource* s : Overlays())
+    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+  return out;
+}
+
 }  // namespace
 
 void AddUiOverlay(UiOverlaySource* source) {
@@ -889,7 +900,7 @@ struct Renderer::Impl {
     glUniform1i(ui.U("uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao);
-    for (UiOverlaySource* src : std::vector<UiOverlaySource*>(Overlays())) {
+    for (UiOverlaySource* src : CollectOverlays()) {
       uiList.Clear();
       src->BuildDrawList(uiList, w, h);
       if (uiList.indices.empty() || uiList.commands.empty()) continue;
@@ -1043,7 +1054,7 @@ bool Renderer::SaveScreenshot(const std::string& path) {
 
 void NullRenderer::Render() {
   lastUiCommands_ = 0;
-  for (UiOverlaySource* src : std::vector<UiOverlaySource*>(Overlays())) {
+  for (UiOverlaySource* src : CollectOverlays()) {
     list_.Clear();
     src->BuildDrawList(list_, Screen::width, Screen::height);
     lastUiCommands_ += static_cast<int>(list_.commands.size());

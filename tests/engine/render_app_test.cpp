@@ -102,6 +102,8 @@ struct CountingOverlay : UiOverlaySource {
 };
 }  // namespace
 
+struct OverlayModule : EngineModule, CountingOverlay {};
+
 TEST(NullRenderer, AsksUiOverlaysForTheirListsWithoutGl) {
   Engine engine;
   auto* r = engine.AddModule<NullRenderer>();
@@ -114,6 +116,14 @@ TEST(NullRenderer, AsksUiOverlaysForTheirListsWithoutGl) {
   EXPECT_EQ(ui.calls, 2);
   EXPECT_EQ(ui.size, glm::ivec2(Screen::width, Screen::height));
   EXPECT_EQ(r->lastUiCommands(), 0);
+
+  // The UI module is found among the engine's modules, and asked once even if also registered.
+  auto* uiModule = engine.AddModule<OverlayModule>();
+  AddUiOverlay(uiModule);
+  engine.RunFrames(1);
+  RemoveUiOverlay(uiModule);
+  EXPECT_EQ(uiModule->calls, 1);
+  EXPECT_EQ(r->lastUiCommands(), 1);
 }
 
 TEST(MeshData, PrimitivesFaceOutwardsAndValidateCatchesBadIndices) {
