@@ -181,6 +181,9 @@ TEST_F(RenderTest, RenderTargetOfOneLayerShowsInTheUi) {
   auto* cube = AddMesh("cube", {0, 0, 0}, {1, 1, 0, 1});
   cube->material->unlit = true;
   cube->gameObject().layer = 5;
+  auto* marker = AddMesh("cube", {0, 0.9f, 0}, {1, 0, 1, 1}, glm::vec3(0.3f));  // top of the preview
+  marker->material->unlit = true;
+  marker->gameObject().layer = 5;
   const glm::vec3 redPos{1.f, 0.8f, 0.f};
   AddMesh("cube", redPos, {1, 0, 0, 1}, glm::vec3(0.3f))->material->unlit = true;  // layer 0
 
@@ -197,6 +200,10 @@ TEST_F(RenderTest, RenderTargetOfOneLayerShowsInTheUi) {
   EXPECT_GT(shown.g, 200);
   EXPECT_LT(shown.b, 40);
   EXPECT_GT(Px(2, 2).b, 100) << "preview background";
+  auto top = Px(16, 8);  // the image is shown upright: the marker above the cube stays above it
+  EXPECT_GT(top.r, 200);
+  EXPECT_LT(top.g, 60);
+  EXPECT_GT(top.b, 200);
   // The main camera does not see layer 5, only the small red cube of layer 0.
   auto mainCentre = Px(48, 48);
   EXPECT_EQ(Brightness(mainCentre), 0);
