@@ -51,15 +51,17 @@ out vec2 vUv;
 out vec4 vLightPos;
 void main() {
 #ifdef INSTANCED
-  mat4 model = uModel * mat4(aM0, aM1, aM2, aM3);
-  vec3 n = mat3(model) * aNormal;
+  // Two matrix-vector products per vertex rather than a matrix product: cheaper on the CPU
+  // rasterizer, which runs this per vertex.
+  mat4 inst = mat4(aM0, aM1, aM2, aM3);
+  vec4 world = uModel * (inst * vec4(aPos, 1.0));
+  vec3 n = mat3(uModel) * (mat3(inst) * aNormal);
   vColor = aColor * aInstColor;
 #else
-  mat4 model = uModel;
+  vec4 world = uModel * vec4(aPos, 1.0);
   vec3 n = uNormalMat * aNormal;
   vColor = aColor;
 #endif
-  vec4 world = model * vec4(aPos, 1.0);
   vNormal = n;
   vUv = aUv;
   vLightPos = uLightVP * world;
@@ -122,11 +124,11 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 void main() {
 #ifdef INSTANCED
-  mat4 model = uModel * mat4(aM0, aM1, aM2, aM3);
+  vec4 world = uModel * (mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0));
 #else
-  mat4 model = uModel;
+  vec4 world = uModel * vec4(aPos, 1.0);
 #endif
-  gl_Position = uViewProj * model * vec4(aPos, 1.0);
+  gl_Position = uViewProj * world;
 }
 )";
 
