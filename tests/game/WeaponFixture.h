@@ -26,7 +26,7 @@
 #include "game/voxel/IDestroyAble.h"
 #include "game/weapons/WeaponControl.h"
 #include "game/weapons/WeaponRoom.h"
-#include "game/weapons/WeaponServices.h"
+#include "game/services/ServiceManager.h"
 #include "engine/services/Analytics.h"
 
 namespace rbtest {
@@ -68,8 +68,9 @@ class WeaponFixture : public ::testing::Test {
     rb::Screen::width = 1280;
     rb::Screen::height = 720;
     rb::Random::Seed(7);
-    rb::weapon_services::Reset();
-    rb::weapon_services::SetAnalytics(&analytics);
+    rb::ServiceManager::Reset();
+    analytics.CheckDependencies([](bool, const std::string&) {});
+    rb::ServiceManager::SetAnalytics(&analytics);
     engine_ = std::make_unique<rb::Engine>();
     engine_->AddModule<rb::Input>();
     engine_->AddModule<rb::ui::UiSystem>();
@@ -95,7 +96,7 @@ class WeaponFixture : public ::testing::Test {
   void TearDown() override {
     engine_.reset();
     rb::Input::Reset();
-    rb::weapon_services::Reset();
+    rb::ServiceManager::Reset();
   }
 
   // A box target with a recording damage contract.

@@ -174,15 +174,18 @@ TEST_F(FireControl, LockedWeaponNeedsAWatchedAd) {
   changed = 0;
 
   control->SetWeapon(&other);  // no ad ready
-  rb::weapon_services::SetRewardedAnswer(false);
+  rb::ServiceManager::SetRewardedAnswer(false);
   control->SetWeapon(&other);  // ad closed early
+  rb::ServiceManager::Tick();
   EXPECT_EQ(rb::WeaponControl::CurrentWeapon(), &gun);
   EXPECT_FALSE(other.isUnlocked);
   EXPECT_EQ(changed, 0);
   EXPECT_TRUE(WeaponTimes().empty()) << "a refused change leaves the weapon clock alone";
 
-  rb::weapon_services::SetRewardedAnswer(true);
+  rb::ServiceManager::SetRewardedAnswer(true);
   control->SetWeapon(&other);
+  EXPECT_EQ(rb::WeaponControl::CurrentWeapon(), &gun) << "equipped only once the ad reports back";
+  rb::ServiceManager::Tick();
   EXPECT_EQ(rb::WeaponControl::CurrentWeapon(), &other);
   EXPECT_TRUE(other.isUnlocked);
   EXPECT_EQ(changed, 1);
