@@ -7,6 +7,7 @@
 #include "engine/platform/App.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiSystem.h"
+#include "game/gameflow/RoomHooks.h"
 
 namespace rb {
 
@@ -18,6 +19,7 @@ void AddGameModules(Engine& engine, const AppOptions& /*options*/) {
   engine.AddModule<PhysicsWorld>();
   engine.AddModule<Tweens>();
   engine.AddModule<Audio>();  // runs silent (and says so once) without an audio device
+  ConnectRoomHooks();         // voxel models report to the room's progress, sounds and drops
 }
 
 }  // namespace rb
