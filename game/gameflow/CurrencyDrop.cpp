@@ -50,12 +50,13 @@ void CurrencyDrop::Init(std::function<void()> callback, glm::vec2 targetPosition
   callback_ = std::move(callback);
   target_ = targetPosition;
   stage_ = Stage::Launched;
+  // The collider goes first: changing a body's shape rebuilds it, which would drop the force.
+  SetCollider(false);
+  SetTrail(true);
   if (auto* body = GetComponent<Rigidbody>()) {
     body->SetKinematic(false);
     body->AddForce(glm::vec3(0.f, kLaunchForce, 0.f), ForceMode::Force);
   }
-  SetTrail(true);
-  SetCollider(false);
   Commons::SetTimeout(this, kLandAfter, [this] {
     stage_ = Stage::Landing;
     SetCollider(true);

@@ -51,6 +51,7 @@ const char* kRoom = R"({
     {"name": "Controller", "id": "controller", "components": [
       {"type": "AudioSource", "playOnAwake": false},
       {"type": "GameplayScene", "sfxSource": "controller", "coinImage": "coins", "gemImage": "coins",
+       "coinModel": "templates/coin_drop.json", "gemModel": "templates/gem_drop.json",
        "hideWhenViewMode": ["bar"]}]}
   ]
 })";
@@ -92,6 +93,7 @@ TEST_F(AuthoredRoomTest, RoomPiecesFindEachOther) {
   auto* gs = GameplayScene::Instance();
   ASSERT_NE(gs, nullptr);
   EXPECT_NE(gs->sfxSource.Get(), nullptr);
+  EXPECT_TRUE(gs->coinModel && gs->gemModel);
   ASSERT_NE(gs->coinImage.Get(), nullptr);
   EXPECT_EQ(gs->GetCoinTextWorldPosition(), gs->coinImage->ScreenRect().center());
   auto* coins = room->GetComponentInChildren<CurrencyStream>();
