@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/services/Analytics.h"
 
 namespace rb {
@@ -68,6 +69,12 @@ class ServiceManager {
   static inline float interReadyTime_ = 0.f;
   static inline std::optional<bool> scriptedReward_;
   static inline std::vector<std::function<void(bool)>> pendingRewards_;
+};
+
+// Runs the stand-in's Tick once per frame: engine.AddModule<ServiceManagerModule>().
+class ServiceManagerModule : public EngineModule {
+ public:
+  void EndFrame() override { ServiceManager::Tick(); }
 };
 
 }  // namespace rb

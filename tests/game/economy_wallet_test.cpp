@@ -157,12 +157,21 @@ TEST_F(WalletTest, UnreadableRecordGivesAUsableWalletAndIsKeptUntilTheNextChange
   }
 }
 
-TEST_F(WalletTest, CurrencyBeforeLoadIsAnErrorNotACrash) {
+TEST_F(WalletTest, UseBeforeLoadIsAnErrorAndNeverReplacesTheStoredWallet) {
+  PlayerGlobalInfo::Load();
+  PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 70);
+  std::string saved = Stored();
+  PlayerGlobalInfo::Reset();
+
   int errors = Log::Count(LogLevel::Error);
   EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 0);
   PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 10);
-  EXPECT_EQ(Log::Count(LogLevel::Error), errors + 2);
-  EXPECT_FALSE(store.HasKey(PlayerGlobalInfo::KEY));
+  PlayerGlobalInfo::SetPlayerName("Early");
+  PlayerGlobalInfo::Save();
+  EXPECT_EQ(Log::Count(LogLevel::Error), errors + 4);
+  EXPECT_EQ(Stored(), saved);
+  PlayerGlobalInfo::Load();
+  EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 70);
 }
 
 struct FakeRewarded : IRewardedAdProvider {
@@ -245,13 +254,17 @@ TEST_F(WalletTest, ServiceStandInAnswersNoAdUnlessScripted) {
   int calls = 0;
   EXPECT_FALSE(PlayerGlobalInfo::Purchase(Currency::Ads, 0, [&](bool) { ++calls; }));
   EXPECT_EQ(failed, 1);
+  Engine e;
+  e.AddModule<ServiceManagerModule>();
   ServiceManager::SetRewardedAnswer(true);
   bool got = false;
   EXPECT_TRUE(PlayerGlobalInfo::Purchase(Currency::Ads, 0, [&](bool w) { got = w, ++calls; }));
   EXPECT_EQ(calls, 0);
-  ServiceManager::Tick();
+  e.RunFrames(1);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(got);
+  e.RunFrames(1);
+  EXPECT_EQ(calls, 1) << "answered once";
   SignalHub::OnAdsFailedToShown.Remove(h);
 }
 
