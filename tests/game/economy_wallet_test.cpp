@@ -13,9 +13,11 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/tween/Tween.h"
 #include "game/common/ByteEncoder.h"
 #include "game/common/KeyValueStore.h"
+#include "game/common/PrefsStore.h"
 #include "game/economy/CurrencyItem.h"
 #include "game/economy/CurrencyStream.h"
 #include "game/economy/PlayerGlobalInfo.h"
@@ -172,6 +174,31 @@ TEST_F(WalletTest, UseBeforeLoadIsAnErrorAndNeverReplacesTheStoredWallet) {
   EXPECT_EQ(Stored(), saved);
   PlayerGlobalInfo::Load();
   EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 70);
+}
+
+TEST(WalletOnDiskTest, TheWalletSurvivesClosingAndReopeningTheStore) {
+  std::string dir = rbtest::ScratchDir("wallet-disk");
+  SetDataDir(dir);
+  ASSERT_TRUE(Prefs::Open(dir + "/prefs.sqlite"));
+  BindPrefsStore();
+  PlayerGlobalInfo::Reset();
+  PlayerGlobalInfo::Load();
+  PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 321);
+  PlayerGlobalInfo::UpdateCurrency(Currency::Gem, 4);
+  PlayerGlobalInfo::SetPlayerName("Disk");
+  Prefs::Close();
+
+  ASSERT_TRUE(Prefs::Open(dir + "/prefs.sqlite"));
+  PlayerGlobalInfo::Reset();
+  PlayerGlobalInfo::Load();
+  EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 321);
+  EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Gem), 4);
+  EXPECT_EQ(PlayerGlobalInfo::PlayerName(), "Disk");
+  EXPECT_TRUE(Prefs::HasKey(PlayerGlobalInfo::KEY));
+  Prefs::Close();
+  PlayerGlobalInfo::Reset();
+  SetKeyValueStore(nullptr);
+  SetDataDir("");
 }
 
 struct FakeRewarded : IRewardedAdProvider {
