@@ -155,7 +155,7 @@ void PlayerGlobalInfo::Save() {
   }
   if (unreadable_) {
     // The record we could not read is moved aside, never lost.
-    KeyValueStore().SetString(std::string(KEY) + "_Unreadable", *unreadable_);
+    Write(StoredKeys::PlayerGlobalInfoUnreadable, *unreadable_);
     unreadable_.reset();
   }
   info_.serializedCurrencyInfos.clear();
