@@ -7,7 +7,10 @@
 #include "engine/ui/Widgets.h"
 #include "game/common/KeyValueStore.h"
 #include "game/common/StoredKeys.h"
+#include "engine/render/Light.h"
 #include "game/settings/GameSettings.h"
+#include "game/settings/GlobalData.h"
+#include "game/settings/SoundManager.h"
 #include "game/ui/DumbSlider.h"
 
 using namespace rb;
@@ -88,6 +91,26 @@ TEST_F(SettingsPanelTest, GearOpensThePanelAndItsButtonsApplySettings) {
 
   Tap("Close Button");
   EXPECT_FALSE(panel.activeSelf());
+}
+
+TEST(MenuStartUpTest, TheMenuSceneRunsTheStartUpSequence) {
+  MemoryKeyValueStore store;
+  SetKeyValueStore(&store);
+  GameSettings::ResetGlobals();
+  Write(StoredKeys::GameSettingPreset, 0, store);
+  {
+    Engine engine;
+    LoadSceneFile("scenes/menu.json", engine.activeScene());
+    engine.RunFrames(1);
+    ASSERT_NE(GlobalData::Instance(), nullptr);
+    ASSERT_NE(SoundManager::instance(), nullptr);
+    ASSERT_NE(GameSettings::Instance(), nullptr);
+    EXPECT_EQ(GameSettings::presetIndex, 0);
+    Light* sun = engine.Find("Sun")->GetComponent<Light>();
+    EXPECT_FALSE(sun->shadows) << "the lowest preset turns the sun's shadows off";
+  }
+  SetKeyValueStore(nullptr);
+  GameSettings::ResetGlobals();
 }
 
 }  // namespace
