@@ -2,10 +2,14 @@
 // store round trip; the global data object's masks, start-up steps and coin report; lights.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "TestData.h"
+#include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -199,6 +203,48 @@ TEST_F(SettingsTest, StoredPresetOutsideTheArrayIsClampedLoggedAndRepaired) {
     EXPECT_EQ(GameSettings::VoxelPoolSize, c.applied == 0 ? 250 : 1000);
     EXPECT_EQ(Log::Count(LogLevel::Warning) - warnings, c.warns ? 1 : 0);
   }
+}
+
+TEST_F(SettingsTest, StoredVolumesOutsideTheRangeAreClampedAndLogged) {
+  MakeGlobalData();
+  struct Case {
+    float stored, applied;
+  };
+  for (Case c : {Case{7.f, 1.f}, Case{-0.5f, 0.f}, Case{std::nanf(""), 1.f}}) {
+    SCOPED_TRACE(c.stored);
+    GameSettings::ResetGlobals();
+    Write(StoredKeys::BGMVolume, c.stored, store);
+    Write(StoredKeys::SFXVolume, c.stored, store);
+    int warnings = Log::Count(LogLevel::Warning);
+    GameSettings* gs = MakePanel();
+    engine.RunFrames(1);
+    EXPECT_EQ(GameSettings::bgmVolume(), c.applied);
+    EXPECT_EQ(GameSettings::sfxVolume(), c.applied);
+    EXPECT_EQ(gs->bgmVolumeSlider->value, GameSettings::VolumeToStep(c.applied));
+    EXPECT_EQ(Log::Count(LogLevel::Warning) - warnings, 2);
+  }
+}
+
+TEST_F(SettingsTest, ABrokenPresetFileNamesTheFileAndField) {
+  std::string dir = rbtest::ScratchDir("settings-presets");
+  std::filesystem::create_directories(dir + "/settings");
+  std::ofstream(dir + "/settings/broken.json") << R"({"type": "GameSettingPreset", "VoxelPoolSize": 0})";
+  std::ofstream(dir + "/settings/typo.json") << R"({"type": "GameSettingPreset", "AllShadowEnable": "yes"})";
+  auto roots = AssetDatabase::Roots();
+  AssetDatabase::SetRoots({dir});
+  auto errorOf = [](const char* path) {
+    try {
+      AssetDatabase::Load<GameSettingPreset>(path);
+    } catch (const AssetError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(errorOf("settings/broken.json"), "settings/broken.json: /VoxelPoolSize: must be at least 1");
+  std::string typo = errorOf("settings/typo.json");
+  EXPECT_NE(typo.find("settings/typo.json: /AllShadowEnable"), std::string::npos) << typo;
+  AssetDatabase::SetRoots(roots);
+  AssetDatabase::Clear();
 }
 
 TEST_F(SettingsTest, QualitySliderRoundsHalfToEven) {
