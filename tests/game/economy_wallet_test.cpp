@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/services/Analytics.h"
 #include "engine/tween/Tween.h"
 #include "game/common/ByteEncoder.h"
 #include "game/common/KeyValueStore.h"
@@ -23,6 +24,7 @@
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/SignalHub.h"
 #include "game/services/ServiceManager.h"
+#include "game/settings/GlobalData.h"
 
 using namespace rb;
 
@@ -293,6 +295,31 @@ TEST_F(WalletTest, ServiceStandInAnswersNoAdUnlessScripted) {
   e.RunFrames(1);
   EXPECT_EQ(calls, 1) << "answered once";
   SignalHub::OnAdsFailedToShown.Remove(h);
+}
+
+TEST_F(WalletTest, StartUpLoadsTheWalletInstallsAdsAndReportsLastSessionCoins) {
+  MemoryAnalytics analytics;
+  analytics.CheckDependencies({});
+  ServiceManager::SetAnalytics(&analytics);
+  store.SetInt("CoinsFromPlaying", 12);
+  ServiceManager::ConnectStartupHooks();
+  {
+    Engine e;
+    CreateObject("global")->AddComponent<GlobalData>();
+    e.RunFrames(1);
+  }
+  GlobalData::hooks() = {};
+  EXPECT_TRUE(PlayerGlobalInfo::IsInitialized());
+  auto sent = analytics.Named("coinsFromPlaying");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].params, (std::vector<AnalyticsParam>{AnalyticsParam("coins", 12)}));
+  EXPECT_EQ(store.GetInt("CoinsFromPlaying"), 0);
+  // The wallet now asks the service manager for rewarded ads (none is ready yet).
+  int failed = 0;
+  auto h = SignalHub::OnAdsFailedToShown.Add([&] { ++failed; });
+  EXPECT_FALSE(PlayerGlobalInfo::Purchase(Currency::Ads, 0, nullptr));
+  SignalHub::OnAdsFailedToShown.Remove(h);
+  EXPECT_EQ(failed, 1);
 }
 
 TEST_F(WalletTest, CounterWaitsForTheWalletThenRollsToEachNewBalance) {
