@@ -67,6 +67,8 @@ void CurrencyDrop::Init(std::function<void()> callback, glm::vec2 targetPosition
 void CurrencyDrop::StartToCounter() {
   stage_ = Stage::ToCounter;
   if (auto* body = GetComponent<Rigidbody>()) body->SetKinematic(true);
+  // On its way to the counter the pickup belongs to the screen: it must not shove the wreckage.
+  SetCollider(false);
   SetTrail(false);
   if (auto* g = UICurrencyImage.Get()) g->SetActive(true);
   if (auto* g = currencyModel.Get()) g->SetActive(true);

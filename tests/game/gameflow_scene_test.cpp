@@ -172,6 +172,7 @@ TEST_F(RoomTest, DropsComeAtMostOncePerCountdownAndPayOnArrival) {
   EXPECT_NEAR(Time::time - dropTime, 3.f, kDt + 1e-4f);
   EXPECT_TRUE(drop->GetComponent<Rigidbody>()->isKinematic());
   EXPECT_FALSE(drop->Trail->activeSelf());
+  EXPECT_FALSE(drop->GetComponent<Collider>()->enabled());
   EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 0);
   EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Gem), 0);
   engine->RunUntil([&] { return !drop; }, 200, kDt);
