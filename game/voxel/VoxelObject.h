@@ -221,6 +221,7 @@ class VoxelObject : public Component, public IDestroyAble {
   void ApplyShadowSettings();
   void ShowMesh(const std::shared_ptr<Mesh>& mesh);
   glm::vec3 MeshBoundsPoint(bool minCorner) const;
+  void MakeFallbackCube(const ThrownCube& c);
   void SpawnParticle(const glm::vec3& point, const glm::vec3& normal, const glm::vec4& color);
   // Mesh handed to the colliders (positions and indices of the mesh shown).
   void GiveMeshToColliders(bool mainToo);
