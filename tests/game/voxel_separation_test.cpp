@@ -174,7 +174,7 @@ TEST_F(SeparationTest, ReplaceByVoxelThrowsOneCubePerBlockCorner) {
 
 TEST_F(SeparationTest, WatchedFacesBreakWhenEveryVoxelTheyHadIsGone) {
   BreakCallback* bc = nullptr;
-  VoxelObject* vo = Make(BakedBox({4, 4, 4}, [](int x, int, int) { return x < 3 || true; }), [&](VoxelObject& v) {
+  VoxelObject* vo = Make(BakedBox({4, 4, 4}), [&](VoxelObject& v) {
     bc = v.gameObject().AddComponent<BreakCallback>();
     bc->breakAtEndY = true;
   });
