@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <cstdint>
 #include <deque>
 
 namespace rb {
@@ -69,11 +70,14 @@ void RowRuns(const std::uint8_t* p, int n, int row, std::vector<Run>& runs) {
 }
 
 inline int Find(std::vector<int>& parent, int a) {
-  while (parent[a] != a) {
-    parent[a] = parent[parent[a]];
-    a = parent[a];
+  int r = a;
+  while (parent[r] != r) r = parent[r];
+  while (parent[a] != r) {
+    int next = parent[a];
+    parent[a] = r;
+    a = next;
   }
-  return a;
+  return r;
 }
 inline void Union(std::vector<int>& parent, int a, int b) {
   a = Find(parent, a);
@@ -90,8 +94,10 @@ void LinkRows(const std::vector<Run>& runs, int a0, int a1, int b0, int b1, std:
     const Run& a = runs[i];
     const Run& b = runs[j];
     if (a.x0 < b.x1 && b.x0 < a.x1) Union(parent, i, j);
-    if (a.x1 < b.x1) ++i;
-    else ++j;
+    // Runs of one row are at least one cell apart, so on equal ends both sides move on.
+    const int ai = a.x1 <= b.x1, bj = b.x1 <= a.x1;
+    i += ai;
+    j += bj;
   }
 }
 
@@ -145,24 +151,21 @@ void RemoveSeparatedVoxelsJob::Execute() {
     comp.size += run.x1 - run.x0;
     comp.key = std::min(comp.key, key);
   }
-  std::vector<int> order(comps.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return comps[a].key < comps[b].key; });
-
-  std::vector<char> take(comps.size(), 0);
-  int big[2] = {-1, -1};
-  int k = 0;
-  for (int c : order) {
-    if (comps[c].size < kBigComponent) {
-      take[c] = 1;
-      continue;
-    }
-    big[k++] = c;
-    if (k == 2) {
-      take[comps[big[1]].size <= comps[big[0]].size ? big[1] : big[0]] = 1;
-      break;
+  // The first two big components in scan order; smaller ones found before the second go too.
+  int big0 = -1, big1 = -1;
+  for (int c = 0; c < static_cast<int>(comps.size()); ++c) {
+    if (comps[c].size < kBigComponent) continue;
+    if (big0 < 0 || comps[c].key < comps[big0].key) {
+      big1 = big0;
+      big0 = c;
+    } else if (big1 < 0 || comps[c].key < comps[big1].key) {
+      big1 = c;
     }
   }
+  const std::int64_t end = big1 < 0 ? INT64_MAX : comps[big1].key;
+  std::vector<char> take(comps.size(), 0);
+  for (std::size_t c = 0; c < comps.size(); ++c) take[c] = comps[c].size < kBigComponent && comps[c].key < end;
+  if (big1 >= 0) take[comps[big1].size <= comps[big0].size ? big1 : big0] = 1;
 
   for (int i = 0; i < n; ++i) {
     if (!take[compOf[Find(parent, i)]]) continue;
