@@ -67,7 +67,8 @@ void ThrowPoolCube(VoxelObject& vo, const ThrownCube& c) {
   if (!cube) return;
   auto* palette = dynamic_cast<MaterialPalette*>(vo.palette.get());
   std::shared_ptr<Material> mat;
-  if (c.glass) mat = palette ? palette->GetTransparentMaterial() : Material::Make(glm::vec4(0.8f, 0.9f, 1.f, 0.35f));
+  static const std::shared_ptr<Material> plainGlass = Material::Make(glm::vec4(0.8f, 0.9f, 1.f, 0.35f));
+  if (c.glass) mat = palette ? palette->GetTransparentMaterial() : plainGlass;
   else mat = palette ? palette->GetMaterial(c.color) : PlainMaterial(c.color);
   cube->Throw(c.position, c.size, c.velocity, std::move(mat));
   if (c.glass && c.vanish) cube->VanishAfter(2.f);
