@@ -536,8 +536,10 @@ Routine VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::
     co_return;
   }
   if (recalculationI.IsRunning()) {
+    // A named awaitable: this compiler destroys a capturing temporary inside co_await twice.
     RoutineHandle running = recalculationI;
-    co_await WaitWhile([running] { return running.IsRunning(); });
+    Wait untilBuilt = WaitWhile([running] { return running.IsRunning(); });
+    co_await untilBuilt;
   }
   StartRebuild();
   --destructionCount;
@@ -672,7 +674,9 @@ Routine WarmUpObject::Run() {
     Log::Warning("WarmUpObject on ", gameObject().name, " has no VoxelObject next to it");
     co_return;
   }
-  co_await WaitUntil([vo] { return !vo || vo->ReadyToWarmup(); });
+  // A named awaitable: this compiler destroys a capturing temporary inside co_await twice.
+  Wait ready = WaitUntil([vo] { return !vo || vo->ReadyToWarmup(); });
+  co_await ready;
   if (vo) vo->WarmUp();
   Destroy(this);
 }
