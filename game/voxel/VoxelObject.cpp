@@ -231,6 +231,11 @@ void VoxelObject::ForceJobDispose() {
 }
 
 void VoxelObject::StartRebuild() {
+  // One rebuild at a time: a newer grid supersedes the one the running job was given.
+  if (recalculationI.IsRunning()) {
+    recalculationI.Stop();
+    ForceJobDispose();
+  }
   recalculationI = StartRoutine(CreateVoxelMesh(false));
   ++rebuildCount;
 }
@@ -286,15 +291,14 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       }
     } else {
       safeBuilder = std::make_unique<MeshBuilderParallel>();
+      MeshBuilderParallel* mine = safeBuilder.get();
       safeBuilder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
-      for (int frames = 0; frames < loadingTime && safeBuilder && !safeBuilder->IsCompleted(); ++frames)
+      for (int frames = 0; frames < loadingTime && safeBuilder.get() == mine && !mine->IsCompleted(); ++frames)
         co_await NextFrame();
-      std::optional<VoxelMesh> built;
-      if (safeBuilder) {
-        built = safeBuilder->GetVoxelObject(use32BitInt);
-        safeBuilder->Dispose();
-        safeBuilder.reset();
-      }
+      if (safeBuilder.get() != mine) co_return;  // released from outside: the object is going away
+      std::optional<VoxelMesh> built = safeBuilder->GetVoxelObject(use32BitInt);
+      safeBuilder->Dispose();
+      safeBuilder.reset();
       if (built) mesh = ToMesh(std::move(*built));
       if (!mesh) {
         FullDestroy();
@@ -314,9 +318,10 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       Log::Error("Build Mesh exception");
       co_return;
     }
-    for (int frames = 0; frames < loadingTime && parallelBuilder && !parallelBuilder->IsCompleted(); ++frames)
+    MeshBuilderParallel* mine = parallelBuilder.get();
+    for (int frames = 0; frames < loadingTime && parallelBuilder.get() == mine && !mine->IsCompleted(); ++frames)
       co_await NextFrame();
-    if (!parallelBuilder) {
+    if (parallelBuilder.get() != mine) {
       SendAnalytics("Build_Mesh_exception");
       Log::Error("Build Mesh exception");
       co_return;
@@ -591,11 +596,7 @@ void VoxelObject::MeltDown(const glm::vec3& point, float radius, float sizeScale
     FullDestroy();
     return;
   }
-  if (recalculationI.IsRunning()) {
-    recalculationI.Stop();
-    ForceJobDispose();
-  }
-  StartRebuild();
+  StartRebuild();  // supersedes a running one
 }
 
 void VoxelObject::FullDestroy(const glm::vec3& velocity) {
