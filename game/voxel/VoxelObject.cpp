@@ -231,13 +231,17 @@ void VoxelObject::ForceJobDispose() {
 }
 
 void VoxelObject::StartRebuild() {
-  // One rebuild at a time: a newer grid supersedes the one the running job was given.
-  if (recalculationI.IsRunning()) {
-    recalculationI.Stop();
-    ForceJobDispose();
-  }
-  recalculationI = StartRoutine(CreateVoxelMesh(false));
+  recalculationI = recalculationI.IsRunning() ? StartRoutine(RebuildAfter(recalculationI))
+                                              : StartRoutine(CreateVoxelMesh(false));
   ++rebuildCount;
+}
+
+// One rebuild at a time: the builders are per object, so a new rebuild waits for the running one.
+Routine VoxelObject::RebuildAfter(RoutineHandle previous) {
+  // A named awaitable: this compiler destroys a capturing temporary inside co_await twice.
+  Wait done = WaitWhile([previous] { return previous.IsRunning(); });
+  co_await done;
+  co_await CreateVoxelMesh(false);
 }
 
 void VoxelObject::SendAnalytics(const std::string& name, const std::string& message) {
@@ -596,7 +600,11 @@ void VoxelObject::MeltDown(const glm::vec3& point, float radius, float sizeScale
     FullDestroy();
     return;
   }
-  StartRebuild();  // supersedes a running one
+  if (recalculationI.IsRunning()) {
+    recalculationI.Stop();
+    ForceJobDispose();
+  }
+  StartRebuild();
 }
 
 void VoxelObject::FullDestroy(const glm::vec3& velocity) {

@@ -208,7 +208,7 @@ TEST_F(VoxelObjectTest, LoadingTimeBoundsTheWaitForTheJob) {
   }
 }
 
-TEST_F(VoxelObjectTest, ANewRebuildSupersedesTheRunningOne) {
+TEST_F(VoxelObjectTest, ARebuildStartedDuringAnotherWaitsForIt) {
   for (GenerationType type : {GenerationType::Safe, GenerationType::Fast}) {
     SCOPED_TRACE(int(type));
     VoxelObject* vo = Make(BakedBox({40, 40, 40}), [&](VoxelObject& v) {
@@ -221,8 +221,9 @@ TEST_F(VoxelObjectTest, ANewRebuildSupersedesTheRunningOne) {
     Frames(1);  // the first job is in flight (or done and waiting to be collected)
     vo->data.Blocks[1].SetActive(false);
     vo->WarmUp();
-    Frames(8);
+    Frames(12);
     ASSERT_TRUE(obj);
+    EXPECT_FALSE(vo->recalculationI.IsRunning());
     EXPECT_FALSE(vo->isDestroyed);
     EXPECT_TRUE(analytics.empty());
     EXPECT_EQ(vo->parallelBuilder, nullptr);
