@@ -47,7 +47,8 @@ void GameSettings::Start() {
     RenderWidth = ScaledRenderSize(OriginalScreenWidth);
     RenderHeight = ScaledRenderSize(OriginalScreenHeight);
     // The renderer draws at a fraction of the window and scales up; the window itself stays.
-    Screen::renderScale = static_cast<float>(kFirstStartRenderScale);
+    // Headless runs (tests, screenshots, demos) keep full size: their pictures are the output.
+    if (!Screen::headless) Screen::renderScale = static_cast<float>(kFirstStartRenderScale);
     ApplyPreset(presetIndex);
     QualitySettings::bgmVolume = StoredVolume(StoredKeys::BGMVolume);
     QualitySettings::sfxVolume = StoredVolume(StoredKeys::SFXVolume);

@@ -208,6 +208,32 @@ TEST_F(VoxelObjectTest, LoadingTimeBoundsTheWaitForTheJob) {
   }
 }
 
+TEST_F(VoxelObjectTest, ARebuildStartedDuringAnotherWaitsForIt) {
+  for (GenerationType type : {GenerationType::Safe, GenerationType::Fast}) {
+    SCOPED_TRACE(int(type));
+    VoxelObject* vo = Make(BakedBox({40, 40, 40}), [&](VoxelObject& v) {
+      v.generationType = type;
+      v.loadingTime = 5;
+    });
+    Ref<GameObject> obj = &vo->gameObject();
+    vo->data.Blocks[0].SetActive(false);
+    vo->StartRebuild();
+    Frames(1);  // the first job is in flight (or done and waiting to be collected)
+    vo->data.Blocks[1].SetActive(false);
+    vo->WarmUp();
+    Frames(12);
+    ASSERT_TRUE(obj);
+    EXPECT_FALSE(vo->recalculationI.IsRunning());
+    EXPECT_FALSE(vo->isDestroyed);
+    EXPECT_TRUE(analytics.empty());
+    EXPECT_EQ(vo->parallelBuilder, nullptr);
+    EXPECT_EQ(vo->safeBuilder, nullptr);
+    EXPECT_NE(vo->currentMesh, nullptr);
+    Destroy(obj.Get());
+    Frames(1);
+  }
+}
+
 TEST_F(VoxelObjectTest, EmptiedModelIsRemovedOrMadeInert) {
   for (bool destroyWhenEmpty : {true, false}) {
     SCOPED_TRACE(destroyWhenEmpty);
