@@ -31,7 +31,11 @@ Routine VoxelSeparation::RemoveSepratedVoxel(VoxelObject* vo) {
   if (result.empty()) co_return;
   Log::Info("RemoveSepratedVoxel: ", result.size());
   result = {};
-  if (vo->recalculationI.IsRunning()) co_await WaitUntil([vo] { return !vo->recalculationI.IsRunning(); });
+  if (vo->recalculationI.IsRunning()) {
+    // Named: this compiler destroys a capturing temporary inside co_await twice.
+    Wait built = WaitUntil([vo] { return !vo->recalculationI.IsRunning(); });
+    co_await built;
+  }
   vo->StartRebuild();
 }
 

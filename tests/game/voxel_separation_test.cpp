@@ -309,8 +309,9 @@ TEST(HybridRigidBody, GivesWayAtTheTotalAndPassesTheShockOn) {
   EXPECT_FLOAT_EQ(c->currentSqrForce, 100.f);
   EXPECT_FALSE(c->isDestroyed);
   EXPECT_EQ(destroyed, 2);
+  GameObject& objectA = a->gameObject();
   engine.RunFrames(1, 0.02f);
-  EXPECT_EQ(a->gameObject().GetComponent<HybridRigidBody>(), nullptr);
+  EXPECT_EQ(objectA.GetComponent<HybridRigidBody>(), nullptr);
 }
 
 TEST_F(SeparationTest, SupportLinkIsBoundToTheModelAndFedByItsHits) {
