@@ -137,20 +137,26 @@ void RemoveSeparatedVoxelsJob::Execute() {
   };
   std::vector<int> compOf(n, -1);
   std::vector<Comp> comps;
-  for (int i = 0; i < n; ++i) {
-    int root = Find(parent, i);
-    const Run& run = runs[i];
-    int y = run.row % sy, z = run.row / sy;
-    std::int64_t key = (std::int64_t(run.x0) * sy + y) * sz + z;
-    int& c = compOf[root];
-    if (c < 0) {
-      c = static_cast<int>(comps.size());
-      comps.push_back({key, 0, root});
+  std::vector<int> compOfRun(n);
+  for (int z = 0; z < sz; ++z)
+    for (int y = 0; y < sy; ++y) {
+      const int r = y + sy * z;
+      for (int i = rowStart[r]; i < rowStart[r + 1]; ++i) {
+        int root = Find(parent, i);
+        const Run& run = runs[i];
+        std::int64_t key = (std::int64_t(run.x0) * sy + y) * sz + z;
+        int& c = compOf[root];
+        if (c < 0) {
+          c = static_cast<int>(comps.size());
+          comps.push_back({key, 0, root});
+        }
+        Comp& comp = comps[c];
+        comp.size += run.x1 - run.x0;
+        comp.key = std::min(comp.key, key);
+        compOfRun[i] = c;
+      }
     }
-    Comp& comp = comps[c];
-    comp.size += run.x1 - run.x0;
-    comp.key = std::min(comp.key, key);
-  }
+
   // The first two big components in scan order; smaller ones found before the second go too.
   int big0 = -1, big1 = -1;
   for (int c = 0; c < static_cast<int>(comps.size()); ++c) {
@@ -167,12 +173,14 @@ void RemoveSeparatedVoxelsJob::Execute() {
   for (std::size_t c = 0; c < comps.size(); ++c) take[c] = comps[c].size < kBigComponent && comps[c].key < end;
   if (big1 >= 0) take[comps[big1].size <= comps[big0].size ? big1 : big0] = 1;
 
-  for (int i = 0; i < n; ++i) {
-    if (!take[compOf[Find(parent, i)]]) continue;
-    const Run& run = runs[i];
-    int y = run.row % sy, z = run.row / sy;
-    for (int x = run.x0; x < run.x1; ++x) result.emplace_back(x, y, z);
-  }
+  for (int z = 0; z < sz; ++z)
+    for (int y = 0; y < sy; ++y) {
+      const int r = y + sy * z;
+      for (int i = rowStart[r]; i < rowStart[r + 1]; ++i) {
+        if (!take[compOfRun[i]]) continue;
+        for (int x = runs[i].x0; x < runs[i].x1; ++x) result.emplace_back(x, y, z);
+      }
+    }
 }
 
 void RemoveSeparatedVoxelsJob::ExecutePlain() {
