@@ -163,3 +163,37 @@ TEST_F(PaintTest, PaintItemPartOnEmptyCellsStillRebuilds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every generated model's voxels find a palette entry near their colour (within about 20 per
+// channel), so loose cubes look like the model they came from.
+TEST(MaterialPalette, CoversTheColoursOfTheGamesModels) {
+  auto palette = AssetDatabase::Load<MaterialPalette>("materials/palette.json");
+  std::vector<Color32> keys;
+  for (auto& e : palette->colorMap) keys.push_back(ToColor32(e.Key));
+  const std::string dir = std::string(RUBBLE_GEN_ASSET_DIR) + "/models";
+  ASSERT_TRUE(std::filesystem::exists(dir)) << dir;
+  int models = 0;
+  for (auto& f : std::filesystem::directory_iterator(dir)) {
+    if (f.path().extension() != ".rbm") continue;
+    ++models;
+    auto baked = ReadBakedModel(f.path().string());
+    long cells = 0, far = 0;
+    for (const Voxel& v : baked->blocks) {
+      if (!v.active || v.color.a < 1.f) continue;  // glass takes the transparent material
+      Color32 c = ToColor32(v.color);
+      int best = 1 << 30;
+      for (Color32 k : keys) {
+        int dr = c.r - k.r, dg = c.g - k.g, db = c.b - k.b;
+        best = std::min(best, dr * dr + dg * dg + db * db);
+      }
+      ++cells;
+      far += best > 3 * 20 * 20;
+    }
+    EXPECT_LE(far, cells / 50) << f.path().filename() << ": " << far << " of " << cells << " voxels far from the palette";
+  }
+  EXPECT_GT(models, 10);
+}
+
+}  // namespace
