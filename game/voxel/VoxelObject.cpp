@@ -470,6 +470,9 @@ void VoxelObject::CheckBreakPoint() {
 
 Routine VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::vec3 normal, int impactSize,
                                        bool isChaos, float strengh, bool isLocalPoint) {
+  // An object that never got a grid (no model) has nothing to lose: without this it would fall
+  // under the remaining-voxel threshold at once and vanish.
+  if (data.Blocks.empty()) co_return;
   if (impactSizeScale > 3.f) {
     Log::Error("Impact size scale is too high at " + gameObject().name);
     FullDestroy(normal * relativeVel);
@@ -558,7 +561,7 @@ void VoxelObject::OnGotExplosion(int baseStrength, float sqrRadius, const glm::v
   try {
     glm::vec3 point = mainCollider && mainCollider->registered ? mainCollider->ClosestPointOnBounds(from)
                                                                 : (from + transform().position()) * 0.5f;
-    if (!destructible) return;
+    if (!destructible || data.Blocks.empty()) return;
     glm::vec3 d = from - point;
     float dist = glm::length(d);
     const int remaining = initialVoxelCount - destroyCount;

@@ -155,9 +155,13 @@ TEST_F(VoxelObjectTest, NotBuildOnStartStillListensAndMissingModelLogs) {
   EXPECT_EQ(seen.size(), 2u);
   // The unbuilt object ignores hits: its grid is empty.
   empty->destructible = true;
+  Ref<GameObject> emptyObj = g2;
   empty->OnGotShot(10.f, {0, 0, 0}, {0, 0, 1}, 3);
+  empty->OnGotExplosion(10, 100.f, {0, 0, 0});
   Frames(2);
+  ASSERT_TRUE(emptyObj);
   EXPECT_EQ(empty->destroyCount, 0);
+  EXPECT_FALSE(empty->isDestroyed);
   Destroy(g);
   Destroy(g2);
   Frames(1);
