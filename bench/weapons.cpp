@@ -141,7 +141,6 @@ void BM_FullAutoBarrageFrame(benchmark::State& state) {
   if (auto* v = r.engine->Find("Sofa")->GetComponent<rb::VoxelObject>()) {
     state.counters["sofaLeft"] = v->GetVoxelCount();
     state.counters["sofaInitial"] = v->initialVoxelCount;
-    state.counters["sofaHits"] = v->destructionCount;
   }
 
 }
