@@ -7,6 +7,8 @@
 #include "engine/platform/App.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiSystem.h"
+#include "game/common/PrefsStore.h"
+#include "game/services/ServiceManager.h"
 
 namespace rb {
 
@@ -18,6 +20,12 @@ void AddGameModules(Engine& engine, const AppOptions& /*options*/) {
   engine.AddModule<PhysicsWorld>();
   engine.AddModule<Tweens>();
   engine.AddModule<Audio>();  // runs silent (and says so once) without an audio device
+  engine.AddModule<ServiceManagerModule>();
+
+  // Stored progress goes to the SQLite store in the data directory; the global data object of
+  // the first scene then loads the wallet and starts the services through these hooks.
+  BindPrefsStore();
+  ServiceManager::ConnectStartupHooks();
 }
 
 }  // namespace rb
