@@ -90,6 +90,7 @@ struct BodyRec {
   glm::quat prevRot{1.f, 0.f, 0.f, 0.f}, curRot{1.f, 0.f, 0.f, 0.f};
   bool poseValid = false;
   bool blended = false;
+  bool moveDriven = false;  // a kinematic body's last step came from MovePosition/MoveRotation
   int slot = -1;                        // index in the world's list
   btRigidBody* rigid() const { return static_cast<btRigidBody*>(object.get()); }
   Transform& transform() const;

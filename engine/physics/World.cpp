@@ -766,9 +766,11 @@ void World::Interpolate(float alpha) {
         q = glm::slerp(r->prevRot, r->curRot, alpha);
       }
     } else {
+      // A kinematic body placed through its transform is shown where it was put.
       btRigidBody* rigid = r->rigid();
-      glm::vec3 v = rigid->isActive() ? ToGlm(rigid->getLinearVelocity()) : glm::vec3(0.f);
-      glm::vec3 w = rigid->isActive() ? ToGlm(rigid->getAngularVelocity()) : glm::vec3(0.f);
+      bool moving = rigid->isActive() && (!b->isKinematic_ || r->moveDriven);
+      glm::vec3 v = moving ? ToGlm(rigid->getLinearVelocity()) : glm::vec3(0.f);
+      glm::vec3 w = moving ? ToGlm(rigid->getAngularVelocity()) : glm::vec3(0.f);
       atRest = v == glm::vec3(0.f) && w == glm::vec3(0.f);
       p += v * h;
       float speed = glm::length(w);
@@ -805,9 +807,11 @@ void World::WriteBack() {
       if (r->hasMove) {
         r->hasMove = false;
         if (interp) RecordPose(r, r->movePos, r->moveRot);
+        r->moveDriven = true;
         t.SetPositionAndRotation(r->movePos, r->moveRot);
       } else {
         // Standing still this step: the blend ends on the current pose.
+        r->moveDriven = false;
         if (interp) {
           if (!r->poseValid) SettlePose(r, ToGlm(r->motion.pose.getOrigin()), ToGlm(r->motion.pose.getRotation()));
           r->prevPos = r->curPos, r->prevRot = r->curRot;

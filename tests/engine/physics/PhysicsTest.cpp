@@ -615,12 +615,22 @@ namespace {
 
 // --- interpolation ------------------------------------------------------------------------------
 
+// Moves a kinematic body 0.1 along x every physics step.
+struct Slider : Component {
+  Rigidbody* body = nullptr;
+  void FixedUpdate() override { body->MovePosition(body->position() + glm::vec3(0.1f, 0, 0)); }
+};
+
 TEST_F(PhysicsTest, InterpolatedBodiesShowPosesBetweenOrPastTheirStepsButSimulateTheTruePose) {
   Rigidbody* plain = Ball({0, 10, 0});
   Rigidbody* smooth = Ball({5, 10, 0});
   smooth->SetInterpolation(RigidbodyInterpolation::Interpolate);
   Rigidbody* ahead = Ball({10, 10, 0});
   ahead->SetInterpolation(RigidbodyInterpolation::Extrapolate);
+  Rigidbody* slid = DynamicBox({0, 0, 10});
+  slid->SetKinematic(true);
+  slid->SetInterpolation(RigidbodyInterpolation::Interpolate);
+  slid->gameObject().AddComponent<Slider>()->body = slid;
   float prevY = 10.f, curY = 10.f;  // the plain body's pose after the last two steps
   float lastFixed = Time::fixedTime;
   int blendedFrames = 0;
@@ -641,6 +651,9 @@ TEST_F(PhysicsTest, InterpolatedBodiesShowPosesBetweenOrPastTheirStepsButSimulat
     ASSERT_NEAR(ahead->transform().position().y, curY + ahead->velocity().y * a * Time::fixedDeltaTime, 1e-4f)
         << frame;
     ASSERT_FLOAT_EQ(smooth->transform().position().x, 5.f);
+    if (frame >= 8) {  // moving since the second step: shown a fraction of its last move behind
+      ASSERT_NEAR(slid->transform().position().x, slid->position().x - 0.1f * (1.f - a), 1e-4f) << frame;
+    }
     if (std::abs(smooth->transform().position().y - curY) > 1e-3f) ++blendedFrames;
   }
   EXPECT_GT(blendedFrames, 20);  // the blend really shows something other than the last step
