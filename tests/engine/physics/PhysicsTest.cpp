@@ -733,6 +733,10 @@ TEST_F(PhysicsTest, ReparentingAColliderMovesItToTheNewBodyAtOnce) {
   b->SetKinematic(true);
   GameObject* x = StaticBox({0, 5, 0}, {1, 1, 1});
   auto* col = x->GetComponent<BoxCollider>();
+  GameObject* knob = CreateObject("knob", &x->transform());  // goes along with x
+  knob->transform().SetLocalPosition({1.5f, 0, 0});
+  auto* knobCol = knob->AddComponent<SphereCollider>();
+  knobCol->SetRadius(0.2f);
   Step(1);
   ASSERT_EQ(col->attachedRigidbody(), nullptr);
 
@@ -762,12 +766,13 @@ TEST_F(PhysicsTest, ReparentingAColliderMovesItToTheNewBodyAtOnce) {
     }
     x->transform().SetParent(m.parent ? &m.parent->transform() : nullptr);
     EXPECT_EQ(col->attachedRigidbody(), m.parent);
+    EXPECT_EQ(knobCol->attachedRigidbody(), m.parent);
     mover->transform().SetPosition(m.parentTo);
     Step(1);
     EXPECT_NEAR(glm::distance(x->transform().position(), m.expectAt), 0.f, 1e-3f);
     EXPECT_EQ(hitBelow(m.expectAt), std::optional<Rigidbody*>(m.parent));
   }
-  EXPECT_EQ(world->objectCount(), 3);  // a, b and the static x
+  EXPECT_EQ(world->objectCount(), 4);  // a, b and the static x and knob
 }
 
 TEST_F(PhysicsTest, ChildCollidersOfOneBodyCollideByTheirOwnLayers) {
