@@ -78,6 +78,10 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
       {R"([{"template": "templates/box.json", "layer": 33}])",
        "scenes/broken.json: /objects/0/layer: layer 33 is outside 0 to 31"},
       {R"([{"name": "A", "bogus": 1}])", "scenes/broken.json: /objects/0/bogus: unknown field"},
+      // A failure deep in a tree frees the half-built objects once, roots first.
+      {R"([{"name": "Room", "children": [{"name": "A"}, {"name": "B", "children": [
+             {"template": "templates/box.json", "set": {"MeshRenderer": {"primitive": 3}}}]}]}])",
+       "scenes/broken.json: /objects/0/children/1/children/0/set/MeshRenderer/primitive: expected a string"},
       {R"([{"name": "A", "components": [{"type": "MeshRenderer", "materialAsset": "materials/none.json"}]}])",
        "scenes/broken.json: /objects/0/components/0/materialAsset: missing file \"materials/none.json\""},
   };
