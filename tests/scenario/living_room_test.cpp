@@ -1,0 +1,170 @@
+// The living room as the game loads it (build index 1): every piece of furniture is a built,
+// destructible voxel model with the settings of its model, stands inside the room without
+// running into another piece, and is in view of the room's camera.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Reflect.h"
+#include "engine/assets/TypeRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Screen.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+
+using namespace rb;
+
+namespace {
+
+struct Box {
+  glm::vec3 lo{1e9f}, hi{-1e9f};
+  glm::vec3 centre() const { return (lo + hi) * 0.5f; }
+};
+
+Component* FindComponent(GameObject& g, const std::string& type) {
+  for (auto& c : g.components())
+    if (type == c->TypeName()) return c.get();
+  return nullptr;
+}
+
+nlohmann::json Settings(Component& c) {
+  Json out = Json::object();
+  Fields f(Fields::Mode::Save, out, nullptr, "");
+  c.Reflect(f);
+  return out;
+}
+
+// World bounds of the mesh a voxel model shows on its "VoxelModel" child.
+bool MeshBox(GameObject& piece, Box& box) {
+  if (piece.transform().childCount() == 0) return false;
+  GameObject& model = piece.transform().GetChild(0)->gameObject();
+  auto* r = model.GetComponent<MeshRenderer>();
+  if (model.name != "VoxelModel" || !r || !r->mesh || r->mesh->triangleCount() == 0) return false;
+  const glm::mat4& m = model.transform().localToWorldMatrix();
+  for (const auto& p : r->mesh->positions) {
+    glm::vec3 w(m * glm::vec4(p, 1.f));
+    box.lo = glm::min(box.lo, w);
+    box.hi = glm::max(box.hi, w);
+  }
+  return true;
+}
+
+class LivingRoom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TypeRegistry::HasComponent("VoxelObject")) GTEST_SKIP() << "the voxel model component is not built in";
+    engine_.AddModule<PhysicsWorld>();
+    engine_.AddModule<NullRenderer>();
+    engine_.scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
+    engine_.scenes().LoadScene(1);
+    engine_.RunFrames(3);
+  }
+  Engine engine_;
+};
+
+}  // namespace
+
+TEST_F(LivingRoom, FurnitureIsBuiltDestructibleAndPlaced) {
+  ASSERT_EQ(engine_.activeScene().name, "Living Room");
+  // The model each piece is authored with (the live component lets go of it once meshed).
+  std::map<std::string, int> destructScale;
+  const Json models = Json::parse(AssetDatabase::ReadText("models/models.json"));
+  const Json room = Json::parse(AssetDatabase::ReadText("scenes/living_room.json"));
+  for (auto& e : models["models"])
+    destructScale["models/" + e["name"].get<std::string>() + ".rbm"] = e["destructScale"].get<int>();
+  std::map<std::string, std::string> modelOf;
+  for (auto& o : room["objects"])
+    if (o["name"] == "Furniture")
+      for (auto& c : o["children"]) {
+        auto t = Json::parse(AssetDatabase::ReadText(c["template"].get<std::string>()));
+        modelOf[c["name"].get<std::string>()] = t["object"]["components"][0]["voxelBakedData"].get<std::string>();
+      }
+
+  GameObject* furniture = engine_.activeScene().Find("Furniture");
+  ASSERT_NE(furniture, nullptr);
+  std::vector<std::pair<std::string, Box>> boxes;
+  int glass = 0, loose = 0;
+  for (Transform* t : furniture->transform().children()) {
+    GameObject& g = t->gameObject();
+    SCOPED_TRACE(g.name);
+    Component* vo = FindComponent(g, "VoxelObject");
+    ASSERT_NE(vo, nullptr);
+    auto s = Settings(*vo);
+    EXPECT_TRUE(s["destructible"].get<bool>());
+    EXPECT_FLOAT_EQ(s["objectScale"].get<float>(), 0.025f);
+    ASSERT_TRUE(destructScale.count(modelOf[g.name])) << modelOf[g.name];
+    EXPECT_EQ(s["destructScale"].get<int>(), destructScale[modelOf[g.name]]);
+    EXPECT_GE(s["minSpace"].get<int>(), 50);
+    bool isGlass = s["isGlass"].get<bool>();
+    glass += isGlass;
+    EXPECT_EQ(isGlass, g.name == "Window" || g.name == "Standing Mirror");
+    loose += s["destructionGS"]["physicsOnCollision"].get<bool>();
+    Box b;
+    ASSERT_TRUE(MeshBox(g, b)) << "no mesh after three frames";
+    boxes.emplace_back(g.name, b);
+  }
+  EXPECT_GE(boxes.size(), 12u);
+  EXPECT_EQ(glass, 2);
+  EXPECT_GE(loose, 5);  // lamp, plant, boxes, crate, gas tanks fall over when hit
+
+  // Inside the 6 x 6 m room (the window sits in the back wall's opening), on or above the floor.
+  const float eps = 0.01f;
+  for (auto& [name, b] : boxes) {
+    SCOPED_TRACE(name);
+    EXPECT_GE(b.lo.y, -eps);
+    EXPECT_LE(b.hi.y, 2.4f + eps);
+    EXPECT_GE(b.lo.x, -3.f - eps);
+    EXPECT_LE(b.hi.x, 3.f + eps);
+    EXPECT_GE(b.lo.z, -3.f - eps);
+    EXPECT_LE(b.hi.z, name == "Window" ? 3.1f + eps : 3.f + eps);
+  }
+  // No two pieces run into each other: bounds may touch (a box on the crate, the table on the
+  // rug) or overlap by a few centimetres where a turned piece's corner box is larger than it.
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t k = i + 1; k < boxes.size(); ++k) {
+      glm::vec3 overlap = glm::min(boxes[i].second.hi, boxes[k].second.hi) - glm::max(boxes[i].second.lo, boxes[k].second.lo);
+      float depth = std::min({overlap.x, overlap.y, overlap.z});
+      EXPECT_LT(depth, 0.08f) << boxes[i].first << " runs into " << boxes[k].first;
+    }
+
+  // The player's camera looks into the room and has every piece on screen.
+  Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  for (auto& [name, b] : boxes) {
+    glm::vec3 p = cam->WorldToScreenPoint(b.centre());
+    EXPECT_GT(p.z, 0.f) << name;
+    EXPECT_TRUE(p.x >= 0 && p.x <= Screen::width && p.y >= 0 && p.y <= Screen::height)
+        << name << " is off screen at " << p.x << ", " << p.y;
+  }
+  ASSERT_NE(Light::main(), nullptr);
+  EXPECT_TRUE(Light::main()->shadows);
+}
+
+TEST_F(LivingRoom, ShellPoolAndController) {
+  Scene& scene = engine_.activeScene();
+  int floor = 0, walls = 0, cubes = 0;
+  scene.ForEach([&](GameObject& g) {
+    Transform* parent = g.transform().parent();
+    bool shell = parent && parent->gameObject().name == "Room" && FindComponent(g, "VoxelObject");
+    if (shell && g.name.rfind("Floor ", 0) == 0) ++floor;
+    if (shell && g.name.find("Wall ") != std::string::npos) ++walls;
+    if (FindComponent(g, "VoxelPooledObject")) ++cubes;
+  });
+  EXPECT_EQ(floor, 16);
+  EXPECT_EQ(walls, 20);
+  GameObject* pool = scene.Find("Voxel Pool");
+  ASSERT_NE(pool, nullptr);
+  ASSERT_NE(FindComponent(*pool, "VoxelPool"), nullptr);
+  EXPECT_EQ(cubes, Settings(*FindComponent(*pool, "VoxelPool"))["poolSize"].get<int>());
+  GameObject* gameplay = scene.Find("Gameplay");
+  ASSERT_NE(gameplay, nullptr);
+  EXPECT_NE(FindComponent(*gameplay, "GameplayScene"), nullptr);
+  EXPECT_NE(FindComponent(*gameplay, "DestructProgress"), nullptr);
+}
