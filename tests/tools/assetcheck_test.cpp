@@ -10,7 +10,11 @@
 
 #include "TestData.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Reflect.h"
+#include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
 #include "tools/assetcheck/AssetCheck.h"
 
@@ -23,6 +27,19 @@ void Write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p) << text;
 }
+
+// A component that corrects a bad authored value at start, as game components do.
+struct AssetCheckFussy : rb::Component {
+  int teeth = 8;
+  void Reflect(rb::Fields& f) override { f("teeth", teeth); }
+  void Start() override {
+    if (teeth < 1) {
+      rb::Log::Warning(gameObject().name, ": teeth below 1 raised to 1");
+      teeth = 1;
+    }
+  }
+};
+RB_COMPONENT(AssetCheckFussy);
 
 std::vector<std::string> Lines(const std::vector<rb::assetcheck::Problem>& ps) {
   std::vector<std::string> out;
@@ -40,6 +57,7 @@ class AssetCheckTest : public ::testing::Test {
     roots.insert(roots.end(), saved_.begin(), saved_.end());
     rb::AssetDatabase::SetRoots(roots);
     rb::AssetDatabase::Clear();
+    engine_.AddModule<rb::PhysicsWorld>();
     engine_.AddModule<rb::NullRenderer>();
     Write(fs::path(dir_) / "templates/box.json",
           R"({"type": "Template", "object": {"name": "Box", "id": "box",
@@ -78,6 +96,10 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
       {R"([{"template": "templates/box.json", "layer": 33}])",
        "scenes/broken.json: /objects/0/layer: layer 33 is outside 0 to 31"},
       {R"([{"name": "A", "bogus": 1}])", "scenes/broken.json: /objects/0/bogus: unknown field"},
+      // What a component complains about while the scene starts is a problem of the scene.
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 0}]}])",
+       "scenes/broken.json: logged a warning: Gear: teeth below 1 raised to 1"},
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 9}]}])", ""},
       // A failure deep in a tree frees the half-built objects once, roots first.
       {R"([{"name": "Room", "children": [{"name": "A"}, {"name": "B", "children": [
              {"template": "templates/box.json", "set": {"MeshRenderer": {"primitive": 3}}}]}]}])",

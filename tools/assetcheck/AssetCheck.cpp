@@ -62,8 +62,9 @@ Problem FromLine(const std::string& rel, const std::string& line) {
   return {rel, where, rest};
 }
 
-// Error lines logged while a scene or template builds and runs are problems of that file. The
-// log file is the one place that keeps every line, so a private one is opened for the check.
+// Errors and warnings logged while a scene or template builds and runs are problems of that file
+// (components warn about authored values they had to correct). The log file is the one place
+// that keeps every line, so a private one is opened for the check.
 class LogTap {
  public:
   LogTap() : previous_(Log::FilePath()) {
@@ -72,7 +73,7 @@ class LogTap {
                                           std::to_string(n++) + ".log"))
                 .string();
     fs::remove(path_);
-    Log::SetFileLevel(LogLevel::Error);
+    Log::SetFileLevel(LogLevel::Warning);
     Log::OpenFile(path_);
   }
   ~LogTap() {
@@ -82,12 +83,19 @@ class LogTap {
     std::error_code ec;
     fs::remove(path_, ec);
   }
+  // "logged an error: ..." / "logged a warning: ..." for each line written since the tap opened.
   std::vector<std::string> Lines() const {
     std::vector<std::string> out;
     std::ifstream in(path_);
     std::string line;
-    const std::string tag = "[error] ";
-    while (std::getline(in, line)) out.push_back(line.rfind(tag, 0) == 0 ? line.substr(tag.size()) : line);
+    while (std::getline(in, line)) {
+      if (line.rfind("[error] ", 0) == 0)
+        out.push_back("logged an error: " + line.substr(8));
+      else if (line.rfind("[warning] ", 0) == 0)
+        out.push_back("logged a warning: " + line.substr(10));
+      else if (!out.empty())
+        out.back() += " " + line;  // a message that spans lines
+    }
     return out;
   }
 
@@ -186,7 +194,7 @@ void CheckBuild(const std::string& rel, const Json& j, bool isScene, const Optio
     } catch (const std::exception& e) {
       out.push_back({rel, "", e.what()});
     }
-    for (auto& line : tap.Lines()) out.push_back({rel, "", "logged an error: " + line});
+    for (auto& line : tap.Lines()) out.push_back({rel, "", line});
   }
   engine.ReplaceActiveScene(std::make_unique<Scene>());
 }
