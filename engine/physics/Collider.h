@@ -14,6 +14,7 @@
 namespace rb {
 
 class Rigidbody;
+class MeshCollider;
 namespace physics_detail {
 struct ShapeRec;
 struct BodyRec;
@@ -42,8 +43,8 @@ class Collider : public Component {
   Rigidbody* attachedRigidbody() const;
   // World-space axis-aligned bounds (empty when not in the world).
   Bounds bounds() const;
-  // The point of the collider nearest to p (p itself when inside). Convex shapes only; a concave
-  // mesh answers with the nearest point of its bounds.
+  // The point of the collider nearest to p (p itself when inside a convex shape); for a concave
+  // mesh, the nearest point of its surface.
   glm::vec3 ClosestPoint(const glm::vec3& p) const;
   glm::vec3 ClosestPointOnBounds(const glm::vec3& p) const;
 
@@ -65,6 +66,7 @@ class Collider : public Component {
   bool isTrigger_ = false;
 
  private:
+  glm::vec3 ClosestPointOnMesh(const MeshCollider& m, const glm::vec3& p) const;
   Kind kind_;
   std::uint64_t id_;
   std::unique_ptr<physics_detail::ShapeRec> shape_;

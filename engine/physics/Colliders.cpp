@@ -1,6 +1,6 @@
 // Collider components: authored fields, mesh replacement, bounds and closest points.
 #include <algorithm>
-#include <atomic>
+#include <limits>
 
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
@@ -78,6 +78,70 @@ glm::vec3 CenterOf(const Collider& c) {
 }
 }  // namespace
 
+namespace {
+glm::vec3 ClosestOnTriangle(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+  // Region tests over the triangle's vertices, edges and face.
+  glm::vec3 ab = b - a, ac = c - a, ap = p - a;
+  float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
+  if (d1 <= 0.f && d2 <= 0.f) return a;
+  glm::vec3 bp = p - b;
+  float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
+  if (d3 >= 0.f && d4 <= d3) return b;
+  float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.f && d1 >= 0.f && d3 <= 0.f) return a + ab * (d1 / (d1 - d3));
+  glm::vec3 cp = p - c;
+  float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
+  if (d6 >= 0.f && d5 <= d6) return c;
+  float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.f && d2 >= 0.f && d6 <= 0.f) return a + ac * (d2 / (d2 - d6));
+  float va = d3 * d6 - d5 * d4;
+  if (va <= 0.f && (d4 - d3) >= 0.f && (d5 - d6) >= 0.f) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  float denom = 1.f / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
+}
+}  // namespace
+
+// Convex: the nearest point of the hull (p itself inside). Concave: the nearest surface point.
+glm::vec3 Collider::ClosestPointOnMesh(const MeshCollider& m, const glm::vec3& p) const {
+  const auto& data = m.mesh();
+  if (!data || data->positions.empty()) return p;
+  const Transform& t = transform();
+  if (m.convex()) {
+    auto* w = CurrentWorld();
+    if (w) w->Sync();
+    auto* hull = dynamic_cast<btConvexShape*>(shape_->shape.get());
+    if (!hull) return ClosestPointOnBounds(p);
+    btSphereShape point(0.f);
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver epa;
+    btGjkPairDetector gjk(hull, &point, &simplex, &epa);
+    btGjkPairDetector::ClosestPointInput in;
+    in.m_transformA = btTransform(ToBt(t.rotation()), ToBt(t.position()));
+    in.m_transformB = btTransform(btQuaternion::getIdentity(), ToBt(p));
+    btPointCollector out;
+    gjk.getClosestPoints(in, out, nullptr);
+    if (!out.m_hasResult || out.m_distance <= 0.f) return p;
+    return ToGlm(out.m_pointInWorld + out.m_normalOnBInWorld * out.m_distance);
+  }
+  // Nearest in world distance: compare with the triangles in world space.
+  const glm::mat4& m2w = t.localToWorldMatrix();
+  auto W = [&](const glm::vec3& v) { return glm::vec3(m2w * glm::vec4(v, 1.f)); };
+  glm::vec3 best = p;
+  float bestD = std::numeric_limits<float>::max();
+  const auto& pos = data->positions;
+  const auto& idx = data->indices;
+  for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
+    glm::vec3 q = ClosestOnTriangle(p, W(pos[idx[i]]), W(pos[idx[i + 1]]), W(pos[idx[i + 2]]));
+    glm::vec3 d = q - p;
+    float dd = glm::dot(d, d);
+    if (dd < bestD) {
+      bestD = dd;
+      best = q;
+    }
+  }
+  return best;
+}
+
 Bounds Collider::bounds() const {
   Bounds out;
   auto* w = CurrentWorld();
@@ -106,7 +170,7 @@ glm::vec3 Collider::ClosestPoint(const glm::vec3& p) const {
   switch (kind_) {
     case Kind::Box: {
       auto& b = static_cast<const BoxCollider&>(*this);
-      glm::vec3 local = t.InverseTransformPoint(p);
+          glm::vec3 local = t.InverseTransformPoint(p);
       glm::vec3 half = glm::abs(b.size) * 0.5f;
       glm::vec3 q = glm::clamp(local, b.center - half, b.center + half);
       return t.TransformPoint(q);
@@ -136,7 +200,7 @@ glm::vec3 Collider::ClosestPoint(const glm::vec3& p) const {
       float len = glm::length(d);
       return len <= r ? p : onSeg + d / len * r;
     }
-    case Kind::Mesh: return ClosestPointOnBounds(p);
+    case Kind::Mesh: return ClosestPointOnMesh(static_cast<const MeshCollider&>(*this), p);
   }
   return p;
 }

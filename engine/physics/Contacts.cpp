@@ -21,17 +21,42 @@ struct Event {
   Collision forA, forB;
 };
 
+// Whether an object has components other than the physics ones (which never listen).
+bool Listens(const GameObject& g) {
+  for (const auto& c : g.components()) {
+    const Component* p = c.get();
+    if (!dynamic_cast<const Collider*>(p) && !dynamic_cast<const Rigidbody*>(p) && !dynamic_cast<const Joint*>(p))
+      return true;
+  }
+  return false;
+}
+bool Listens(Collider* c) {
+  if (!c) return false;
+  if (Listens(c->gameObject())) return true;
+  Rigidbody* b = c->attachedRigidbody();
+  return b && &b->gameObject() != &c->gameObject() && Listens(b->gameObject());
+}
+
+bool Awake(const BodyRec* r) {
+  return r->body && r->object && !r->rigid()->isStaticOrKinematicObject() && r->object->isActive();
+}
+
 // Calls fn on the enabled components of the collider's object, then of its body's object.
+// Components added by a callback wait for the next step; a destroyed object ends the walk.
 template <class Fn>
 void Deliver(Collider* self, Fn&& fn) {
+  Ref<Collider> alive(self);
   GameObject* targets[2] = {&self->gameObject(), nullptr};
   if (Rigidbody* b = self->attachedRigidbody(); b && &b->gameObject() != targets[0]) targets[1] = &b->gameObject();
   for (GameObject* g : targets) {
     if (!g) continue;
-    std::vector<Ref<Component>> comps;
-    for (auto& c : g->components()) comps.emplace_back(c.get());
-    for (auto& r : comps)
-      if (Component* c = r.Get(); c && !c->IsDestroying() && c->isActiveAndEnabled()) fn(c);
+    Ref<GameObject> obj(g);
+    std::size_t n = g->components().size();
+    for (std::size_t i = 0; i < n && obj && i < g->components().size(); ++i) {
+      Component* c = g->components()[i].get();
+      if (!c->IsDestroying() && c->isActiveAndEnabled()) fn(c);
+    }
+    if (!alive) return;
   }
 }
 
@@ -70,6 +95,17 @@ void World::Contacts() {
 
     Event* ev = nullptr;
     auto it = pairs_.find(key);
+    // Components added to either object since: look again for listeners.
+    std::size_t sig = ca->gameObject().components().size() * 1000003u + cb->gameObject().components().size();
+    if (it != pairs_.end() && it->second.sig != sig) {
+      it->second.sig = sig;
+      it->second.listens = Listens(ca) || Listens(cb);
+    }
+    if (it != pairs_.end() && it->second.frame != stepCount_ && (!it->second.listens || (!Awake(ra) && !Awake(rb2)))) {
+      // Still touching, but nobody listens or both sides sleep: no stay callback.
+      it->second.frame = stepCount_;
+      continue;
+    }
     if (it != pairs_.end() && it->second.frame == stepCount_) {
       for (auto& e : events)
         if (e.a.Get() == ca && e.b.Get() == cb) ev = &e;
@@ -77,10 +113,15 @@ void World::Contacts() {
     } else {
       Phase phase = it == pairs_.end() ? Phase::Enter : Phase::Stay;
       PairState& ps = pairs_[key];
-      ps.a = ca;
-      ps.b = cb;
-      ps.trigger = trigger;
       ps.frame = stepCount_;
+      if (phase == Phase::Enter) {
+        ps.a = ca;
+        ps.b = cb;
+        ps.trigger = trigger;
+        ps.listens = Listens(ca) || Listens(cb);
+        ps.sig = sig;
+      }
+      if (!ps.listens) continue;
       events.push_back(Event{phase, trigger, ca, cb, {}, {}});
       ev = &events.back();
       ev->forA.collider = cb;
@@ -107,7 +148,9 @@ void World::Contacts() {
     }
   }
   for (auto it = pairs_.begin(); it != pairs_.end();) {
-    if (it->second.frame != stepCount_) {
+    if (it->second.frame != stepCount_ && !it->second.listens) {
+      it = pairs_.erase(it);
+    } else if (it->second.frame != stepCount_) {
       Event e{Phase::Exit, it->second.trigger, it->second.a, it->second.b, {}, {}};
       if (Collider* a = e.a.Get()) {
         e.forB.collider = a;

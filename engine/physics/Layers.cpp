@@ -66,8 +66,8 @@ void PhysicsLayers::Apply() const {
 }
 
 void Physics::LoadLayers(const std::string& path) {
-  g_loadTried = true;
   AssetDatabase::Load<PhysicsLayers>(path)->Apply();
+  g_loadTried = true;  // a failed load leaves the default asset to be tried later
 }
 
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {

@@ -85,7 +85,8 @@ class Physics {
   // The hits are NOT sorted: they come in the order the broadphase reports them.
   static int RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit* buf,
                         int cap, int layerMask = kDefaultRaycastLayers, QueryTriggers q = QueryTriggers::UseGlobal);
-  // Sweeps a sphere; the nearest hit. Colliders already overlapping the start sphere report distance 0.
+  // Sweeps a sphere; the nearest hit. Colliders already overlapping the start sphere may be missed
+  // (use an overlap query for those).
   static bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
                          RaycastHit& hit, int layerMask = kDefaultRaycastLayers,
                          QueryTriggers q = QueryTriggers::UseGlobal);

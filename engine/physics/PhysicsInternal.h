@@ -15,6 +15,10 @@
 #pragma GCC diagnostic ignored "-Wunused-variable"
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #pragma GCC diagnostic pop
 
 #include "engine/core/Object.h"
@@ -57,6 +61,7 @@ struct BodyRec {
   std::uint64_t id = 0;
   Rigidbody* body = nullptr;        // null for a static collider
   Collider* staticCollider = nullptr;
+  Rigidbody* rider = nullptr;       // the body a trigger collider moves with
   std::vector<Collider*> colliders;  // compound child order
   std::vector<std::uint64_t> colliderVersions;
   std::unique_ptr<btCollisionObject> object;  // btRigidBody for bodies
@@ -69,6 +74,9 @@ struct BodyRec {
   bool dirty = true;
   bool trigger = false;
   bool hasMove = false;
+  bool warnedConcave = false;
+  bool moved = false;  // a static object that has been moved stays awake
+  int triggerRiders = 0;  // trigger colliders attached to this body (each its own object)
   glm::vec3 movePos{0.f};
   glm::quat moveRot{1.f, 0.f, 0.f, 0.f};
   glm::vec3 preStepVelocity{0.f};
@@ -124,6 +132,7 @@ class World {
   void CheckJoints();
   void Contacts();
   void RemoveFromWorld(BodyRec* r);
+  void WakeAround(btCollisionObject* o);
   void AddToWorld(BodyRec* r);
   void Insert(BodyRec* r);
   void Erase(BodyRec* r);
@@ -144,9 +153,16 @@ class World {
   struct PairState {
     Ref<Collider> a, b;
     bool trigger = false;
+    bool listens = false;  // a component on either side may want the callbacks
+    std::size_t sig = 0;   // component counts when `listens` was decided
     std::uint64_t frame = 0;
   };
-  std::map<std::pair<std::uint64_t, std::uint64_t>, PairState> pairs_;
+  struct PairHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const {
+      return std::hash<std::uint64_t>()(p.first * 0x9E3779B97F4A7C15ull ^ p.second);
+    }
+  };
+  std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, PairState, PairHash> pairs_;
   std::uint64_t stepCount_ = 0;
 };
 

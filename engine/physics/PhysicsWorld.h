@@ -5,6 +5,9 @@
 // (enter, stay, exit) on the components of both objects and of the objects owning their bodies.
 //   Engine e; e.AddModule<PhysicsWorld>();
 #include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
 
 #include "engine/core/Engine.h"
 
@@ -13,6 +16,12 @@ namespace rb {
 namespace physics_detail {
 class World;
 }
+
+// A wireframe segment of the physics debug view.
+struct PhysicsDebugLine {
+  glm::vec3 from{0.f}, to{0.f};
+  glm::vec3 color{1.f};
+};
 
 class PhysicsWorld : public EngineModule {
  public:
@@ -26,6 +35,8 @@ class PhysicsWorld : public EngineModule {
   // Number of objects in the world (bodies and static colliders) and of contact pairs.
   int objectCount() const;
   int contactPairCount() const;
+  // Appends the wireframes of every collider (and contact points) for a debug overlay.
+  void CollectDebugLines(std::vector<PhysicsDebugLine>& out);
 
  private:
   std::unique_ptr<physics_detail::World> impl_;

@@ -25,6 +25,7 @@ World* g_world = nullptr;
 constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
 constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
 constexpr int kDynamicGroup = btBroadphaseProxy::DefaultFilter;
+constexpr int kRiderGroup = btBroadphaseProxy::SensorTrigger;  // triggers attached to a body
 constexpr int kAll = btBroadphaseProxy::AllFilter;
 
 struct LayerFilter : btOverlapFilterCallback {
@@ -38,8 +39,10 @@ struct LayerFilter : btOverlapFilterCallback {
     auto* rb2 = static_cast<BodyRec*>(b->getUserPointer());
     if (!ra || !rb2) return true;
     if (ra == rb2) return false;
-    // A trigger riding on a body never reports that body.
-    if (ra->body && ra->body == rb2->body) return false;
+    // A trigger riding on a body never reports that body (or another trigger on it).
+    Rigidbody* oa = ra->body ? ra->body : ra->rider;
+    Rigidbody* ob = rb2->body ? rb2->body : rb2->rider;
+    if (oa && oa == ob) return false;
     if (!Physics::GetIgnoreLayerCollision(ra->layer, rb2->layer)) return true;
     return false;
   }
@@ -125,6 +128,7 @@ World::World() {
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(Physics::gravity));
   world_->getSolverInfo().m_numIterations = Physics::defaultSolverIterations;
+  matrixVersion_ = CollisionMatrixVersion();
   g_world = this;
 }
 
@@ -201,6 +205,8 @@ void World::AddCollider(Collider* c) {
   r->colliderVersions.push_back(0);
   r->trigger = c->isTrigger();
   c->ownerRec = r;
+  if (b) ++b->rec()->triggerRiders;
+  r->rider = b;
   owned_.emplace(r, std::move(rec));
   Insert(r);
 }
@@ -209,6 +215,8 @@ void World::RemoveCollider(Collider* c) {
   if (!c->registered) return;
   c->registered = false;
   BodyRec* r = c->ownerRec;
+  Rigidbody* rider = r && r->staticCollider == c ? c->ownerBody.Get() : nullptr;
+  if (rider && rider->rec()->triggerRiders > 0) --rider->rec()->triggerRiders;
   c->ownerRec = nullptr;
   c->ownerBody = nullptr;
   if (!r) return;
@@ -257,8 +265,17 @@ void World::RemoveBody(Rigidbody* b) {
   // Its colliders fall back to a body further up, or become static.
   for (Collider* c : cols) AddCollider(c);
   // Triggers that rode on it now ride on whatever is above.
-  for (BodyRec* o : recs_)
-    if (o->staticCollider && o->staticCollider->ownerBody.Get() == b) o->staticCollider->ownerBody = FindBody(o->staticCollider);
+  if (r->triggerRiders > 0) {
+    r->triggerRiders = 0;
+    for (BodyRec* o : recs_)
+      if (o->staticCollider && o->staticCollider->ownerBody.Get() == b) {
+        Rigidbody* above = FindBody(o->staticCollider);
+        o->staticCollider->ownerBody = above;
+        o->rider = above;
+        if (above) ++above->rec()->triggerRiders;
+        Relink(o);
+      }
+  }
 }
 
 void World::AddJoint(Joint* j) {
@@ -288,6 +305,7 @@ void World::RemoveFromWorld(BodyRec* r) {
         jr->dirty = true;
       }
     }
+  WakeAround(r->object.get());
   if (rigid)
     world_->removeRigidBody(rigid);
   else
@@ -295,10 +313,34 @@ void World::RemoveFromWorld(BodyRec* r) {
   r->inWorld = false;
 }
 
+void World::WakeAround(btCollisionObject* o) {
+  // Bodies sleeping on (or next to) an object that leaves would otherwise hang in the air.
+  struct Waker : btBroadphaseAabbCallback {
+    btCollisionObject* self;
+    bool process(const btBroadphaseProxy* p) override {
+      auto* other = static_cast<btCollisionObject*>(p->m_clientObject);
+      if (other != self && !other->isStaticOrKinematicObject() && !other->isActive()) other->activate(true);
+      return true;
+    }
+  } waker;
+  waker.self = o;
+  btVector3 mn, mx;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+  btVector3 pad(0.05f, 0.05f, 0.05f);
+  broadphase_->aabbTest(mn - pad, mx + pad, waker);
+}
+
 void World::AddToWorld(BodyRec* r) {
   if (!r->body) {
     bool trig = r->staticCollider->isTrigger();
-    world_->addCollisionObject(r->object.get(), kStaticGroup, trig ? kAll ^ kStaticGroup : kAll ^ kStaticGroup ^ kKinematicGroup);
+    if (r->rider)
+      world_->addCollisionObject(r->object.get(), kRiderGroup, kAll);
+    else
+      world_->addCollisionObject(r->object.get(), kStaticGroup,
+                                 trig ? kAll ^ kStaticGroup : kAll ^ kStaticGroup ^ kKinematicGroup);
+    // Like Bullet's own static bodies: pairs of a static object and a sleeping body are skipped.
+    // Moving the object wakes it (see PushPoses).
+    if (!r->moved) r->object->setActivationState(ISLAND_SLEEPING);
   } else if (r->body->isKinematic_) {
     world_->addRigidBody(r->rigid(), kKinematicGroup, kAll ^ kKinematicGroup);
   } else {
@@ -484,7 +526,8 @@ void World::RebuildBody(BodyRec* r) {
   bool kinematic = b->isKinematic_;
   bool concave = false;
   for (Collider* c : r->colliders) concave |= c->shapeRec()->concave;
-  if (concave && !kinematic) {
+  if (concave && !kinematic && !r->warnedConcave) {
+    r->warnedConcave = true;
     Log::Warning("Rigidbody on '", b->gameObject().name,
                  "': a concave mesh collider needs a kinematic body; it will not collide with other meshes");
   }
@@ -610,6 +653,8 @@ void World::PushPoses() {
       if (t.version() != r->version) {
         r->version = t.version();
         r->object->setWorldTransform(ColliderWorld(r->staticCollider));
+        r->object->setActivationState(ACTIVE_TAG);
+        r->moved = true;
         world_->updateSingleAabb(r->object.get());
       }
       continue;
@@ -689,5 +734,31 @@ PhysicsWorld* PhysicsWorld::Current() {
 }
 int PhysicsWorld::objectCount() const { return impl_->objectCount(); }
 int PhysicsWorld::contactPairCount() const { return impl_->contactPairCount(); }
+
+namespace {
+struct LineCollector : btIDebugDraw {
+  std::vector<PhysicsDebugLine>* out = nullptr;
+  int mode = DBG_DrawWireframe | DBG_DrawContactPoints;
+  void drawLine(const btVector3& from, const btVector3& to, const btVector3& color) override {
+    out->push_back({physics_detail::ToGlm(from), physics_detail::ToGlm(to), physics_detail::ToGlm(color)});
+  }
+  void drawContactPoint(const btVector3& p, const btVector3& n, btScalar, int, const btVector3& color) override {
+    drawLine(p, p + n * 0.2f, color);
+  }
+  void reportErrorWarning(const char* w) override { Log::Warning("physics: ", w); }
+  void draw3dText(const btVector3&, const char*) override {}
+  void setDebugMode(int m) override { mode = m; }
+  int getDebugMode() const override { return mode; }
+};
+}  // namespace
+
+void PhysicsWorld::CollectDebugLines(std::vector<PhysicsDebugLine>& out) {
+  impl_->Sync();
+  LineCollector drawer;
+  drawer.out = &out;
+  impl_->dynamics()->setDebugDrawer(&drawer);
+  impl_->dynamics()->debugDrawWorld();
+  impl_->dynamics()->setDebugDrawer(nullptr);
+}
 
 }  // namespace rb

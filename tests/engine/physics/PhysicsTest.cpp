@@ -225,6 +225,33 @@ TEST_F(PhysicsTest, TriggerReportsEnterAndExitAndDoesNotStopBodies) {
   EXPECT_EQ(zoneRec->enter + ballRec->enter, 0);
 }
 
+TEST_F(PhysicsTest, CallbacksReachTheChildAndTheObjectOwningTheBody) {
+  Ground();
+  Rigidbody* body = DynamicBox({0, 3, 0});
+  body->gameObject().GetComponent<BoxCollider>()->SetEnabled(false);
+  GameObject* foot = CreateObject("foot", &body->transform());
+  foot->transform().SetLocalPosition({0, -0.5f, 0});
+  foot->AddComponent<SphereCollider>()->SetRadius(0.25f);
+  GameObject* sensor = CreateObject("sensor", &body->transform());
+  sensor->transform().SetLocalPosition({0, -1.f, 0});
+  auto* sensorCol = sensor->AddComponent<SphereCollider>();
+  sensorCol->SetRadius(0.8f);
+  sensorCol->SetTrigger(true);
+  auto* rootRec = body->gameObject().AddComponent<Recorder>();
+  auto* footRec = foot->AddComponent<Recorder>();
+  auto* sensorRec = sensor->AddComponent<Recorder>();
+  Step(100);
+  EXPECT_EQ(sensorCol->attachedRigidbody(), body);
+  EXPECT_EQ(footRec->enter, 1);
+  EXPECT_EQ(rootRec->enter, 1);
+  EXPECT_EQ(rootRec->firstEnter.GetContact(0).thisCollider, foot->GetComponent<SphereCollider>());
+  // The riding trigger sees the static ground, never its own body.
+  EXPECT_EQ(sensorRec->triggerEnter, 1);
+  EXPECT_EQ(rootRec->triggerEnter, 1);
+  EXPECT_EQ(sensorRec->lastTrigger, engine.Find("static")->GetComponent<BoxCollider>());
+  EXPECT_NEAR(foot->transform().position().y, 0.25f, 0.03f);
+}
+
 TEST_F(PhysicsTest, ForceModesChangeVelocityAsDefined) {
   struct Case {
     ForceMode mode;
@@ -353,8 +380,18 @@ TEST_F(PhysicsTest, DeactivatedObjectStopsCollidingAndCollidesAgainWhenReactivat
   ground->SetActive(true);
   box->SetPosition({0, 2, 0});
   box->SetVelocity({0, 0, 0});
-  Step(100);
+  Step(200);
   EXPECT_NEAR(box->transform().position().y, 0.5f, 0.03f);
+
+  // Taking the ground away under the sleeping box wakes it and it falls.
+  ASSERT_TRUE(box->IsSleeping());
+  ground->SetActive(false);
+  Step(20);
+  EXPECT_LT(box->transform().position().y, 0.f);
+  ground->SetActive(true);
+  box->SetPosition({0, 2, 0});
+  box->SetVelocity({0, 0, 0});
+  Step(100);
 
   // A deactivated body leaves the world too, and comes back where it was.
   box->gameObject().SetActive(false);
@@ -386,6 +423,9 @@ TEST_F(PhysicsTest, ChildCollidersFormOneCompoundThatMovesWithTheBody) {
   ASSERT_TRUE(Physics::Raycast(c + glm::vec3(0, 5, 0), {0, -1, 0}, 10.f, hit));
   EXPECT_EQ(hit.collider, childBox);
   EXPECT_EQ(hit.rigidbody, body);
+  std::vector<PhysicsDebugLine> lines;
+  world->CollectDebugLines(lines);
+  EXPECT_GE(lines.size(), 36u);  // the ground box and the two boxes of the body, 12 edges each
   Bounds b = childBox->bounds();
   EXPECT_NEAR(b.center.x, c.x, 0.01f);
   EXPECT_NEAR(childBox->ClosestPoint(c + glm::vec3(0, 10, 0)).y, 1.f, 0.02f);
@@ -457,6 +497,114 @@ TEST(PhysicsLayersAsset, BrokenMatrixNamesTheFileAndPlace) {
   AssetDatabase::SetRoots(roots);
   AssetDatabase::Clear();
   EXPECT_EQ(LayerMask::NameToLayer("Ground"), 10);  // the failed load changed nothing
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, ClosestPointOnEachColliderKind) {
+  // A unit cube's corners and faces as a mesh, used convex and concave.
+  std::vector<glm::vec3> cube = {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f},
+                                 {-.5f, -.5f, .5f},  {.5f, -.5f, .5f},  {.5f, .5f, .5f},  {-.5f, .5f, .5f}};
+  std::vector<std::uint32_t> faces = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                      3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+  auto make = [&](const glm::vec3& at) {
+    GameObject* g = CreateObject("c");
+    g->transform().SetPosition(at);
+    return g;
+  };
+  GameObject* box = make({0, 0, 0});
+  box->transform().SetLocalScale({2, 2, 2});
+  Collider* boxC = box->AddComponent<BoxCollider>();
+  Collider* sphere = make({10, 0, 0})->AddComponent<SphereCollider>();
+  Collider* capsule = make({20, 0, 0})->AddComponent<CapsuleCollider>();  // radius 0.5, height 2 along Y
+  auto* convex = make({30, 0, 0})->AddComponent<MeshCollider>();
+  convex->SetMesh(cube, faces);
+  convex->SetConvex(true);
+  auto* concave = make({40, 0, 0})->AddComponent<MeshCollider>();
+  concave->SetMesh(cube, faces);
+
+  struct Case {
+    Collider* c;
+    glm::vec3 p, expect;
+    float tol;
+  } cases[] = {
+      {boxC, {5, 0.5f, 0}, {1, 0.5f, 0}, 1e-4f},
+      {boxC, {0.2f, 0.3f, 0}, {0.2f, 0.3f, 0}, 1e-4f},  // inside: itself
+      {sphere, {10, 5, 0}, {10, 0.5f, 0}, 1e-4f},
+      {capsule, {20, 5, 0}, {20, 1, 0}, 1e-4f},
+      {capsule, {23, 0.2f, 0}, {20.5f, 0.2f, 0}, 1e-4f},
+      {convex, {35, 0, 0}, {30.5f, 0, 0}, 0.05f},  // hull margin
+      {concave, {40, 0, 5}, {40, 0, 0.5f}, 1e-4f},
+      {concave, {40.1f, 0, 0}, {40.5f, 0, 0}, 1e-4f},  // inside: the nearest face
+  };
+  for (const Case& c : cases) {
+    glm::vec3 got = c.c->ClosestPoint(c.p);
+    EXPECT_NEAR(glm::distance(got, c.expect), 0.f, c.tol) << c.c->gameObject().transform().position().x << " p.y "
+                                                          << c.p.y;
+  }
+}
+
+TEST_F(PhysicsTest, BoxCastCollectsEveryColliderAlongTheSweep) {
+  int destruct = LayerMask::NameToLayer("Destruct");
+  for (int i = 0; i < 4; ++i) StaticBox({2.f + i * 2.f, 0.6f * (i % 2), 0}, {0.5f, 0.5f, 0.5f}, destruct);
+  StaticBox({5, 0, 0}, {0.5f, 0.5f, 0.5f}, LayerMask::NameToLayer("Ground"));
+  StaticBox({5, 5, 0}, {0.5f, 0.5f, 0.5f}, destruct);  // outside the swept box
+  RaycastHit hits[8];
+  int n = Physics::BoxCastAll({0, 0, 0}, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, glm::quat(1, 0, 0, 0), 20.f, hits, 8,
+                              1 << destruct);
+  EXPECT_EQ(n, 4);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(hits[i].gameObject->layer, destruct);
+  EXPECT_EQ(Physics::BoxCastAll({0, 0, 0}, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, glm::quat(1, 0, 0, 0), 20.f, hits, 2,
+                                1 << destruct),
+            2);
+}
+
+}  // namespace
+
+#include "engine/assets/SceneLoader.h"
+
+namespace {
+
+TEST_F(PhysicsTest, AuthoredBodiesCollidersAndJointsLoadAndCopy) {
+  const char* json = R"({"name": "door", "id": "door", "position": [0, 5, 0], "components": [
+      {"type": "Rigidbody", "mass": 3, "angularDrag": 0.5, "useGravity": false, "constraints": 112,
+       "collisionDetectionMode": "ContinuousDynamic"},
+      {"type": "BoxCollider", "size": [1, 2, 0.1]}],
+    "children": [{"name": "frame", "position": [-1, 0, 0], "components": [
+      {"type": "Rigidbody", "isKinematic": true},
+      {"type": "HingeJoint", "connectedBody": "door", "axis": [0, 1, 0], "useLimits": true, "maxLimit": 45}]}]})";
+  GameObject* door = BuildObjectFromJson(json, "test/door.json", nullptr);
+  auto* body = door->GetComponent<Rigidbody>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->mass(), 3.f);
+  EXPECT_FALSE(body->useGravity());
+  EXPECT_EQ(body->constraints(), kFreezeRotation);
+  EXPECT_EQ(body->collisionDetectionMode(), CollisionDetectionMode::ContinuousDynamic);
+  auto* hinge = door->transform().GetChild(0)->gameObject().GetComponent<HingeJoint>();
+  ASSERT_NE(hinge, nullptr);
+  EXPECT_EQ(hinge->connectedBody.Get(), body);
+  EXPECT_EQ(hinge->breakForce, kUnbreakable);
+  Step(1);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 5, -5}, {0, 0, 1}, 10.f, hit));
+  EXPECT_EQ(hit.rigidbody, body);
+
+  GameObject* copy = Instantiate(*door, {10, 5, 0}, glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(copy->GetComponent<Rigidbody>()->mass(), 3.f);
+  EXPECT_EQ(copy->transform().GetChild(0)->gameObject().GetComponent<HingeJoint>()->breakForce, kUnbreakable);
+  Step(1);
+  ASSERT_TRUE(Physics::Raycast({10, 5, -5}, {0, 0, 1}, 10.f, hit));
+  EXPECT_EQ(hit.rigidbody, copy->GetComponent<Rigidbody>());
+
+  try {
+    BuildObjectFromJson(R"({"name": "x", "components": [{"type": "Rigidbody", "mass": "heavy"}]})", "test/x.json",
+                        nullptr);
+    ADD_FAILURE() << "expected an error";
+  } catch (const AssetError& e) {
+    EXPECT_NE(std::string(e.what()).find("test/x.json: /components/0/mass"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace
