@@ -163,8 +163,11 @@ TEST_F(LivingRoom, ShellPoolAndController) {
   ASSERT_NE(pool, nullptr);
   ASSERT_NE(FindComponent(*pool, "VoxelPool"), nullptr);
   EXPECT_EQ(cubes, Settings(*FindComponent(*pool, "VoxelPool"))["poolSize"].get<int>());
-  GameObject* gameplay = scene.Find("Gameplay");
-  ASSERT_NE(gameplay, nullptr);
-  EXPECT_NE(FindComponent(*gameplay, "GameplayScene"), nullptr);
-  EXPECT_NE(FindComponent(*gameplay, "DestructProgress"), nullptr);
+  int controllers = 0, progress = 0;
+  scene.ForEach([&](GameObject& g) {
+    controllers += FindComponent(g, "GameplayScene") != nullptr;
+    progress += FindComponent(g, "DestructProgress") != nullptr;
+  });
+  EXPECT_EQ(controllers, 1);
+  EXPECT_EQ(progress, 1);
 }
