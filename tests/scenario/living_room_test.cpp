@@ -1,6 +1,6 @@
 // The living room as the game loads it (build index 1): every piece of furniture is a built,
 // destructible voxel model with the settings of its model, stands inside the room without
-// running into another piece, and is in view of the room's camera.
+// running into another piece, stays put until hit, and is in view of the room's camera.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -145,6 +145,14 @@ TEST_F(LivingRoom, FurnitureIsBuiltDestructibleAndPlaced) {
   }
   ASSERT_NE(Light::main(), nullptr);
   EXPECT_TRUE(Light::main()->shadows);
+
+  // Untouched, the room stands still: nothing starts as a falling body or settles into another.
+  std::vector<glm::vec3> before;
+  for (Transform* t : furniture->transform().children()) before.push_back(t->position());
+  engine_.RunFrames(60);
+  for (std::size_t i = 0; i < before.size(); ++i)
+    EXPECT_LT(glm::distance(before[i], furniture->transform().GetChild(int(i))->position()), 0.001f)
+        << furniture->transform().GetChild(int(i))->gameObject().name << " moved";
 }
 
 TEST_F(LivingRoom, ShellPoolAndController) {
