@@ -62,8 +62,8 @@ Problem FromLine(const std::string& rel, const std::string& line) {
   return {rel, where, rest};
 }
 
-// Errors and warnings logged while a scene or template builds and runs are problems of that file
-// (components warn about authored values they had to correct). The log file is the one place
+// Errors logged while a scene or template builds and runs are problems of that file; warnings
+// (components warn about authored values they had to correct) are reported as warnings. The log file is the one place
 // that keeps every line, so a private one is opened for the check.
 class LogTap {
  public:
@@ -83,18 +83,18 @@ class LogTap {
     std::error_code ec;
     fs::remove(path_, ec);
   }
-  // "logged an error: ..." / "logged a warning: ..." for each line written since the tap opened.
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> out;
+  // One problem per error or warning written since the tap opened.
+  std::vector<Problem> Lines(const std::string& rel) const {
+    std::vector<Problem> out;
     std::ifstream in(path_);
     std::string line;
     while (std::getline(in, line)) {
       if (line.rfind("[error] ", 0) == 0)
-        out.push_back("logged an error: " + line.substr(8));
+        out.push_back({rel, "", "logged an error: " + line.substr(8)});
       else if (line.rfind("[warning] ", 0) == 0)
-        out.push_back("logged a warning: " + line.substr(10));
+        out.push_back({rel, "", "logged a warning: " + line.substr(10), true});
       else if (!out.empty())
-        out.back() += " " + line;  // a message that spans lines
+        out.back().message += " " + line;  // a message that spans lines
     }
     return out;
   }
@@ -194,7 +194,7 @@ void CheckBuild(const std::string& rel, const Json& j, bool isScene, const Optio
     } catch (const std::exception& e) {
       out.push_back({rel, "", e.what()});
     }
-    for (auto& line : tap.Lines()) out.push_back({rel, "", line});
+    for (auto& p : tap.Lines(rel)) out.push_back(std::move(p));
   }
   engine.ReplaceActiveScene(std::make_unique<Scene>());
 }
