@@ -62,9 +62,9 @@ Problem FromLine(const std::string& rel, const std::string& line) {
   return {rel, where, rest};
 }
 
-// Errors logged while a scene or template builds and runs are problems of that file; warnings
-// (components warn about authored values they had to correct) are reported as warnings. The log file is the one place
-// that keeps every line, so a private one is opened for the check.
+// Errors logged while a scene or template builds, runs and tears down are problems of that file;
+// warnings (components warn about authored values they had to correct) are reported as warnings.
+// The log file is the one place that keeps every line, so a private one is opened for the check.
 class LogTap {
  public:
   LogTap() : previous_(Log::FilePath()) {
@@ -194,9 +194,9 @@ void CheckBuild(const std::string& rel, const Json& j, bool isScene, const Optio
     } catch (const std::exception& e) {
       out.push_back({rel, "", e.what()});
     }
+    engine.ReplaceActiveScene(std::make_unique<Scene>());
     for (auto& p : tap.Lines(rel)) out.push_back(std::move(p));
   }
-  engine.ReplaceActiveScene(std::make_unique<Scene>());
 }
 
 void CheckBuildList(const std::string& rel, const Json& j, std::vector<Problem>& out) {
