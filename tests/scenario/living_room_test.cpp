@@ -81,7 +81,7 @@ TEST_F(LivingRoom, FurnitureIsBuiltDestructibleAndPlaced) {
     destructScale["models/" + e["name"].get<std::string>() + ".rbm"] = e["destructScale"].get<int>();
   std::map<std::string, std::string> modelOf;
   for (auto& o : room["objects"])
-    if (o["name"] == "Furniture")
+    if (o.value("name", std::string()) == "Furniture")
       for (auto& c : o["children"]) {
         auto t = Json::parse(AssetDatabase::ReadText(c["template"].get<std::string>()));
         modelOf[c["name"].get<std::string>()] = t["object"]["components"][0]["voxelBakedData"].get<std::string>();
