@@ -1,6 +1,7 @@
 // The living room as the game loads it (build index 1): every piece of furniture is a built,
 // destructible voxel model with the settings of its model, stands inside the room without
-// running into another piece, stays put until hit, and is in view of the room's camera.
+// running into another piece, stays put until hit, and is in view of the room's camera; shots
+// from the player's view break what they hit and count into the room's progress.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -8,16 +9,21 @@
 #include <map>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/assets/Reflect.h"
-#include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Screen.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "game/gameflow/DestructProgress.h"
+#include "game/gameflow/GameplayScene.h"
+#include "game/gameflow/GameHooks.h"
+#include "game/voxel/IDestroyAble.h"
+#include "game/voxel/VoxelObject.h"
+#include "game/voxel/VoxelPool.h"
 
 using namespace rb;
 
@@ -27,19 +33,6 @@ struct Box {
   glm::vec3 lo{1e9f}, hi{-1e9f};
   glm::vec3 centre() const { return (lo + hi) * 0.5f; }
 };
-
-Component* FindComponent(GameObject& g, const std::string& type) {
-  for (auto& c : g.components())
-    if (type == c->TypeName()) return c.get();
-  return nullptr;
-}
-
-nlohmann::json Settings(Component& c) {
-  Json out = Json::object();
-  Fields f(Fields::Mode::Save, out, nullptr, "");
-  c.Reflect(f);
-  return out;
-}
 
 // World bounds of the mesh a voxel model shows on its "VoxelModel" child.
 bool MeshBox(GameObject& piece, Box& box) {
@@ -59,13 +52,15 @@ bool MeshBox(GameObject& piece, Box& box) {
 class LivingRoom : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TypeRegistry::HasComponent("VoxelObject")) GTEST_SKIP() << "the voxel model component is not built in";
     engine_.AddModule<PhysicsWorld>();
     engine_.AddModule<NullRenderer>();
+    ConnectGameHooks();
+    DestructProgress::ClearCounters();
     engine_.scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
     engine_.scenes().LoadScene(1);
     engine_.RunFrames(3);
   }
+  void TearDown() override { DestructProgress::ClearCounters(); }
   Engine engine_;
 };
 
@@ -75,15 +70,15 @@ TEST_F(LivingRoom, FurnitureIsBuiltDestructibleAndPlaced) {
   ASSERT_EQ(engine_.activeScene().name, "Living Room");
   // The model each piece is authored with (the live component lets go of it once meshed).
   std::map<std::string, int> destructScale;
-  const Json models = Json::parse(AssetDatabase::ReadText("models/models.json"));
-  const Json room = Json::parse(AssetDatabase::ReadText("scenes/living_room.json"));
+  const nlohmann::json models = nlohmann::json::parse(AssetDatabase::ReadText("models/models.json"));
+  const nlohmann::json room = nlohmann::json::parse(AssetDatabase::ReadText("scenes/living_room.json"));
   for (auto& e : models["models"])
     destructScale["models/" + e["name"].get<std::string>() + ".rbm"] = e["destructScale"].get<int>();
   std::map<std::string, std::string> modelOf;
   for (auto& o : room["objects"])
     if (o.value("name", std::string()) == "Furniture")
       for (auto& c : o["children"]) {
-        auto t = Json::parse(AssetDatabase::ReadText(c["template"].get<std::string>()));
+        auto t = nlohmann::json::parse(AssetDatabase::ReadText(c["template"].get<std::string>()));
         modelOf[c["name"].get<std::string>()] = t["object"]["components"][0]["voxelBakedData"].get<std::string>();
       }
 
@@ -94,18 +89,16 @@ TEST_F(LivingRoom, FurnitureIsBuiltDestructibleAndPlaced) {
   for (Transform* t : furniture->transform().children()) {
     GameObject& g = t->gameObject();
     SCOPED_TRACE(g.name);
-    Component* vo = FindComponent(g, "VoxelObject");
+    auto* vo = g.GetComponent<VoxelObject>();
     ASSERT_NE(vo, nullptr);
-    auto s = Settings(*vo);
-    EXPECT_TRUE(s["destructible"].get<bool>());
-    EXPECT_FLOAT_EQ(s["objectScale"].get<float>(), 0.025f);
+    EXPECT_TRUE(vo->destructible);
+    EXPECT_FLOAT_EQ(vo->objectScale, 0.025f);
     ASSERT_TRUE(destructScale.count(modelOf[g.name])) << modelOf[g.name];
-    EXPECT_EQ(s["destructScale"].get<int>(), destructScale[modelOf[g.name]]);
-    EXPECT_GE(s["minSpace"].get<int>(), 50);
-    bool isGlass = s["isGlass"].get<bool>();
-    glass += isGlass;
-    EXPECT_EQ(isGlass, g.name == "Window" || g.name == "Standing Mirror");
-    loose += s["destructionGS"]["physicsOnCollision"].get<bool>();
+    EXPECT_EQ(vo->destructScale, destructScale[modelOf[g.name]]);
+    EXPECT_GE(vo->minSpace, 50);
+    glass += vo->isGlass;
+    EXPECT_EQ(vo->isGlass, g.name == "Window" || g.name == "Standing Mirror");
+    loose += vo->destructionGS.physicsOnCollision;
     Box b;
     ASSERT_TRUE(MeshBox(g, b)) << "no mesh after three frames";
     boxes.emplace_back(g.name, b);
@@ -160,22 +153,68 @@ TEST_F(LivingRoom, ShellPoolAndController) {
   int floor = 0, walls = 0, cubes = 0;
   scene.ForEach([&](GameObject& g) {
     Transform* parent = g.transform().parent();
-    bool shell = parent && parent->gameObject().name == "Room" && FindComponent(g, "VoxelObject");
+    bool shell = parent && parent->gameObject().name == "Room" && g.GetComponent<VoxelObject>();
     if (shell && g.name.rfind("Floor ", 0) == 0) ++floor;
     if (shell && g.name.find("Wall ") != std::string::npos) ++walls;
-    if (FindComponent(g, "VoxelPooledObject")) ++cubes;
+    if (g.GetComponent<VoxelPooledObject>()) ++cubes;
   });
   EXPECT_EQ(floor, 16);
   EXPECT_EQ(walls, 20);
   GameObject* pool = scene.Find("Voxel Pool");
   ASSERT_NE(pool, nullptr);
-  ASSERT_NE(FindComponent(*pool, "VoxelPool"), nullptr);
-  EXPECT_EQ(cubes, Settings(*FindComponent(*pool, "VoxelPool"))["poolSize"].get<int>());
+  ASSERT_NE(pool->GetComponent<VoxelPool>(), nullptr);
+  EXPECT_EQ(cubes, pool->GetComponent<VoxelPool>()->poolSize);
+  EXPECT_EQ(VoxelPool::Count(), std::size_t(cubes));
   int controllers = 0, progress = 0;
   scene.ForEach([&](GameObject& g) {
-    controllers += FindComponent(g, "GameplayScene") != nullptr;
-    progress += FindComponent(g, "DestructProgress") != nullptr;
+    controllers += g.GetComponent<GameplayScene>() != nullptr;
+    progress += g.GetComponent<DestructProgress>() != nullptr;
   });
   EXPECT_EQ(controllers, 1);
   EXPECT_EQ(progress, 1);
+}
+
+TEST_F(LivingRoom, ShotsFromThePlayersViewBreakWhatTheyHit) {
+  int total = 0;
+  engine_.ForEachObject([&](GameObject& g) {
+    if (auto* vo = g.GetComponent<VoxelObject>()) total += vo->initialVoxelCount;
+  });
+  EXPECT_EQ(DestructProgress::TotalVoxel, total);
+
+  Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  const glm::vec3 eye = cam->transform().position();
+  // A tap's ray towards a piece (the lamp at its shade, clear of the sofa's back) and a shot
+  // through whatever the ray meets first.
+  auto shoot = [&](const char* name, float heightShare) -> VoxelObject* {
+    GameObject* g = engine_.activeScene().Find(name);
+    if (!g) return nullptr;
+    Box b;
+    if (!MeshBox(*g, b)) return nullptr;
+    glm::vec3 aim(b.centre().x, b.lo.y + heightShare * (b.hi.y - b.lo.y), b.centre().z);
+    RaycastHit hit;
+    if (!Physics::Raycast(eye, aim - eye, 20.f, hit) || !hit.gameObject) return nullptr;
+    auto* target = g->GetComponent<VoxelObject>();
+    IDestroyAble* d = FindDestroyAble(*hit.gameObject);
+    EXPECT_EQ(d, static_cast<IDestroyAble*>(target)) << "the ray to " << name << " hit " << hit.gameObject->name;
+    if (d != target) return nullptr;
+    d->OnGotShot(5.f, hit.point, hit.normal, 4);
+    return target;
+  };
+  VoxelObject* sofa = shoot("Sofa", 0.5f);
+  ASSERT_NE(sofa, nullptr);
+  VoxelObject* lamp = shoot("Floor Lamp", 0.85f);
+  ASSERT_NE(lamp, nullptr);
+  Ref<GameObject> window(&shoot("Window", 0.5f)->gameObject());
+  engine_.RunFrames(5);
+
+  EXPECT_GT(sofa->destroyCount, 0);
+  EXPECT_EQ(sofa->GetVoxelCount(), sofa->initialVoxelCount - sofa->destroyCount);
+  EXPECT_TRUE(lamp->activeRb) << "a light piece becomes a body when hit";
+  EXPECT_FALSE(window) << "glass shatters whole";
+  EXPECT_GT(DestructProgress::DestroyedVoxel, 0);
+  EXPECT_LE(DestructProgress::DestroyedVoxel, total);
+  int flying = 0;
+  for (auto& c : VoxelPool::Queue()) flying += c && c->gameObject().activeSelf();
+  EXPECT_GT(flying, 0);
 }
