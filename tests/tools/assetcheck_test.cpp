@@ -1,0 +1,192 @@
+// assetcheck on damaged files: every problem names the file and the JSON pointer, intact files
+// pass, and the program's output and exit status say the same.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "TestData.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Reflect.h"
+#include "engine/assets/TypeRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Renderer.h"
+#include "tools/assetcheck/AssetCheck.h"
+
+namespace fs = std::filesystem;
+using rb::assetcheck::CheckFile;
+
+namespace {
+
+void Write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+// A component that corrects a bad authored value at start, as game components do.
+struct AssetCheckFussy : rb::Component {
+  int teeth = 8;
+  void Reflect(rb::Fields& f) override { f("teeth", teeth); }
+  void Start() override {
+    if (teeth < 1) {
+      rb::Log::Warning(gameObject().name, ": teeth below 1 raised to 1");
+      teeth = 1;
+    }
+  }
+};
+RB_COMPONENT(AssetCheckFussy);
+
+std::vector<std::string> Lines(const std::vector<rb::assetcheck::Problem>& ps) {
+  std::vector<std::string> out;
+  for (auto& p : ps) out.push_back(p.Line());
+  return out;
+}
+
+// A scratch asset folder in front of the game's own, so damaged files can use real assets.
+class AssetCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = rbtest::ScratchDir("assetcheck");
+    saved_ = rb::AssetDatabase::Roots();
+    std::vector<std::string> roots{dir_};
+    roots.insert(roots.end(), saved_.begin(), saved_.end());
+    rb::AssetDatabase::SetRoots(roots);
+    rb::AssetDatabase::Clear();
+    engine_.AddModule<rb::PhysicsWorld>();
+    engine_.AddModule<rb::NullRenderer>();
+    Write(fs::path(dir_) / "templates/box.json",
+          R"({"type": "Template", "object": {"name": "Box", "id": "box",
+              "components": [{"type": "MeshRenderer", "primitive": "cube"}]}})");
+  }
+  void TearDown() override {
+    rb::AssetDatabase::SetRoots(saved_);
+    rb::AssetDatabase::Clear();
+  }
+  std::string dir_;
+  std::vector<std::string> saved_;
+  rb::Engine engine_;
+};
+
+}  // namespace
+
+TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
+  struct Case {
+    const char* objects;   // the scene's "objects" array
+    const char* expected;  // the one problem line, or "" for none
+    bool warning = false;  // the game logged it as a warning
+  };
+  const Case cases[] = {
+      {R"([{"name": "Floor", "components": [{"type": "MeshRenderer", "primitive": "plane"}]},
+           {"template": "templates/box.json", "name": "Crate", "position": [0, 1, 0]}])",
+       ""},
+      {R"([{"name": "Cam", "components": [{"type": "Camera", "fieldOfView": "wide"}]}])",
+       "scenes/broken.json: /objects/0/components/0/fieldOfView: expected a number"},
+      {R"([{"name": "A"}, {"name": "B", "components": [{"type": "NoSuchThing"}]}])",
+       "scenes/broken.json: /objects/1/components/0/type: unknown component type \"NoSuchThing\""},
+      {R"([{"template": "templates/gone.json"}])",
+       "scenes/broken.json: /objects/0/template: missing file \"templates/gone.json\""},
+      {R"([{"name": "A", "children": [{"name": "B", "layer": 40}]}])",
+       "scenes/broken.json: /objects/0/children/0/layer: layer 40 is outside 0 to 31"},
+      {R"([{"template": "templates/box.json", "layer": "Ground"}])",
+       "scenes/broken.json: /objects/0/layer: expected a whole layer number"},
+      {R"([{"template": "templates/box.json", "layer": 33}])",
+       "scenes/broken.json: /objects/0/layer: layer 33 is outside 0 to 31"},
+      {R"([{"name": "A", "bogus": 1}])", "scenes/broken.json: /objects/0/bogus: unknown field"},
+      // What a component complains about while the scene starts is a problem of the scene.
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 0}]}])",
+       "scenes/broken.json: logged a warning: Gear: teeth below 1 raised to 1", true},
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 9}]}])", ""},
+      // A failure deep in a tree frees the half-built objects once, roots first.
+      {R"([{"name": "Room", "children": [{"name": "A"}, {"name": "B", "children": [
+             {"template": "templates/box.json", "set": {"MeshRenderer": {"primitive": 3}}}]}]}])",
+       "scenes/broken.json: /objects/0/children/1/children/0/set/MeshRenderer/primitive: expected a string"},
+      {R"([{"name": "A", "components": [{"type": "MeshRenderer", "materialAsset": "materials/none.json"}]}])",
+       "scenes/broken.json: /objects/0/components/0/materialAsset: missing file \"materials/none.json\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objects);
+    rb::AssetDatabase::Clear();
+    Write(fs::path(dir_) / "scenes/broken.json",
+          std::string(R"({"type": "Scene", "name": "broken", "objects": )") + c.objects + "}");
+    auto problems = CheckFile("scenes/broken.json");
+    auto lines = Lines(problems);
+    if (*c.expected) {
+      ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+      EXPECT_EQ(lines[0], c.expected);
+      EXPECT_EQ(problems[0].warning, c.warning);
+    } else {
+      EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
+    }
+    // Each check leaves an empty scene behind.
+    EXPECT_EQ(engine_.activeScene().objectCount(), 0u);
+  }
+}
+
+TEST_F(AssetCheckTest, UnnamedLayerAndTruncatedFile) {
+  // The game's layer asset leaves layer 3 unnamed.
+  Write(fs::path(dir_) / "templates/odd.json", R"({"type": "Template", "object": {"name": "Odd", "layer": 3}})");
+  EXPECT_EQ(Lines(CheckFile("templates/odd.json")),
+            std::vector<std::string>{"templates/odd.json: /object/layer: layer 3 has no name in physics/layers.json"});
+
+  Write(fs::path(dir_) / "scenes/cut.json", R"({"type": "Scene", "objects": [{"name": "A")");
+  auto lines = Lines(CheckFile("scenes/cut.json"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("scenes/cut.json: byte ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("invalid JSON"), std::string::npos) << lines[0];
+}
+
+TEST_F(AssetCheckTest, BuildListAndIndexFilesNameMissingEntries) {
+  Write(fs::path(dir_) / "scenes/build.json",
+        R"({"scenes": ["scenes/menu.json", "scenes/nowhere.json"], "named": {"box": "templates/box.json"}})");
+  EXPECT_EQ(Lines(CheckFile("scenes/build.json")),
+            (std::vector<std::string>{
+                "scenes/build.json: /scenes/1: missing file \"scenes/nowhere.json\"",
+                "scenes/build.json: /named/box: \"templates/box.json\" is not a scene"}));
+
+  // A model list entry must match its VOX file.
+  Write(fs::path(dir_) / "models/list.json",
+        R"({"models": [{"file": "models/wooden_crate.vox", "size": [20, 20, 21], "voxels": 6720},
+                       {"file": "models/nothing.vox"}]})");
+  EXPECT_EQ(Lines(CheckFile("models/list.json")),
+            (std::vector<std::string>{
+                "models/list.json: /models/0/size: \"models/wooden_crate.vox\" is [20,20,20], not [20,20,21]",
+                "models/list.json: /models/1/file: missing file \"models/nothing.vox\""}));
+
+  Write(fs::path(dir_) / "misc/notes.json", R"({"hello": 1})");
+  EXPECT_EQ(Lines(CheckFile("misc/notes.json")),
+            std::vector<std::string>{"misc/notes.json: /type: not a typed asset, and no other rule checks this file"});
+}
+
+// The program as the tests and modders run it: problems on stdout, non-zero exit status;
+// warnings are printed but fail only a strict check.
+TEST_F(AssetCheckTest, ProgramReportsAndFails) {
+  Write(fs::path(dir_) / "scenes/broken.json",
+        R"({"type": "Scene", "objects": [{"name": "Cam", "components": [{"type": "Camera", "depth": true}]}]})");
+  // The car's baked mesh needs 32-bit indices, which the game points out with a warning.
+  Write(fs::path(dir_) / "scenes/car.json",
+        R"({"type": "Scene", "objects": [{"name": "Car", "components": [{"type": "VoxelObject",
+            "voxelBakedData": "models/car.rbm", "objectScale": 0.025}]}]})");
+  auto run = [&](const std::string& args, std::string& output) {
+    std::string out = dir_ + "/out.txt";
+    std::string cmd = "RUBBLE_ASSETS=" + dir_ + " " + RUBBLE_BINARY_DIR + "/tools/assetcheck/assetcheck " + args +
+                      " >" + out + " 2>/dev/null";
+    int rc = std::system(cmd.c_str());
+    std::ifstream in(out);
+    std::stringstream s;
+    s << in.rdbuf();
+    output = s.str();
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  };
+  std::string out;
+  EXPECT_EQ(run("scenes/broken.json templates/box.json", out), 1);
+  EXPECT_EQ(out, "scenes/broken.json: /objects/0/components/0/depth: expected a number\n");
+  EXPECT_EQ(run("scenes/car.json", out), 0);
+  EXPECT_EQ(out.rfind("warning: scenes/car.json: logged a warning: baked mesh has ", 0), 0u) << out;
+  EXPECT_EQ(run("--strict scenes/car.json", out), 1);
+  EXPECT_EQ(out.rfind("scenes/car.json: logged a warning: ", 0), 0u) << out;
+}
