@@ -8,7 +8,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiSystem.h"
 #include "game/common/PrefsStore.h"
-#include "game/gameflow/RoomHooks.h"
+#include "game/gameflow/GameHooks.h"
 #include "game/services/ServiceManager.h"
 
 namespace rb {
@@ -27,7 +27,7 @@ void AddGameModules(Engine& engine, const AppOptions& /*options*/) {
   // the first scene then loads the wallet and starts the services through these hooks.
   BindPrefsStore();
   ServiceManager::ConnectStartupHooks();
-  ConnectRoomHooks();  // voxel models report to the room's progress, sounds and drops
+  ConnectGameHooks();
 }
 
 }  // namespace rb

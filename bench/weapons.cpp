@@ -22,7 +22,7 @@
 #include "game/common/KeyValueStore.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
-#include "game/gameflow/RoomHooks.h"
+#include "game/gameflow/GameHooks.h"
 #include "game/services/ServiceManager.h"
 #include "game/voxel/VoxelObject.h"
 #include "game/weapons/Weapon.h"
@@ -54,7 +54,7 @@ struct Range {
     rb::PlayerGlobalInfo::Reset();
     rb::PlayerGlobalInfo::Load();
     rb::DestructProgress::ClearCounters();
-    rb::ConnectRoomHooks();
+    rb::ConnectGameHooks();
     rb::Random::Seed(5);
     engine = std::make_unique<rb::Engine>();
     engine->AddModule<rb::Input>();

@@ -216,11 +216,12 @@ void LoadSceneFile(const std::string& rel, Scene& scene) {
       roots.push_back(BuildTree(j["objects"][i], nullptr, ctx, "/objects/" + std::to_string(i), built));
     for (auto& fix : ctx.fixups) fix();
   } catch (...) {
-    // Pick the roots first: destroying a root frees its children, which follow it in `built`.
-    std::vector<GameObject*> tops;
+    // Find the roots before freeing any: freeing a root frees its subtree, whose entries in
+    // `built` must not be read afterwards.
+    std::vector<GameObject*> builtRoots;
     for (GameObject* g : built)
-      if (!g->transform().parent()) tops.push_back(g);
-    for (GameObject* g : tops) Engine::Get().DestroyNow(g);
+      if (!g->transform().parent()) builtRoots.push_back(g);
+    for (GameObject* g : builtRoots) Engine::Get().DestroyNow(g);
     throw;
   }
   for (GameObject* g : built) g->building = false;

@@ -42,6 +42,8 @@ class Component : public Object {
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
+  // The object or one of its ancestors was given a new parent (after any activation change).
+  virtual void OnTransformParentChanged() {}
 
   // Physics callbacks (after each physics step).
   virtual void OnCollisionEnter(const Collision&) {}

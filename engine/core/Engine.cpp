@@ -238,6 +238,8 @@ void Engine::Frame(float realDelta) {
     ++steps;
   }
   if (steps == maxSteps) fixedAccumulator_ = 0.f;
+  Time::fixedAlpha = std::clamp(fixedAccumulator_ / Time::fixedDeltaTime, 0.f, 1.f);
+  for (auto& m : modules_) m->AfterFixedSteps();
 
   RunStarts();
   std::size_t n = live_.size();  // components enabled during Update wait for the next frame

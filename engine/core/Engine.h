@@ -1,7 +1,8 @@
 #pragma once
 // The engine instance: owns the scenes and runs the frame in a fixed order:
 //  1. modules' BeginFrame (platform events -> touches and pointer; the UI sees the pointer first)
-//  2. fixed steps: FixedUpdate, routines waiting for the physics step, the physics step, contacts
+//  2. fixed steps: FixedUpdate, routines waiting for the physics step, the physics step, contacts;
+//     then Time::fixedAlpha is set and modules' AfterFixedSteps run (body interpolation)
 //  3. Start for components that have not started, then Update
 //  4. routines waiting for a frame, for seconds or for a condition
 //  5. tweens
@@ -28,6 +29,8 @@ class EngineModule {
   virtual ~EngineModule() = default;
   virtual void BeginFrame() {}
   virtual void PhysicsStep(float /*dt*/) {}  // the world step and contact callbacks
+  // Once per frame after its fixed steps (even when there were none), before Start and Update.
+  virtual void AfterFixedSteps() {}
   virtual void UpdateTweens(float /*dt*/, float /*unscaledDt*/) {}
   virtual void Render() {}
   virtual void EndFrame() {}

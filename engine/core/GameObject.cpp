@@ -81,7 +81,23 @@ void GameObject::OnParentChanged(bool wasActive) {
     }
   }
   bool now = activeInHierarchy();
-  if (now != wasActive && !building) ApplyActivation(now);
+  if (building) return;
+  if (now != wasActive) ApplyActivation(now);
+  // Tell the subtree (colliders find their new body). Components added by a callback are not
+  // called, and an object destroyed in a callback ends its own part of the walk.
+  std::function<void(GameObject*)> notify = [&](GameObject* g) {
+    Ref<GameObject> alive(g);
+    std::vector<Ref<Component>> comps;
+    for (auto& c : g->components_) comps.emplace_back(c.get());
+    for (auto& r : comps)
+      if (Component* c = r.Get(); c && !c->IsDestroying()) c->OnTransformParentChanged();
+    if (!alive) return;
+    std::vector<Ref<GameObject>> kids;
+    for (Transform* k : g->transform_.children()) kids.emplace_back(&k->gameObject());
+    for (auto& k : kids)
+      if (GameObject* child = k.Get()) notify(child);
+  };
+  notify(this);
 }
 
 int GameObject::RootIndex() const {

@@ -1,8 +1,10 @@
 #pragma once
 // Colliders give an object a shape in the physics world. A collider joins the nearest enabled
 // Rigidbody on its object or an ancestor (several colliders of one body form one compound);
-// without a body it is static and follows its transform when moved. The transform's scale scales
-// the shape. Triggers report OnTrigger* and never push anything.
+// without a body it is static and follows its transform when moved. Reparenting the object
+// (Transform::SetParent) moves the collider to the body now above it. The transform's scale
+// scales the shape. Triggers report OnTrigger* and never push anything.
+// Layers: each collider collides by its own object's layer, also inside a compound body.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,6 +52,8 @@ class Collider : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  // Moved under another body (or none) at run time: it joins that body at once.
+  void OnTransformParentChanged() override;
 
   std::uint64_t id() const { return id_; }
 

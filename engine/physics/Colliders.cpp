@@ -41,6 +41,9 @@ void Collider::OnEnable() {
 void Collider::OnDisable() {
   if (auto* w = CurrentWorld()) w->RemoveCollider(this);
 }
+void Collider::OnTransformParentChanged() {
+  if (auto* w = CurrentWorld()) w->Reparented(this);
+}
 
 void Collider::SetTrigger(bool t) {
   if (t == isTrigger_) return;

@@ -76,8 +76,10 @@ class HingeJoint : public Joint {
   void Reflect(Fields& f) override;
 };
 
-// Pulls the anchors together like a spring once they are farther apart than maxDistance
-// (or closer than minDistance).
+// A spring along the line between the anchors: no force while their distance is within
+// [minDistance, maxDistance]; outside it, spring * (how far outside) plus damper * (the rate the
+// distance changes), pulling back into the range. Both 0: the anchors are pulled together.
+// Rotation is free. It breaks when that force exceeds breakForce (breakTorque does not apply).
 class SpringJoint : public Joint {
  public:
   SpringJoint() : Joint(Kind::Spring) {}
@@ -88,7 +90,9 @@ class SpringJoint : public Joint {
   void Reflect(Fields& f) override;
 };
 
-// A ball joint with a twist range about `axis` and swing cones: good for ragdoll limbs.
+// A ball joint with a twist range [lowTwistLimit, highTwistLimit] in degrees about `axis` (need
+// not be symmetric; positive turns the body about +axis relative to the connected one) and swing
+// cones of swing1Limit (about swingAxis) and swing2Limit: good for ragdoll limbs.
 class CharacterJoint : public Joint {
  public:
   CharacterJoint() : Joint(Kind::Character) {}

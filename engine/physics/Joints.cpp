@@ -14,7 +14,6 @@ namespace rb {
 namespace physics_detail {
 
 namespace {
-btTransform BodyPose(const Transform& t) { return btTransform(ToBt(t.rotation()), ToBt(t.position())); }
 
 // A rotation taking `from` (unit) onto `to` (unit).
 btQuaternion Between(const btVector3& from, const btVector3& to) {
@@ -44,14 +43,27 @@ void World::BuildJoints() {
     jr.a = a->rec()->rigid();
     jr.b = b ? b->rec()->rigid() : &btTypedConstraint::getFixedBody();
 
+    // The bodies' own poses (an interpolated transform may show another); anchors scale with
+    // their objects.
     const Transform& ta = a->transform();
-    btTransform poseA = BodyPose(ta);
-    btTransform poseB = b ? BodyPose(b->transform()) : btTransform::getIdentity();
-    glm::vec3 anchorWorld = ta.TransformPoint(j->anchor);
-    if (j->autoConfigureConnectedAnchor)
-      j->connectedAnchor = b ? b->transform().InverseTransformPoint(anchorWorld) : anchorWorld;
-    glm::vec3 connectedWorld = b ? b->transform().TransformPoint(j->connectedAnchor) : j->connectedAnchor;
-    btVector3 axisWorld = ToBt(ta.rotation() * (glm::length(j->axis) > 1e-6f ? glm::normalize(j->axis) : glm::vec3(1, 0, 0)));
+    btTransform poseA = jr.a->getWorldTransform();
+    btTransform poseB = b ? jr.b->getWorldTransform() : btTransform::getIdentity();
+    glm::vec3 scaleA = ta.lossyScale();
+    glm::vec3 anchorWorld = ToGlm(poseA * ToBt(j->anchor * scaleA));
+    if (j->autoConfigureConnectedAnchor) {
+      if (b) {
+        glm::vec3 sb = b->transform().lossyScale();
+        glm::vec3 local = ToGlm(poseB.inverse() * ToBt(anchorWorld));
+        j->connectedAnchor = glm::vec3(sb.x != 0 ? local.x / sb.x : local.x, sb.y != 0 ? local.y / sb.y : local.y,
+                                       sb.z != 0 ? local.z / sb.z : local.z);
+      } else {
+        j->connectedAnchor = anchorWorld;
+      }
+    }
+    glm::vec3 connectedWorld =
+        b ? ToGlm(poseB * ToBt(j->connectedAnchor * b->transform().lossyScale())) : j->connectedAnchor;
+    glm::quat rotA = ToGlm(poseA.getRotation());
+    btVector3 axisWorld = ToBt(rotA * (glm::length(j->axis) > 1e-6f ? glm::normalize(j->axis) : glm::vec3(1, 0, 0)));
 
     // The joint frame: X (twist) along the axis for most joints, Z for the hinge (Bullet's hinge axis).
     btVector3 frameAxis = j->kind() == Joint::Kind::Hinge ? btVector3(0, 0, 1) : btVector3(1, 0, 0);
@@ -59,7 +71,7 @@ void World::BuildJoints() {
     if (j->kind() == Joint::Kind::Character) {
       // Keep the swing axis as the frame's Y where possible.
       auto* cj = static_cast<CharacterJoint*>(j);
-      btVector3 swing = ToBt(ta.rotation() * cj->swingAxis);
+      btVector3 swing = ToBt(rotA * cj->swingAxis);
       btVector3 yNow = btMatrix3x3(basisWorld) * btVector3(0, 1, 0);
       btVector3 swingPerp = swing - axisWorld.normalized() * swing.dot(axisWorld.normalized());
       if (swingPerp.length2() > 1e-8f) basisWorld = Between(yNow, swingPerp) * basisWorld;
@@ -81,26 +93,29 @@ void World::BuildJoints() {
         break;
       }
       case Joint::Kind::Spring: {
-        auto* sj = static_cast<SpringJoint*>(j);
+        // Bullet's springs pull each axis towards a point; ours pulls along the line between the
+        // anchors and only outside [minDistance, maxDistance], so SpringForces applies it. The
+        // constraint itself is free in every direction: it keeps the two bodies in one island
+        // (they sleep and wake together) and carries enableCollision.
         auto s = std::make_unique<btGeneric6DofSpring2Constraint>(*jr.a, *jr.b, frameA, frameB);
-        s->setLinearLowerLimit(btVector3(1, 1, 1));  // lower above upper: free, the spring pulls
+        s->setLinearLowerLimit(btVector3(1, 1, 1));  // lower above upper: free
         s->setLinearUpperLimit(btVector3(0, 0, 0));
         s->setAngularLowerLimit(btVector3(1, 1, 1));
         s->setAngularUpperLimit(btVector3(0, 0, 0));
-        for (int k = 0; k < 3; ++k) {
-          s->enableSpring(k, true);
-          s->setStiffness(k, std::max(sj->spring, 0.f));
-          s->setDamping(k, std::max(sj->damper, 0.f));
-          s->setEquilibriumPoint(k, 0.f);
-        }
+        jr.springForce = 0.f;
         jr.constraint = std::move(s);
         break;
       }
       case Joint::Kind::Character: {
         auto* cj = static_cast<CharacterJoint*>(j);
-        auto c = std::make_unique<btConeTwistConstraint>(*jr.a, *jr.b, frameA, frameB);
-        float twist = std::max(std::abs(cj->lowTwistLimit), std::abs(cj->highTwistLimit));
-        c->setLimit(Rad(std::max(cj->swing1Limit, 0.f)), Rad(std::max(cj->swing2Limit, 0.f)), Rad(twist));
+        // Bullet's twist range is symmetric, [-span, span]. Turning the connected frame about the
+        // twist axis by the middle of [low, high] centres it on the asked-for range.
+        float lo = std::min(cj->lowTwistLimit, cj->highTwistLimit);
+        float hi = std::max(cj->lowTwistLimit, cj->highTwistLimit);
+        btTransform centred = frameB;
+        centred.setBasis(frameB.getBasis() * btMatrix3x3(btQuaternion(btVector3(1, 0, 0), Rad(0.5f * (lo + hi)))));
+        auto c = std::make_unique<btConeTwistConstraint>(*jr.a, *jr.b, frameA, centred);
+        c->setLimit(Rad(std::max(cj->swing1Limit, 0.f)), Rad(std::max(cj->swing2Limit, 0.f)), Rad(0.5f * (hi - lo)));
         jr.constraint = std::move(c);
         break;
       }
@@ -112,10 +127,44 @@ void World::BuildJoints() {
   }
 }
 
+void World::SpringForces() {
+  for (Joint* j : joints_) {
+    JointRec& jr = *j->rec_;
+    if (j->kind() != Joint::Kind::Spring || !jr.constraint) continue;
+    auto* sj = static_cast<SpringJoint*>(j);
+    auto* c = static_cast<btGeneric6DofSpring2Constraint*>(jr.constraint.get());
+    jr.springForce = 0.f;
+    // A sleeping pair is at rest where it is; a woken one wakes the other (same island).
+    if (!jr.a->isActive() && !jr.b->isActive()) continue;
+    btVector3 pa = jr.a->getCenterOfMassTransform() * c->getFrameOffsetA().getOrigin();
+    btVector3 pb = jr.b->getCenterOfMassTransform() * c->getFrameOffsetB().getOrigin();
+    btVector3 d = pb - pa;
+    float len = d.length();
+    float lo = std::max(sj->minDistance, 0.f);
+    float hi = std::max(sj->maxDistance, lo);
+    float excess = len > hi ? len - hi : (len < lo ? len - lo : 0.f);
+    if (excess == 0.f) continue;
+    btVector3 n = len > 1e-6f ? d / len : btVector3(0, 1, 0);  // from a's anchor to b's
+    btVector3 relA = pa - jr.a->getCenterOfMassPosition();
+    btVector3 relB = pb - jr.b->getCenterOfMassPosition();
+    float stretchRate = (jr.b->getVelocityInLocalPoint(relB) - jr.a->getVelocityInLocalPoint(relA)).dot(n);
+    // Positive pulls the anchors together. Integrated explicitly with the step: keep
+    // spring * dt^2 / mass well below 1.
+    float f = std::max(sj->spring, 0.f) * excess + std::max(sj->damper, 0.f) * stretchRate;
+    jr.springForce = std::abs(f);
+    if (jr.a->getInvMass() > 0.f) jr.a->applyForce(n * f, relA);
+    if (jr.b->getInvMass() > 0.f) jr.b->applyForce(-n * f, relB);
+  }
+}
+
 void World::CheckJoints() {
   std::vector<Ref<Joint>> broken;
-  for (Joint* j : joints_)
-    if (j->rec_->constraint && !j->rec_->constraint->isEnabled()) broken.emplace_back(j);
+  for (Joint* j : joints_) {
+    JointRec& jr = *j->rec_;
+    if (!jr.constraint) continue;
+    if (!jr.constraint->isEnabled() || (j->kind() == Joint::Kind::Spring && jr.springForce > j->breakForce))
+      broken.emplace_back(j);
+  }
   for (auto& ref : broken) {
     Joint* j = ref.Get();
     if (!j) continue;

@@ -18,6 +18,7 @@ bool g_loadTried = false;
 
 namespace physics_detail {
 std::uint32_t CollisionMatrixVersion() { return g_matrixVersion; }
+std::uint32_t CollidingLayers(int layer) { return ~g_ignore[static_cast<std::size_t>(layer & 31)]; }
 void EnsureLayersLoaded() {
   if (g_loadTried) return;
   g_loadTried = true;

@@ -14,6 +14,8 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wunused-variable"
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
@@ -69,7 +71,8 @@ struct BodyRec {
   KinematicState motion;
   std::uint64_t version = 0;  // transform version last synced
   int layer = 0;
-  int layerUnion = 0;  // layers of all its colliders (queries prefilter on it)
+  int layerUnion = 0;  // layers of all its colliders (the broadphase and queries prefilter on it)
+  std::uint64_t layerSig = 0;  // the colliders' layers in order: a change re-filters the pairs
   bool inWorld = false;
   bool dirty = true;
   bool trigger = false;
@@ -81,6 +84,13 @@ struct BodyRec {
   glm::quat moveRot{1.f, 0.f, 0.f, 0.f};
   glm::vec3 preStepVelocity{0.f};
   glm::vec3 linVel{0.f}, angVel{0.f};  // velocities set while the body was not built
+  // Interpolation: the poses after the last two steps (prev, then cur). `blended` is set while
+  // the transform shows a pose between (or past) them rather than cur.
+  glm::vec3 prevPos{0.f}, curPos{0.f};
+  glm::quat prevRot{1.f, 0.f, 0.f, 0.f}, curRot{1.f, 0.f, 0.f, 0.f};
+  bool poseValid = false;
+  bool blended = false;
+  bool moveDriven = false;  // a kinematic body's last step came from MovePosition/MoveRotation
   int slot = -1;                        // index in the world's list
   btRigidBody* rigid() const { return static_cast<btRigidBody*>(object.get()); }
   Transform& transform() const;
@@ -92,6 +102,7 @@ struct JointRec {
   btRigidBody* a = nullptr;
   btRigidBody* b = nullptr;
   bool dirty = true;
+  float springForce = 0.f;  // a spring joint's force in the last step (it breaks above breakForce)
 };
 
 class World {
@@ -107,6 +118,10 @@ class World {
   void RemoveJoint(Joint* j);
   void MarkDirty(BodyRec* r);
   void Step(float dt);
+  // Shows interpolated bodies between (or past) their last two poses; alpha is Time::fixedAlpha.
+  void Interpolate(float alpha);
+  // A collider's object (or an ancestor) changed parent: join the body now above it.
+  void Reparented(Collider* c);
   // Builds whatever changed since the last step (queries call it so fresh objects are found).
   void Sync();
   void EnsureBuilt(BodyRec* r);
@@ -130,6 +145,9 @@ class World {
   void WriteBack();
   void BuildJoints();
   void CheckJoints();
+  void SpringForces();
+  void SettlePose(BodyRec* r, const glm::vec3& p, const glm::quat& q);
+  void RecordPose(BodyRec* r, const glm::vec3& p, const glm::quat& q);
   void Contacts();
   void RemoveFromWorld(BodyRec* r);
   void WakeAround(btCollisionObject* o);
@@ -149,6 +167,7 @@ class World {
   std::uint32_t matrixVersion_ = 0;
   std::vector<Joint*> joints_;
   std::uint64_t nextId_ = 1;
+  std::vector<char> scratch_;
 
   struct PairState {
     Ref<Collider> a, b;

@@ -3,6 +3,9 @@
 // objects (and teleported bodies) into the world, steps once, writes dynamic bodies' poses back
 // to their transforms, breaks overloaded joints and then calls the contact and trigger callbacks
 // (enter, stay, exit) on the components of both objects and of the objects owning their bodies.
+// After the frame's steps, bodies with interpolation get a transform blended between their last
+// two poses by Time::fixedAlpha (or extrapolated past the last one); the step itself always starts
+// from the true pose, and a transform set by game code since then is taken as a teleport.
 //   Engine e; e.AddModule<PhysicsWorld>();
 #include <memory>
 #include <vector>
@@ -28,6 +31,8 @@ class PhysicsWorld : public EngineModule {
   PhysicsWorld();
   ~PhysicsWorld() override;
   void PhysicsStep(float dt) override;
+  // Interpolated and extrapolated bodies' transforms are set here, once per frame.
+  void AfterFixedSteps() override;
 
   // The world of the running engine (null when none).
   static PhysicsWorld* Current();

@@ -202,21 +202,49 @@ void Rigidbody::MoveRotation(const glm::quat& q) {
   rec_->hasMove = true;
 }
 
+namespace {
+// Whether the transform shows an interpolated pose rather than the body's own.
+bool ShowsBlend(const Rigidbody& b) {
+  const BodyRec* r = b.rec();
+  return b.registered && r->blended && r->version == b.transform().version();
+}
+}  // namespace
+
 glm::vec3 Rigidbody::position() const {
   if (rec_->hasMove) return rec_->movePos;
+  if (ShowsBlend(*this)) return rec_->curPos;
   return transform().position();
 }
 glm::quat Rigidbody::rotation() const {
   if (rec_->hasMove) return rec_->moveRot;
+  if (ShowsBlend(*this)) return rec_->curRot;
   return transform().rotation();
+}
+
+void Rigidbody::SetInterpolation(RigidbodyInterpolation i) {
+  if (i == interpolation_) return;
+  if (i == RigidbodyInterpolation::None && ShowsBlend(*this)) {
+    // Back to the true pose, without it counting as a teleport.
+    transform().SetPositionAndRotation(rec_->curPos, rec_->curRot);
+    rec_->version = transform().version();
+  }
+  rec_->blended = false;
+  rec_->poseValid = false;
+  interpolation_ = i;
 }
 void Rigidbody::SetPosition(const glm::vec3& p) {
   rec_->hasMove = false;
-  transform().SetPosition(p);
+  if (ShowsBlend(*this))
+    transform().SetPositionAndRotation(p, rec_->curRot);
+  else
+    transform().SetPosition(p);
 }
 void Rigidbody::SetRotation(const glm::quat& q) {
   rec_->hasMove = false;
-  transform().SetRotation(q);
+  if (ShowsBlend(*this))
+    transform().SetPositionAndRotation(rec_->curPos, q);
+  else
+    transform().SetRotation(q);
 }
 
 glm::vec3 Rigidbody::worldCenterOfMass() const {

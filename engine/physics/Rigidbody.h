@@ -38,7 +38,10 @@ enum RigidbodyConstraints : int {
   kFreezeAll = 126,
 };
 
-// Interpolation is recorded for the renderer; the transform itself holds the last step's pose.
+// What the transform shows between physics steps. None: the last step's pose. Interpolate: the
+// pose between the last two steps by Time::fixedAlpha (smooth, one step behind). Extrapolate: the
+// last pose moved on by the body's velocities for the time since that step. position() and
+// rotation() of the body always give the physics pose.
 enum class RigidbodyInterpolation { None, Interpolate, Extrapolate };
 enum class CollisionDetectionMode { Discrete, Continuous, ContinuousDynamic, ContinuousSpeculative };
 
@@ -61,7 +64,7 @@ class Rigidbody : public Component {
   int constraints() const { return constraints_; }
   void SetConstraints(int c);
   RigidbodyInterpolation interpolation() const { return interpolation_; }
-  void SetInterpolation(RigidbodyInterpolation i) { interpolation_ = i; }
+  void SetInterpolation(RigidbodyInterpolation i);
   CollisionDetectionMode collisionDetectionMode() const { return collisionDetectionMode_; }
   void SetCollisionDetectionMode(CollisionDetectionMode m);
 
@@ -81,7 +84,8 @@ class Rigidbody : public Component {
   // Kinematic movement to a target pose over the next step (contacts see the motion).
   void MovePosition(const glm::vec3& p);
   void MoveRotation(const glm::quat& q);
-  // Teleport: the body and its transform jump there.
+  // The physics pose (with interpolation the transform may show another). Setting it teleports:
+  // the body and its transform jump there, with no blend from the old pose.
   glm::vec3 position() const;
   glm::quat rotation() const;
   void SetPosition(const glm::vec3& p);

@@ -14,12 +14,33 @@ namespace rb {
 namespace physics_detail {
 
 std::uint32_t CollisionMatrixVersion();
+std::uint32_t CollidingLayers(int layer);
 void EnsureLayersLoaded();
 
 namespace {
 World* g_world = nullptr;
 
+// Whether some layer of union a collides with some layer of union b.
+bool AnyLayersCollide(int a, int b) {
+  auto ua = static_cast<std::uint32_t>(a);
+  auto ub = static_cast<std::uint32_t>(b);
+  while (ua) {
+    int layer = __builtin_ctz(ua);
+    if (CollidingLayers(layer) & ub) return true;
+    ua &= ua - 1;
+  }
+  return false;
+}
 
+// Bullet asks this before colliding a child shape of a compound with another shape (or a child
+// of another compound); each collider's shape carries its collider, so the matrix sees the
+// child's own layer. Shapes without a collider (query probes) always pass.
+bool ChildLayersCollide(const btCollisionShape* s0, const btCollisionShape* s1) {
+  auto* c0 = static_cast<const Collider*>(s0->getUserPointer());
+  auto* c1 = static_cast<const Collider*>(s1->getUserPointer());
+  if (!c0 || !c1) return true;
+  return !Physics::GetIgnoreLayerCollision(c0->gameObject().layer, c1->gameObject().layer);
+}
 
 // Static colliders ignore each other and kinematic bodies; static triggers see kinematic bodies.
 constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
@@ -43,8 +64,9 @@ struct LayerFilter : btOverlapFilterCallback {
     Rigidbody* oa = ra->body ? ra->body : ra->rider;
     Rigidbody* ob = rb2->body ? rb2->body : rb2->rider;
     if (oa && oa == ob) return false;
-    if (!Physics::GetIgnoreLayerCollision(ra->layer, rb2->layer)) return true;
-    return false;
+    // A compound passes when any pair of its layers collides; its children are then filtered one
+    // by one (ChildLayersCollide).
+    return AnyLayersCollide(ra->layerUnion, rb2->layerUnion);
   }
 };
 
@@ -101,6 +123,11 @@ int LayerUnionOf(const BodyRec* r) {
   for (Collider* c : r->colliders) m |= 1 << (c->gameObject().layer & 31);
   return m;
 }
+std::uint64_t LayerSigOf(const BodyRec* r) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (Collider* c : r->colliders) h = (h ^ static_cast<std::uint64_t>(c->gameObject().layer & 31)) * 1099511628211ull;
+  return h;
+}
 }  // namespace
 
 World* CurrentWorld() { return g_world; }
@@ -129,6 +156,8 @@ World::World() {
   world_->setGravity(ToBt(Physics::gravity));
   world_->getSolverInfo().m_numIterations = Physics::defaultSolverIterations;
   matrixVersion_ = CollisionMatrixVersion();
+  gCompoundChildShapePairCallback = &ChildLayersCollide;
+  gCompoundCompoundChildShapePairCallback = &ChildLayersCollide;
   g_world = this;
 }
 
@@ -150,7 +179,11 @@ World::~World() {
   }
   recs_.clear();
   owned_.clear();
-  if (g_world == this) g_world = nullptr;
+  if (g_world == this) {
+    g_world = nullptr;
+    gCompoundChildShapePairCallback = nullptr;
+    gCompoundCompoundChildShapePairCallback = nullptr;
+  }
 }
 
 bool World::Collides(int a, int b) const { return !Physics::GetIgnoreLayerCollision(a, b); }
@@ -437,6 +470,7 @@ void World::BuildShape(Collider* c, const glm::vec3& scaleIn) {
     }
   }
   s.builtMesh = s.mesh;
+  s.shape->setUserPointer(c);
 }
 
 void World::EnsureBuilt(BodyRec* r) {
@@ -467,12 +501,16 @@ void World::RebuildBody(BodyRec* r) {
     lin = ToGlm(r->rigid()->getLinearVelocity());
     ang = ToGlm(r->rigid()->getAngularVelocity());
   }
+  const Transform& bt = r->transform();
+  // A transform still showing an interpolated pose is not where the body is: rebuild at the
+  // true pose (the children's offsets are the same either way).
+  bool showingBlend = b && r->object && r->blended && r->version == bt.version();
   r->object.reset();
   r->compound.reset();
 
-  const Transform& bt = r->transform();
-  btTransform bodyPose = b ? PoseOf(bt) : btTransform::getIdentity();
-  btTransform bodyInv = bodyPose.inverse();
+  btTransform framePose = b ? PoseOf(bt) : btTransform::getIdentity();
+  btTransform bodyPose = showingBlend ? btTransform(ToBt(r->curRot), ToBt(r->curPos)) : framePose;
+  btTransform bodyInv = framePose.inverse();
 
   // Shapes, in the body's frame.
   std::vector<btTransform> locals;
@@ -504,7 +542,10 @@ void World::RebuildBody(BodyRec* r) {
   }
   r->layer = LayerOf(r);
   r->layerUnion = LayerUnionOf(r);
+  r->layerSig = LayerSigOf(r);
   r->version = bt.version();
+  if (b && b->interpolation_ != RigidbodyInterpolation::None && !showingBlend)
+    SettlePose(r, bt.position(), bt.rotation());
 
   if (!b) {
     Collider* c = r->staticCollider;
@@ -615,12 +656,13 @@ void World::PushPoses() {
   for (std::size_t i = 0; i < recs_.size(); ++i) {
     BodyRec* r = recs_[i];
     if (!r->inWorld || r->dirty) continue;
-    int layer = LayerOf(r);
-    if (layer != r->layer || relinkAll) {
-      r->layer = layer;
+    std::uint64_t sig = LayerSigOf(r);
+    if (sig != r->layerSig || relinkAll) {
+      r->layerSig = sig;
+      r->layer = LayerOf(r);
+      r->layerUnion = LayerUnionOf(r);
       Relink(r);
     }
-    r->layerUnion = LayerUnionOf(r);
     const Transform& t = r->transform();
     Rigidbody* b = r->body;
     if (b) iterations = std::max(iterations, b->solverIterations_);
@@ -666,16 +708,20 @@ void World::PushPoses() {
         r->motion.pose = btTransform(ToBt(r->moveRot), ToBt(r->movePos));
       } else if (t.version() != r->version) {
         r->motion.pose = PoseOf(t);
+        SettlePose(r, t.position(), t.rotation());
       }
       r->version = t.version();
       continue;
     }
+    bool moving = r->hasMove;
     if (r->hasMove) {
       r->hasMove = false;
       b->transform().SetPositionAndRotation(r->movePos, r->moveRot);
     }
     if (t.version() != r->version) {  // teleported
       r->version = t.version();
+      // MovePosition blends on from where the body was; a teleport starts afresh.
+      if (!moving) SettlePose(r, t.position(), t.rotation());
       btTransform pose = PoseOf(t);
       rigid->setWorldTransform(pose);
       rigid->setInterpolationWorldTransform(pose);
@@ -686,24 +732,102 @@ void World::PushPoses() {
   world_->getSolverInfo().m_numIterations = iterations;
 }
 
+void World::SettlePose(BodyRec* r, const glm::vec3& p, const glm::quat& q) {
+  r->prevPos = r->curPos = p;
+  r->prevRot = r->curRot = q;
+  r->poseValid = true;
+  r->blended = false;
+}
+
+void World::RecordPose(BodyRec* r, const glm::vec3& p, const glm::quat& q) {
+  if (!r->poseValid) SettlePose(r, p, q);
+  r->prevPos = r->curPos;
+  r->prevRot = r->curRot;
+  r->curPos = p;
+  r->curRot = q;
+}
+
+void World::Interpolate(float alpha) {
+  float h = std::clamp(alpha, 0.f, 1.f) * Time::fixedDeltaTime;
+  for (BodyRec* r : recs_) {
+    Rigidbody* b = r->body;
+    if (!b || !r->inWorld || !r->poseValid || b->interpolation_ == RigidbodyInterpolation::None || !r->object)
+      continue;
+    Transform& t = b->transform();
+    // Set by game code since the last step: a teleport the next step takes up, so it stands.
+    if (t.version() != r->version) continue;
+    glm::vec3 p = r->curPos;
+    glm::quat q = r->curRot;
+    bool atRest;
+    if (b->interpolation_ == RigidbodyInterpolation::Interpolate) {
+      atRest = r->prevPos == r->curPos && r->prevRot == r->curRot;
+      if (!atRest) {
+        p = glm::mix(r->prevPos, r->curPos, alpha);
+        q = glm::slerp(r->prevRot, r->curRot, alpha);
+      }
+    } else {
+      // A kinematic body placed through its transform is shown where it was put.
+      btRigidBody* rigid = r->rigid();
+      bool moving = rigid->isActive() && (!b->isKinematic_ || r->moveDriven);
+      glm::vec3 v = moving ? ToGlm(rigid->getLinearVelocity()) : glm::vec3(0.f);
+      glm::vec3 w = moving ? ToGlm(rigid->getAngularVelocity()) : glm::vec3(0.f);
+      atRest = v == glm::vec3(0.f) && w == glm::vec3(0.f);
+      p += v * h;
+      float speed = glm::length(w);
+      if (speed * h > 1e-9f) q = glm::normalize(glm::angleAxis(speed * h, w / speed) * q);
+    }
+    if (atRest && !r->blended) continue;
+    // Child colliders in sync with the body stay in sync (their relative pose is unchanged).
+    scratch_.resize(r->colliders.size());
+    for (std::size_t k = 0; k < r->colliders.size(); ++k)
+      scratch_[k] = r->colliderVersions[k] == r->colliders[k]->transform().version();
+    t.SetPositionAndRotation(p, q);
+    r->version = t.version();
+    for (std::size_t k = 0; k < r->colliders.size(); ++k)
+      if (scratch_[k]) r->colliderVersions[k] = r->colliders[k]->transform().version();
+    r->blended = !atRest;
+  }
+}
+
+void World::Reparented(Collider* c) {
+  if (!c->registered) return;
+  if (FindBody(c) == c->ownerBody.Get()) return;
+  RemoveCollider(c);
+  AddCollider(c);
+}
+
 void World::WriteBack() {
   for (std::size_t i = 0; i < recs_.size(); ++i) {
     BodyRec* r = recs_[i];
     Rigidbody* b = r->body;
     if (!b || !r->inWorld) continue;
     Transform& t = b->transform();
+    bool interp = b->interpolation_ != RigidbodyInterpolation::None;
     if (b->isKinematic_) {
       if (r->hasMove) {
         r->hasMove = false;
+        if (interp) RecordPose(r, r->movePos, r->moveRot);
+        r->moveDriven = true;
         t.SetPositionAndRotation(r->movePos, r->moveRot);
       } else {
+        // Standing still this step: the blend ends on the current pose.
+        r->moveDriven = false;
+        if (interp) {
+          if (!r->poseValid) SettlePose(r, ToGlm(r->motion.pose.getOrigin()), ToGlm(r->motion.pose.getRotation()));
+          r->prevPos = r->curPos, r->prevRot = r->curRot;
+        }
         continue;
       }
     } else {
       btRigidBody* rigid = r->rigid();
-      if (!rigid->isActive() && r->version == t.version()) continue;
       const btTransform& w = rigid->getWorldTransform();
+      if (!rigid->isActive() && r->version == t.version()) {
+        if (interp) RecordPose(r, ToGlm(w.getOrigin()), ToGlm(w.getRotation()));
+        continue;
+      }
+      if (interp) RecordPose(r, ToGlm(w.getOrigin()), ToGlm(w.getRotation()));
       t.SetPositionAndRotation(ToGlm(w.getOrigin()), ToGlm(w.getRotation()));
+      r->blended = false;
     }
     r->version = t.version();
     for (std::size_t k = 0; k < r->colliders.size(); ++k) r->colliderVersions[k] = r->colliders[k]->transform().version();
@@ -714,6 +838,7 @@ void World::Step(float dt) {
   Sync();
   PushPoses();
   Sync();  // reshaped bodies
+  SpringForces();
   world_->stepSimulation(dt, 0, dt);
   ++stepCount_;
   WriteBack();
@@ -728,6 +853,7 @@ void World::Step(float dt) {
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<physics_detail::World>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::PhysicsStep(float dt) { impl_->Step(dt); }
+void PhysicsWorld::AfterFixedSteps() { impl_->Interpolate(Time::fixedAlpha); }
 PhysicsWorld* PhysicsWorld::Current() {
   if (!Engine::Exists()) return nullptr;
   return Engine::Get().GetModule<PhysicsWorld>();

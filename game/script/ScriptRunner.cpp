@@ -19,7 +19,7 @@
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
-#include "game/gameflow/RoomHooks.h"
+#include "game/gameflow/GameHooks.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
 #include "game/voxel/VoxelObject.h"
@@ -168,7 +168,7 @@ struct ScriptRunner::Tracked {
 
 ScriptRunner::ScriptRunner(Engine& engine, std::string outDir, std::function<bool(const std::string&)> screenshot)
     : engine_(engine), outDir_(std::move(outDir)), screenshot_(std::move(screenshot)) {
-  ConnectRoomHooks();
+  ConnectGameHooks();
 }
 
 ScriptRunner::~ScriptRunner() = default;

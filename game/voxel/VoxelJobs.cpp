@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -48,14 +47,27 @@ void For(int count, int batch, bool parallel, const std::function<void(int)>& bo
   if (error) std::rethrow_exception(error);
 }
 
-bool Handle::IsCompleted() const {
-  return !future_.valid() || future_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
+bool Handle::IsCompleted() const { return job_.IsCompleted(); }
 
 void Handle::Complete() {
-  if (future_.valid()) future_.get();
+  job_.Complete();
+  if (error_ && *error_) {
+    std::exception_ptr e = *error_;
+    *error_ = nullptr;
+    std::rethrow_exception(e);
+  }
 }
 
-Handle Schedule(std::function<void()> work) { return Handle(std::async(std::launch::async, std::move(work))); }
+Handle Schedule(std::function<void()> work) {
+  auto error = std::make_shared<std::exception_ptr>();
+  JobHandle job = Jobs::Schedule([work = std::move(work), error] {
+    try {
+      work();
+    } catch (...) {
+      *error = std::current_exception();
+    }
+  });
+  return Handle(std::move(job), std::move(error));
+}
 
 }  // namespace rb::voxeljobs

@@ -2,8 +2,10 @@
 // The voxel jobs' view of background work: run a body over `count` items, in parallel or in one
 // sequence, on worker threads, and wait for it. One place, so the backend is one line to swap.
 #include <functional>
-#include <future>
+#include <exception>
 #include <memory>
+
+#include "engine/jobs/Jobs.h"
 
 namespace rb::voxeljobs {
 
@@ -13,17 +15,19 @@ void SetWorkerCount(int n);
 // Runs body(0..count-1). Parallel: items are spread over the hardware threads in batches.
 void For(int count, int batch, bool parallel, const std::function<void(int)>& body);
 
-// A scheduled piece of work that can be polled and waited for.
+// A scheduled piece of work on the engine's workers that can be polled and waited for. The job's
+// exception is kept and rethrown by Complete(), so the mesh builder can report it.
 class Handle {
  public:
   Handle() = default;
-  explicit Handle(std::future<void> f) : future_(std::move(f)) {}
-  bool Valid() const { return future_.valid(); }
+  Handle(JobHandle job, std::shared_ptr<std::exception_ptr> error) : job_(std::move(job)), error_(std::move(error)) {}
+  bool Valid() const { return job_.valid(); }
   bool IsCompleted() const;
   void Complete();  // waits; rethrows the job's exception once
 
  private:
-  std::future<void> future_;
+  JobHandle job_;
+  std::shared_ptr<std::exception_ptr> error_;
 };
 
 Handle Schedule(std::function<void()> work);

@@ -163,13 +163,16 @@ TEST_F(VoxelObjectTest, TenHitsInOneFrameMakeOneRebuild) {
   VoxelObject* vo = Make(BakedBox({30, 30, 30}), [](VoxelObject& v) { v.destructible = true; });
   Frames(2);
   const int rebuilds = vo->rebuildCount;
+  const std::size_t intactVertices = vo->mainCollider->positions().size();
   for (int i = 0; i < 10; ++i) vo->OnGotShot(2.f, CellWorld(2 + 2 * i, 15, 29), {0, 0, 1}, 2);
   EXPECT_EQ(vo->destructionCount, 10);
   Frames(5);
   EXPECT_EQ(vo->rebuildCount, rebuilds + 1);
   EXPECT_EQ(vo->destructionCount, 0);
-  // The one rebuild shows all ten holes.
-  EXPECT_EQ(vo->mainCollider->positions().size() > 24u, true);
+  // The one rebuild shows the holes: the intact box was 6 quads.
+  EXPECT_EQ(intactVertices, 24u);
+  EXPECT_GT(vo->mainCollider->positions().size(), intactVertices);
+  EXPECT_EQ(vo->GetVoxelCount(), vo->initialVoxelCount - vo->destroyCount);
 }
 
 TEST_F(VoxelObjectTest, GlassShattersIntoItsWholeBox) {

@@ -10,7 +10,11 @@
 
 #include "TestData.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Reflect.h"
+#include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
 #include "tools/assetcheck/AssetCheck.h"
 
@@ -23,6 +27,19 @@ void Write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p) << text;
 }
+
+// A component that corrects a bad authored value at start, as game components do.
+struct AssetCheckFussy : rb::Component {
+  int teeth = 8;
+  void Reflect(rb::Fields& f) override { f("teeth", teeth); }
+  void Start() override {
+    if (teeth < 1) {
+      rb::Log::Warning(gameObject().name, ": teeth below 1 raised to 1");
+      teeth = 1;
+    }
+  }
+};
+RB_COMPONENT(AssetCheckFussy);
 
 std::vector<std::string> Lines(const std::vector<rb::assetcheck::Problem>& ps) {
   std::vector<std::string> out;
@@ -40,6 +57,7 @@ class AssetCheckTest : public ::testing::Test {
     roots.insert(roots.end(), saved_.begin(), saved_.end());
     rb::AssetDatabase::SetRoots(roots);
     rb::AssetDatabase::Clear();
+    engine_.AddModule<rb::PhysicsWorld>();
     engine_.AddModule<rb::NullRenderer>();
     Write(fs::path(dir_) / "templates/box.json",
           R"({"type": "Template", "object": {"name": "Box", "id": "box",
@@ -60,6 +78,7 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
   struct Case {
     const char* objects;   // the scene's "objects" array
     const char* expected;  // the one problem line, or "" for none
+    bool warning = false;  // the game logged it as a warning
   };
   const Case cases[] = {
       {R"([{"name": "Floor", "components": [{"type": "MeshRenderer", "primitive": "plane"}]},
@@ -78,6 +97,14 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
       {R"([{"template": "templates/box.json", "layer": 33}])",
        "scenes/broken.json: /objects/0/layer: layer 33 is outside 0 to 31"},
       {R"([{"name": "A", "bogus": 1}])", "scenes/broken.json: /objects/0/bogus: unknown field"},
+      // What a component complains about while the scene starts is a problem of the scene.
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 0}]}])",
+       "scenes/broken.json: logged a warning: Gear: teeth below 1 raised to 1", true},
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 9}]}])", ""},
+      // A failure deep in a tree frees the half-built objects once, roots first.
+      {R"([{"name": "Room", "children": [{"name": "A"}, {"name": "B", "children": [
+             {"template": "templates/box.json", "set": {"MeshRenderer": {"primitive": 3}}}]}]}])",
+       "scenes/broken.json: /objects/0/children/1/children/0/set/MeshRenderer/primitive: expected a string"},
       {R"([{"name": "A", "components": [{"type": "MeshRenderer", "materialAsset": "materials/none.json"}]}])",
        "scenes/broken.json: /objects/0/components/0/materialAsset: missing file \"materials/none.json\""},
   };
@@ -86,10 +113,12 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
     rb::AssetDatabase::Clear();
     Write(fs::path(dir_) / "scenes/broken.json",
           std::string(R"({"type": "Scene", "name": "broken", "objects": )") + c.objects + "}");
-    auto lines = Lines(CheckFile("scenes/broken.json"));
+    auto problems = CheckFile("scenes/broken.json");
+    auto lines = Lines(problems);
     if (*c.expected) {
       ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
       EXPECT_EQ(lines[0], c.expected);
+      EXPECT_EQ(problems[0].warning, c.warning);
     } else {
       EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
     }
@@ -133,18 +162,31 @@ TEST_F(AssetCheckTest, BuildListAndIndexFilesNameMissingEntries) {
             std::vector<std::string>{"misc/notes.json: /type: not a typed asset, and no other rule checks this file"});
 }
 
-// The program as the tests and modders run it: problems on stdout, non-zero exit status.
+// The program as the tests and modders run it: problems on stdout, non-zero exit status;
+// warnings are printed but fail only a strict check.
 TEST_F(AssetCheckTest, ProgramReportsAndFails) {
   Write(fs::path(dir_) / "scenes/broken.json",
         R"({"type": "Scene", "objects": [{"name": "Cam", "components": [{"type": "Camera", "depth": true}]}]})");
-  std::string out = dir_ + "/out.txt";
-  std::string cmd = "RUBBLE_ASSETS=" + dir_ + " " + RUBBLE_BINARY_DIR +
-                    "/tools/assetcheck/assetcheck scenes/broken.json templates/box.json >" + out + " 2>/dev/null";
-  int rc = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(rc));
-  EXPECT_EQ(WEXITSTATUS(rc), 1);
-  std::ifstream in(out);
-  std::stringstream s;
-  s << in.rdbuf();
-  EXPECT_EQ(s.str(), "scenes/broken.json: /objects/0/components/0/depth: expected a number\n");
+  // The car's baked mesh needs 32-bit indices, which the game points out with a warning.
+  Write(fs::path(dir_) / "scenes/car.json",
+        R"({"type": "Scene", "objects": [{"name": "Car", "components": [{"type": "VoxelObject",
+            "voxelBakedData": "models/car.rbm", "objectScale": 0.025}]}]})");
+  auto run = [&](const std::string& args, std::string& output) {
+    std::string out = dir_ + "/out.txt";
+    std::string cmd = "RUBBLE_ASSETS=" + dir_ + " " + RUBBLE_BINARY_DIR + "/tools/assetcheck/assetcheck " + args +
+                      " >" + out + " 2>/dev/null";
+    int rc = std::system(cmd.c_str());
+    std::ifstream in(out);
+    std::stringstream s;
+    s << in.rdbuf();
+    output = s.str();
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  };
+  std::string out;
+  EXPECT_EQ(run("scenes/broken.json templates/box.json", out), 1);
+  EXPECT_EQ(out, "scenes/broken.json: /objects/0/components/0/depth: expected a number\n");
+  EXPECT_EQ(run("scenes/car.json", out), 0);
+  EXPECT_EQ(out.rfind("warning: scenes/car.json: logged a warning: baked mesh has ", 0), 0u) << out;
+  EXPECT_EQ(run("--strict scenes/car.json", out), 1);
+  EXPECT_EQ(out.rfind("scenes/car.json: logged a warning: ", 0), 0u) << out;
 }

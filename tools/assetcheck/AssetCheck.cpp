@@ -63,8 +63,9 @@ Problem FromLine(const std::string& rel, const std::string& line) {
   return {rel, where, rest};
 }
 
-// Error lines logged while a scene or template builds and runs are problems of that file. The
-// log file is the one place that keeps every line, so a private one is opened for the check.
+// Errors logged while a scene or template builds, runs and tears down are problems of that file;
+// warnings (components warn about authored values they had to correct) are reported as warnings.
+// The log file is the one place that keeps every line, so a private one is opened for the check.
 class LogTap {
  public:
   LogTap() : previous_(Log::FilePath()) {
@@ -73,7 +74,7 @@ class LogTap {
                                           std::to_string(n++) + ".log"))
                 .string();
     fs::remove(path_);
-    Log::SetFileLevel(LogLevel::Error);
+    Log::SetFileLevel(LogLevel::Warning);
     Log::OpenFile(path_);
   }
   ~LogTap() {
@@ -83,12 +84,19 @@ class LogTap {
     std::error_code ec;
     fs::remove(path_, ec);
   }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> out;
+  // One problem per error or warning written since the tap opened.
+  std::vector<Problem> Lines(const std::string& rel) const {
+    std::vector<Problem> out;
     std::ifstream in(path_);
     std::string line;
-    const std::string tag = "[error] ";
-    while (std::getline(in, line)) out.push_back(line.rfind(tag, 0) == 0 ? line.substr(tag.size()) : line);
+    while (std::getline(in, line)) {
+      if (line.rfind("[error] ", 0) == 0)
+        out.push_back({rel, "", "logged an error: " + line.substr(8)});
+      else if (line.rfind("[warning] ", 0) == 0)
+        out.push_back({rel, "", "logged a warning: " + line.substr(10), true});
+      else if (!out.empty())
+        out.back().message += " " + line;  // a message that spans lines
+    }
     return out;
   }
 
@@ -187,9 +195,9 @@ void CheckBuild(const std::string& rel, const Json& j, bool isScene, const Optio
     } catch (const std::exception& e) {
       out.push_back({rel, "", e.what()});
     }
-    for (auto& line : tap.Lines()) out.push_back({rel, "", "logged an error: " + line});
+    engine.ReplaceActiveScene(std::make_unique<Scene>());
+    for (auto& p : tap.Lines(rel)) out.push_back(std::move(p));
   }
-  engine.ReplaceActiveScene(std::make_unique<Scene>());
 }
 
 void CheckBuildList(const std::string& rel, const Json& j, std::vector<Problem>& out) {

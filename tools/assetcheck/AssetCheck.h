@@ -3,7 +3,8 @@
 // asset database, every template by building it, every scene by loading it into a fresh scene
 // and running a frame. Files that are not typed assets are checked by their own rules (model
 // descriptions are built, index files must name files that exist, the build list must name
-// scenes). Each problem is one "file: /json/pointer: message" line.
+// scenes). Each problem is one "file: /json/pointer: message" line; warnings the game logs while a
+// scene or template starts are reported too, marked as warnings.
 //
 // An Engine must exist while checking; scenes and templates are built in its active scene,
 // which is emptied again after each file.
@@ -16,6 +17,9 @@ struct Problem {
   std::string file;   // path under the asset folders
   std::string where;  // JSON pointer, byte offset or empty
   std::string message;
+  // A warning the game logged while the file started (a value it corrected, a costly choice):
+  // worth a look, but the file works.
+  bool warning = false;
   std::string Line() const;  // "file: where: message"
 };
 

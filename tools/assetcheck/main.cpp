@@ -1,9 +1,10 @@
 // assetcheck: loads every asset, template and scene of the game and reports what is wrong.
-//   assetcheck [--root DIR]... [--frames N] [--verbose] [FILE...]
+//   assetcheck [--root DIR]... [--frames N] [--strict] [--verbose] [FILE...]
 // With --root the given folders are the asset folders (first wins), otherwise the game's own
 // (the build's generated assets, then assets/). FILE arguments are paths under the folders;
 // without any, every file is checked. Problems go to stdout, one "file: /pointer: message" line
-// each; the exit status is 1 when there is any.
+// each; the exit status is 1 when there is any. Warnings the game logs while a scene starts are
+// printed as "warning: ..." lines and fail the check only with --strict.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,7 @@
 
 namespace {
 int Usage() {
-  std::fprintf(stderr, "usage: assetcheck [--root DIR]... [--frames N] [--verbose] [FILE...]\n");
+  std::fprintf(stderr, "usage: assetcheck [--root DIR]... [--frames N] [--strict] [--verbose] [FILE...]\n");
   return 2;
 }
 }  // namespace
@@ -27,7 +28,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::vector<std::string> roots, files;
   rb::assetcheck::Options options;
-  bool verbose = false;
+  bool verbose = false, strict = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--root" && i + 1 < argc) {
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
       options.frames = int(n);
     } else if (a == "--verbose") {
       verbose = true;
+    } else if (a == "--strict") {
+      strict = true;
     } else if (!a.empty() && a[0] == '-') {
       return Usage();
     } else {
@@ -65,9 +68,14 @@ int main(int argc, char** argv) {
       ++checked;
     }
   }
-  for (const auto& p : problems) std::printf("%s\n", p.Line().c_str());
+  std::size_t errors = 0, warnings = 0;
+  for (const auto& p : problems) {
+    bool fails = !p.warning || strict;
+    std::printf("%s%s\n", fails ? "" : "warning: ", p.Line().c_str());
+    (fails ? errors : warnings)++;
+  }
   std::fflush(stdout);
-  std::fprintf(stderr, "assetcheck: %d files checked, %zu problem%s\n", checked, problems.size(),
-               problems.size() == 1 ? "" : "s");
-  return problems.empty() ? 0 : 1;
+  std::fprintf(stderr, "assetcheck: %d files checked, %zu problem%s, %zu warning%s\n", checked, errors,
+               errors == 1 ? "" : "s", warnings, warnings == 1 ? "" : "s");
+  return errors == 0 ? 0 : 1;
 }

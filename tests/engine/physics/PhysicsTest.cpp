@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "TestData.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/Physics.h"
@@ -604,6 +606,292 @@ TEST_F(PhysicsTest, AuthoredBodiesCollidersAndJointsLoadAndCopy) {
     ADD_FAILURE() << "expected an error";
   } catch (const AssetError& e) {
     EXPECT_NE(std::string(e.what()).find("test/x.json: /components/0/mass"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --- interpolation ------------------------------------------------------------------------------
+
+// Moves a kinematic body 0.1 along x every physics step.
+struct Slider : Component {
+  Rigidbody* body = nullptr;
+  void FixedUpdate() override { body->MovePosition(body->position() + glm::vec3(0.1f, 0, 0)); }
+};
+
+TEST_F(PhysicsTest, InterpolatedBodiesShowPosesBetweenOrPastTheirStepsButSimulateTheTruePose) {
+  Rigidbody* plain = Ball({0, 10, 0});
+  Rigidbody* smooth = Ball({5, 10, 0});
+  smooth->SetInterpolation(RigidbodyInterpolation::Interpolate);
+  Rigidbody* ahead = Ball({10, 10, 0});
+  ahead->SetInterpolation(RigidbodyInterpolation::Extrapolate);
+  Rigidbody* slid = DynamicBox({0, 0, 10});
+  slid->SetKinematic(true);
+  slid->SetInterpolation(RigidbodyInterpolation::Interpolate);
+  slid->gameObject().AddComponent<Slider>()->body = slid;
+  float prevY = 10.f, curY = 10.f;  // the plain body's pose after the last two steps
+  float lastFixed = Time::fixedTime;
+  int blendedFrames = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    engine.Frame(0.005f);  // four frames per physics step
+    if (Time::fixedTime != lastFixed) {
+      lastFixed = Time::fixedTime;
+      prevY = curY;
+      curY = plain->transform().position().y;
+    }
+    float a = Time::fixedAlpha;
+    ASSERT_GE(a, 0.f);
+    ASSERT_LE(a, 1.f);
+    // The physics pose is the same with or without interpolation; only the shown one differs.
+    ASSERT_FLOAT_EQ(smooth->position().y, curY) << frame;
+    ASSERT_FLOAT_EQ(ahead->position().y, curY) << frame;
+    ASSERT_NEAR(smooth->transform().position().y, prevY + (curY - prevY) * a, 1e-4f) << frame;
+    ASSERT_NEAR(ahead->transform().position().y, curY + ahead->velocity().y * a * Time::fixedDeltaTime, 1e-4f)
+        << frame;
+    ASSERT_FLOAT_EQ(smooth->transform().position().x, 5.f);
+    if (frame >= 8) {  // moving since the second step: shown a fraction of its last move behind
+      ASSERT_NEAR(slid->transform().position().x, slid->position().x - 0.1f * (1.f - a), 1e-4f) << frame;
+    }
+    if (std::abs(smooth->transform().position().y - curY) > 1e-3f) ++blendedFrames;
+  }
+  EXPECT_GT(blendedFrames, 20);  // the blend really shows something other than the last step
+}
+
+TEST_F(PhysicsTest, TeleportingAnInterpolatedBodyIsNotUndoneByTheBlend) {
+  const std::pair<const char*, void (*)(Rigidbody*, glm::vec3)> ways[] = {
+      {"Rigidbody::SetPosition", [](Rigidbody* b, glm::vec3 p) { b->SetPosition(p); }},
+      {"Transform::SetPosition", [](Rigidbody* b, glm::vec3 p) { b->transform().SetPosition(p); }},
+  };
+  float x = 0.f;
+  for (const auto& [name, teleport] : ways) {
+    SCOPED_TRACE(name);
+    Rigidbody* body = Ball({x, 10, 0});
+    body->SetInterpolation(RigidbodyInterpolation::Interpolate);
+    for (int i = 0; i < 42; ++i) engine.Frame(0.005f);  // about ten steps and part of the next
+    ASSERT_GT(Time::fixedAlpha, 0.1f);
+    ASSERT_LT(Time::fixedAlpha, 0.6f);
+    glm::vec3 target(x + 100.f, 30.f, 0.f);
+    teleport(body, target);
+    engine.Frame(0.005f);  // no step: the transform keeps the teleport
+    EXPECT_EQ(body->transform().position(), target);
+    EXPECT_EQ(body->position(), target);
+    for (int i = 0; i < 12; ++i) {
+      engine.Frame(0.005f);
+      glm::vec3 p = body->transform().position();
+      // Blending from the teleport target on, never back towards where the body was.
+      ASSERT_NEAR(p.x, target.x, 1e-3f) << i;
+      ASSERT_LE(p.y, target.y) << i;
+      ASSERT_GT(p.y, target.y - 0.5f) << i;
+    }
+    x += 10.f;
+  }
+}
+
+TEST(PhysicsDeterminism, InterpolationChangesNoPhysicsResult) {
+  auto run = [](RigidbodyInterpolation mode) {
+    Engine e;
+    e.AddModule<PhysicsWorld>();
+    GameObject* g = CreateObject("ground");
+    g->transform().SetPosition({0, -0.5f, 0});
+    g->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < 20; ++i) {
+      GameObject* o = CreateObject("c");
+      o->transform().SetPosition({(i % 3) * 0.3f, 1.f + i * 1.1f, (i % 5) * 0.2f});
+      o->transform().SetEulerAngles({i * 7.f, i * 13.f, 0});
+      o->AddComponent<BoxCollider>();
+      GameObject* child = CreateObject("knob", &o->transform());
+      child->transform().SetLocalPosition({0.6f, 0, 0});
+      child->AddComponent<SphereCollider>()->SetRadius(0.2f);
+      bodies.push_back(o->AddComponent<Rigidbody>());
+      bodies.back()->SetInterpolation(mode);
+    }
+    e.RunFrames(200, 1.f / 60.f);  // steps fall between frames
+    std::vector<glm::vec3> out;
+    for (Rigidbody* r : bodies) out.push_back(r->position());
+    return out;
+  };
+  auto none = run(RigidbodyInterpolation::None);
+  auto a = run(RigidbodyInterpolation::Interpolate);
+  auto b = run(RigidbodyInterpolation::Interpolate);
+  auto c = run(RigidbodyInterpolation::Extrapolate);
+  for (std::size_t i = 0; i < none.size(); ++i) {
+    EXPECT_EQ(a[i], b[i]) << i;
+    EXPECT_EQ(a[i], none[i]) << i;
+    EXPECT_EQ(c[i], none[i]) << i;
+  }
+}
+
+// --- hierarchy and layers inside a body ----------------------------------------------------------
+
+TEST_F(PhysicsTest, ReparentingAColliderMovesItToTheNewBodyAtOnce) {
+  Rigidbody* a = DynamicBox({0, 0, 0});
+  a->SetKinematic(true);
+  Rigidbody* b = DynamicBox({10, 0, 0});
+  b->SetKinematic(true);
+  GameObject* x = StaticBox({0, 5, 0}, {1, 1, 1});
+  auto* col = x->GetComponent<BoxCollider>();
+  GameObject* knob = CreateObject("knob", &x->transform());  // goes along with x
+  knob->transform().SetLocalPosition({1.5f, 0, 0});
+  auto* knobCol = knob->AddComponent<SphereCollider>();
+  knobCol->SetRadius(0.2f);
+  Step(1);
+  ASSERT_EQ(col->attachedRigidbody(), nullptr);
+
+  // The body of the collider x found right below `at` (nothing when the ray finds something else).
+  auto hitBelow = [&](glm::vec3 at) -> std::optional<Rigidbody*> {
+    RaycastHit hit;
+    bool found = Physics::Raycast(at + glm::vec3(0, 3, 0), {0, -1, 0}, 3.f, hit, kAllLayers);
+    if (!found || hit.collider != col) return std::nullopt;
+    return hit.rigidbody;
+  };
+  struct Move {
+    Rigidbody* parent;
+    glm::vec3 parentTo;  // then the parent (or the old one) moves here
+    glm::vec3 expectAt;  // where the collider is afterwards
+  };
+  const Move moves[] = {
+      {a, {0, 0, 20}, {0, 5, 20}},    // static -> body a
+      {b, {10, 0, -20}, {10, 5, -20}},  // a -> b (keeps its world pose, then rides b)
+      {nullptr, {10, 0, 40}, {10, 5, -20}},  // b -> static: b moves away without it
+  };
+  for (const Move& m : moves) {
+    Rigidbody* mover = m.parent ? m.parent : b;
+    if (m.parent == b) {
+      // b comes to where x is first, so x keeps the same offset above it.
+      b->transform().SetPosition(x->transform().position() - glm::vec3(0, 5, 0));
+      Step(1);
+    }
+    x->transform().SetParent(m.parent ? &m.parent->transform() : nullptr);
+    EXPECT_EQ(col->attachedRigidbody(), m.parent);
+    EXPECT_EQ(knobCol->attachedRigidbody(), m.parent);
+    mover->transform().SetPosition(m.parentTo);
+    Step(1);
+    EXPECT_NEAR(glm::distance(x->transform().position(), m.expectAt), 0.f, 1e-3f);
+    EXPECT_EQ(hitBelow(m.expectAt), std::optional<Rigidbody*>(m.parent));
+  }
+  EXPECT_EQ(world->objectCount(), 4);  // a, b and the static x and knob
+}
+
+TEST_F(PhysicsTest, ChildCollidersOfOneBodyCollideByTheirOwnLayers) {
+  int held = LayerMask::NameToLayer("HeldVoxel");
+  int groundLayer = LayerMask::NameToLayer("Ground");
+  ASSERT_TRUE(Physics::GetIgnoreLayerCollision(held, groundLayer));
+  ASSERT_FALSE(Physics::GetIgnoreLayerCollision(0, groundLayer));
+  // A unit cube on the body's origin and a wide plate hanging just below it. Resting on the
+  // plate puts the origin at 0.7, resting on the cube (plate ignored, sunk in the floor) at 0.5.
+  struct Case {
+    const char* name;
+    int cubeLayer, plateLayer;
+    bool compoundFloor;  // the floor a kinematic body of two colliders instead of a static box
+    float restY;
+  };
+  const Case cases[] = {
+      {"plate collides", held, 0, false, 0.7f},
+      {"plate ignored", 0, held, false, 0.5f},
+      {"plate collides, compound floor", held, 0, true, 0.7f},
+      {"plate ignored, compound floor", 0, held, true, 0.5f},
+  };
+  float z = 0.f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.compoundFloor) {
+      GameObject* floor = CreateObject("floor");
+      floor->transform().SetPosition({0, -0.5f, z});
+      floor->AddComponent<Rigidbody>()->SetKinematic(true);
+      for (glm::vec3 at : {glm::vec3(0), glm::vec3(30, 0, 0)}) {
+        GameObject* part = CreateObject("part", &floor->transform());
+        part->layer = groundLayer;
+        part->transform().SetLocalPosition(at);
+        part->AddComponent<BoxCollider>()->SetSize({8, 1, 8});
+      }
+    } else {
+      StaticBox({0, -0.5f, z}, {8, 1, 8}, groundLayer);
+    }
+    GameObject* root = CreateObject("body");
+    root->transform().SetPosition({0, 2, z});
+    GameObject* cube = CreateObject("cube", &root->transform());
+    cube->layer = c.cubeLayer;
+    cube->AddComponent<BoxCollider>();
+    GameObject* plate = CreateObject("plate", &root->transform());
+    plate->layer = c.plateLayer;
+    plate->transform().SetLocalPosition({0, -0.6f, 0});
+    plate->AddComponent<BoxCollider>()->SetSize({4, 0.2f, 4});
+    Rigidbody* body = root->AddComponent<Rigidbody>();
+    Step(150);
+    EXPECT_NEAR(root->transform().position().y, c.restY, 0.03f);
+    EXPECT_NEAR(body->velocity().y, 0.f, 0.05f);
+    // Queries also see each child by its own layer.
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 5, z}, {0, -1, 0}, 10.f, hit, 1 << held));
+    EXPECT_EQ(&hit.collider->gameObject(), c.cubeLayer == held ? cube : plate);
+    z += 20.f;
+  }
+}
+
+// --- joints -------------------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, SpringJointActsOnlyOutsideItsDistanceRange) {
+  float z = 0.f;  // each its own row, so the balls never touch
+  auto tethered = [&](float startX, float breakForce) {
+    z += 2.f;
+    Rigidbody* body = Ball({startX, 0, z}, 0.25f);
+    body->SetUseGravity(false);
+    body->SetDrag(1.f);
+    auto* s = body->gameObject().AddComponent<SpringJoint>();
+    s->autoConfigureConnectedAnchor = false;
+    s->connectedAnchor = {0, 0, z};  // a point in the world
+    s->spring = 20.f;
+    s->damper = 10.f;  // overdamped: it settles on the edge of the range without crossing it
+    s->minDistance = 1.f;
+    s->maxDistance = 2.f;
+    s->breakForce = breakForce;
+    return body;
+  };
+  struct Case {
+    float startX, lo, hi;
+  };
+  const Case cases[] = {{0.5f, 0.98f, 1.01f}, {1.5f, 1.4999f, 1.5001f}, {3.f, 1.99f, 2.02f}};
+  std::vector<Rigidbody*> bodies;
+  for (const Case& c : cases) bodies.push_back(tethered(c.startX, kUnbreakable));
+  // Stretched 1 past its range: 20 N, above this one's break force.
+  Rigidbody* weak = tethered(3.f, 15.f);
+  Step(300);
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    float d = bodies[i]->transform().position().x;
+    EXPECT_GE(d, cases[i].lo) << cases[i].startX;
+    EXPECT_LE(d, cases[i].hi) << cases[i].startX;
+    EXPECT_NEAR(bodies[i]->transform().position().y, 0.f, 1e-4f);
+    EXPECT_NE(bodies[i]->GetComponent<SpringJoint>(), nullptr);
+  }
+  EXPECT_EQ(weak->GetComponent<SpringJoint>(), nullptr);
+}
+
+TEST_F(PhysicsTest, CharacterJointTwistStopsAtItsOwnLowAndHighLimits) {
+  struct Case {
+    float torque, limitDeg;
+  };
+  const Case cases[] = {{+2.f, 70.f}, {-2.f, -20.f}};
+  float x = 0.f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limitDeg);
+    Rigidbody* limb = DynamicBox({x, 5, 0});
+    limb->SetUseGravity(false);
+    auto* j = limb->gameObject().AddComponent<CharacterJoint>();
+    j->axis = {1, 0, 0};
+    j->lowTwistLimit = -20.f;
+    j->highTwistLimit = 70.f;
+    for (int i = 0; i < 150; ++i) {
+      limb->AddTorque({c.torque, 0, 0});
+      Step(1);
+    }
+    glm::quat q = limb->transform().rotation();
+    float twist = glm::degrees(2.f * std::atan2(q.x, q.w));
+    EXPECT_NEAR(twist, c.limitDeg, 4.f);
+    EXPECT_NEAR(glm::distance(limb->transform().position(), glm::vec3(x, 5, 0)), 0.f, 0.01f);
+    x += 5.f;
   }
 }
 
