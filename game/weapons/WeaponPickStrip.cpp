@@ -65,7 +65,7 @@ void WeaponPickStrip::Start() {
     auto* text = label->AddComponent<ui::Text>();
     text->text = (i < 9 ? std::to_string(i + 1) + " " : std::string()) + w->name +
                  (w->IsUnlocked() ? "" : " (ad)");
-    text->fontSize = 26.f;
+    text->fontSize = 24.f;
     text->alignment = ui::TextAnchor::MiddleCenter;
     text->color = {1.f, 1.f, 1.f, 1.f};
     text->raycastTarget = false;

@@ -23,7 +23,7 @@ class WeaponPickStrip : public Component {
   // Authored.
   Ref<WeaponControl> control;
   std::string catalogue = "weapons/weapon_define.json";  // used when the global data has none
-  float buttonWidth = 190.f;
+  float buttonWidth = 160.f;
   float buttonHeight = 84.f;
 
   void Reflect(Fields& f) override;
