@@ -353,19 +353,22 @@ int Audio::voicesInUse() const {
 void Audio::ApplyVoice(Voice& v, const glm::vec3& listenerPos, const glm::mat3& toListener) {
   AudioSource* o = v.owner.Get();
   float blend = 1.f, minD = 1.f, maxD = 500.f, gain = v.volumeScale, pitch = 1.f;
+  bool linear = false;
   glm::vec3 world = v.point;
   if (!v.atPoint) {
     if (!o) return;
     blend = std::clamp(o->spatialBlend, 0.f, 1.f);
     minD = std::max(o->minDistance, 1e-3f);
     maxD = std::max(o->maxDistance, minD);
+    linear = o->rolloffMode == AudioSource::Rolloff::Linear;
     gain *= o->mute ? 0.f : std::max(o->volume, 0.f);
     pitch = std::clamp(o->pitch, 0.01f, 16.f);
     world = o->transform().position();
   }
   glm::vec3 local = toListener * (world - listenerPos);
   float d = glm::length(local);
-  float atten = minD / std::clamp(d, minD, maxD);
+  float atten = linear ? (maxD > minD ? 1.f - (std::clamp(d, minD, maxD) - minD) / (maxD - minD) : 1.f)
+                      : minD / std::clamp(d, minD, maxD);
   gain *= (1.f - blend) + blend * atten;
   v.simLoop = v.atPoint || v.oneShot ? false : (o && o->loop);
   if (!context_ || !v.src) return;

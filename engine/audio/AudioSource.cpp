@@ -12,6 +12,11 @@ namespace rb {
 RB_COMPONENT(AudioSource);
 RB_COMPONENT(AudioListener);
 
+const std::vector<std::string>& EnumNames(AudioSource::Rolloff*) {
+  static const std::vector<std::string> names{"Inverse", "Linear"};
+  return names;
+}
+
 AudioSource::~AudioSource() {
   if (Audio* a = Audio::Instance()) a->ReleaseOwner(this);
 }
@@ -26,6 +31,7 @@ void AudioSource::Reflect(Fields& f) {
   f("spatialBlend", spatialBlend);
   f("minDistance", minDistance);
   f("maxDistance", maxDistance);
+  f("rolloffMode", rolloffMode);
 }
 
 void AudioSource::OnEnable() {

@@ -1,8 +1,11 @@
 #pragma once
 // Plays clips from a scene object. spatialBlend 0 is plain 2D (no panning, no distance falloff);
 // 1 is fully 3D: panned by direction from the listener and attenuated as minDistance / distance
-// beyond minDistance, held constant past maxDistance. Values in between blend the falloff.
+// beyond minDistance, held constant past maxDistance (Inverse rolloff), or faded linearly from
+// full at minDistance to silent at maxDistance (Linear rolloff). Values in between blend the falloff.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -23,6 +26,8 @@ class AudioSource : public Component {
   float spatialBlend = 0.f;
   float minDistance = 1.f;
   float maxDistance = 500.f;
+  enum class Rolloff { Inverse, Linear };
+  Rolloff rolloffMode = Rolloff::Inverse;
 
   ~AudioSource() override;
   void Reflect(Fields& f) override;
@@ -51,6 +56,9 @@ class AudioSource : public Component {
   std::uint64_t serial_ = 0;
   bool paused_ = false;
 };
+
+// Authored as "Inverse" or "Linear".
+const std::vector<std::string>& EnumNames(AudioSource::Rolloff*);
 
 // Hears the world from its object (put it on the camera). The most recently enabled listener is
 // the one in use; with none the listener sits at the origin facing +Z.

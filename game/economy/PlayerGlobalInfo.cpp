@@ -1,0 +1,217 @@
+#include "game/economy/PlayerGlobalInfo.h"
+
+#include <bit>
+#include <ctime>
+#include <random>
+
+#include "engine/core/Log.h"
+#include "game/common/StoredKeys.h"
+#include "game/gameflow/SignalHub.h"
+
+namespace rb {
+
+namespace {
+
+// Keys for the scrambled form come from a generator of our own, so re-keying a balance does not
+// shift the engine's seeded sequence that gameplay draws from.
+std::mt19937& KeyGenerator() {
+  static std::mt19937 gen{std::random_device{}()};
+  return gen;
+}
+
+std::uint32_t Mix(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return x;  // Mix(0) == 0, so the all-zero form checks out
+}
+
+constexpr std::uint8_t kMagic[4] = {'R', 'B', 'W', 1};
+
+void PutU32(Bytes& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+struct Reader {
+  const Bytes& b;
+  std::size_t at = 0;
+  bool U32(std::uint32_t& v) {
+    if (b.size() - at < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b[at + i]) << (8 * i);
+    at += 4;
+    return true;
+  }
+};
+
+}  // namespace
+
+ScrambledInt ScrambledInt::Encode(std::int32_t value) {
+  auto x = static_cast<std::uint32_t>(value);
+  std::uint32_t k1 = KeyGenerator()(), k2 = KeyGenerator()();
+  ScrambledInt s;
+  s.v[0] = static_cast<std::int32_t>(k1);
+  s.v[1] = static_cast<std::int32_t>(k2);
+  s.v[2] = static_cast<std::int32_t>(x ^ k1 ^ std::rotl(k2, 11));
+  s.v[3] = static_cast<std::int32_t>(Mix(x) ^ k2);
+  return s;
+}
+
+std::optional<std::int32_t> ScrambledInt::Decode() const {
+  auto k1 = static_cast<std::uint32_t>(v[0]), k2 = static_cast<std::uint32_t>(v[1]);
+  std::uint32_t x = static_cast<std::uint32_t>(v[2]) ^ k1 ^ std::rotl(k2, 11);
+  if ((Mix(x) ^ k2) != static_cast<std::uint32_t>(v[3])) return std::nullopt;
+  return static_cast<std::int32_t>(x);
+}
+
+Bytes PlayerGlobalInfo::SerializeInfo(const Info& info) {
+  Bytes out(std::begin(kMagic), std::end(kMagic));
+  PutU32(out, static_cast<std::uint32_t>(info.name.size()));
+  out.insert(out.end(), info.name.begin(), info.name.end());
+  PutU32(out, static_cast<std::uint32_t>(info.serializedCurrencyInfos.size()));
+  for (const auto& t : info.serializedCurrencyInfos) {
+    PutU32(out, static_cast<std::uint32_t>(t.Item1));
+    for (std::int32_t w : t.Item2.v) PutU32(out, static_cast<std::uint32_t>(w));
+  }
+  return out;
+}
+
+std::optional<PlayerGlobalInfo::Info> PlayerGlobalInfo::DeserializeInfo(const Bytes& bytes, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<Info> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  if (bytes.size() < 4 || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin()))
+    return fail("not a wallet record (wrong header; written under another device id?)");
+  Reader r{bytes, 4};
+  Info info;
+  std::uint32_t nameLen = 0, count = 0;
+  if (!r.U32(nameLen) || nameLen > bytes.size() - r.at) return fail("name runs past the end of the record");
+  info.name.assign(bytes.begin() + static_cast<std::ptrdiff_t>(r.at),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(r.at + nameLen));
+  r.at += nameLen;
+  if (!r.U32(count) || count > 3) return fail("bad currency count");
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t cur = 0;
+    ScrambledInt s;
+    if (!r.U32(cur)) return fail("currency entry " + std::to_string(i) + " is cut short");
+    for (auto& w : s.v) {
+      std::uint32_t u = 0;
+      if (!r.U32(u)) return fail("currency entry " + std::to_string(i) + " is cut short");
+      w = static_cast<std::int32_t>(u);
+    }
+    if (cur > 2) return fail("currency entry " + std::to_string(i) + " has unknown currency " + std::to_string(cur));
+    if (!s.Decode()) return fail("currency entry " + std::to_string(i) + " fails its check");
+    info.serializedCurrencyInfos.push_back({static_cast<Currency>(cur), s});
+  }
+  if (r.at != bytes.size()) return fail("trailing bytes after the record");
+  return info;
+}
+
+void PlayerGlobalInfo::FreshWallet() {
+  info_ = Info{};
+  for (Currency c : {Currency::Coin, Currency::Gem, Currency::Ads}) info_.currencyInfos[c] = ScrambledInt{};
+  // "Player" and the Unix time without its first digit.
+  std::string t = std::to_string(static_cast<long long>(std::time(nullptr)));
+  info_.name = "Player" + t.substr(1);
+}
+
+void PlayerGlobalInfo::Load() {
+  isInitialized_ = true;
+  unreadable_.reset();
+  std::string text = Read(StoredKeys::PlayerGlobalInfo);
+  if (text.empty()) {
+    FreshWallet();  // stays unsaved until its first change
+    return;
+  }
+  std::string why;
+  std::optional<Info> loaded;
+  DecodeResult raw = ByteEncoder::Decrypt(text);
+  if (!raw)
+    why = raw.error;
+  else
+    loaded = DeserializeInfo(*raw.bytes, &why);
+  if (!loaded) {
+    Log::Error("stored key \"", KEY, "\": the wallet record cannot be read (", why,
+               "); playing with an empty wallet, the record is kept until the next change");
+    FreshWallet();
+    unreadable_ = std::move(text);
+    return;
+  }
+  info_ = std::move(*loaded);
+  info_.currencyInfos.clear();
+  for (const auto& t : info_.serializedCurrencyInfos) info_.currencyInfos[t.Item1] = t.Item2;
+  // A record always carries its wallet's currencies; one that lacks some still gives a usable wallet.
+  for (Currency c : {Currency::Coin, Currency::Gem, Currency::Ads}) info_.currencyInfos.try_emplace(c);
+}
+
+void PlayerGlobalInfo::Save() {
+  if (unreadable_) {
+    // The record we could not read is moved aside, never lost.
+    KeyValueStore().SetString(std::string(KEY) + "_Unreadable", *unreadable_);
+    unreadable_.reset();
+  }
+  info_.serializedCurrencyInfos.clear();
+  for (const auto& [c, s] : info_.currencyInfos) info_.serializedCurrencyInfos.push_back({c, s});
+  Write(StoredKeys::PlayerGlobalInfo, ByteEncoder::Encrypt(SerializeInfo(info_)));
+}
+
+ScrambledInt* PlayerGlobalInfo::Find(Currency currency, const char* op) {
+  auto it = info_.currencyInfos.find(currency);
+  if (it == info_.currencyInfos.end()) {
+    Log::Error("wallet: ", op, " of ", CurrencyName(currency),
+               isInitialized_ ? ", which the wallet does not hold" : " before the wallet was loaded");
+    return nullptr;
+  }
+  return &it->second;
+}
+
+int PlayerGlobalInfo::GetCurrency(Currency currency) {
+  ScrambledInt* s = Find(currency, "GetCurrency");
+  if (!s) return 0;
+  auto v = s->Decode();
+  if (!v) {
+    Log::Error("wallet: the balance of ", CurrencyName(currency), " was altered in memory; it reads 0");
+    return 0;
+  }
+  return *v;
+}
+
+void PlayerGlobalInfo::UpdateCurrency(Currency currency, int delta) {
+  ScrambledInt* s = Find(currency, "UpdateCurrency");
+  if (!s) return;
+  auto old = static_cast<std::uint32_t>(GetCurrency(currency));
+  *s = ScrambledInt::Encode(static_cast<std::int32_t>(old + static_cast<std::uint32_t>(delta)));
+  SignalHub::OnCurrencyChange.Raise(currency, delta);
+  Save();
+}
+
+bool PlayerGlobalInfo::Purchase(Currency currency, int cost, std::function<void(bool)> callback) {
+  if (currency == Currency::Ads) {
+    if (!rewarded_) return false;
+    return rewarded_->ShowReward([callback = std::move(callback)](bool watched) {
+      if (callback) callback(watched);
+      SignalHub::OnPaymentProcess.Raise();
+    });
+  }
+  if (GetCurrency(currency) < cost) return false;
+  UpdateCurrency(currency, -cost);
+  if (callback) callback(true);
+  SignalHub::OnPaymentProcess.Raise();
+  return true;
+}
+
+void PlayerGlobalInfo::SetPlayerName(const std::string& name) {
+  info_.name = name;
+  Save();
+}
+
+void PlayerGlobalInfo::Reset() {
+  info_ = Info{};
+  isInitialized_ = false;
+  unreadable_.reset();
+}
+
+}  // namespace rb
