@@ -1,0 +1,30 @@
+#include "game/weapons/Weapon.h"
+
+#include "engine/assets/Reflect.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Time.h"
+#include "game/weapons/WeaponRoom.h"
+
+namespace rb {
+
+void Weapon::Reflect(Fields& f) {
+  f("isUnlocked", isUnlocked);
+  f("icon", icon);
+  f("isFullAuto", isFullAuto);
+  f("fireDelay", fireDelay);
+  f("needAds", needAds);
+  f("shootSound", shootSound);
+  f("name", name);
+  f("appearSpecificSceneIndex", appearSpecificSceneIndex);
+}
+
+bool Weapon::TryToShoot(const Ray& ray) {
+  if (!(Time::time > readyTime)) return false;
+  if (shootSound)
+    if (WeaponRoom* room = WeaponRoom::Current()) room->PlaySfx(shootSound.ptr);
+  Shoot(ray);
+  readyTime = Time::time + fireDelay;
+  return true;
+}
+
+}  // namespace rb

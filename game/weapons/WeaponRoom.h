@@ -1,0 +1,70 @@
+#pragma once
+// What the weapons need of the room they fire in: view mode, the effects sound, the pooled
+// tracers and laser beam, the camera, and a component to run timers and blast routines on (so
+// they die with the room). The room controller implements it; WeaponRoomStandIn is a small
+// room that has only these parts, for rooms and tests without the full controller.
+#include <memory>
+#include <string>
+
+#include "engine/assets/Asset.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace rb {
+
+class AudioClip;
+class AudioSource;
+class Camera;
+class Pool;
+class Template;
+
+class WeaponRoom {
+ public:
+  virtual ~WeaponRoom() = default;
+  // The room of the current scene (the last one to start that is still alive), or null.
+  static WeaponRoom* Current();
+
+  virtual bool IsViewMode() const = 0;
+  virtual void PlaySfx(const std::shared_ptr<AudioClip>& clip) = 0;
+  virtual void StopSfx() = 0;
+  virtual Pool* BulletFxPool() = 0;  // BulletFx tracers
+  virtual Pool* LazerFxPool() = 0;   // the one reused laser beam
+  virtual Camera* MainCamera() = 0;
+  virtual Component* Host() = 0;     // timers and blast routines run on it
+
+ protected:
+  // Rooms call these when they start and when they go.
+  void BecomeCurrent();
+  void LeaveCurrent();
+};
+
+class WeaponRoomStandIn : public Component, public WeaponRoom {
+ public:
+  // Authored.
+  AssetRef<Template> bulletFXTemplate;
+  AssetRef<Template> lazerFXTemplate;
+  Ref<AudioSource> sfxSource;
+  bool isViewMode = false;
+
+  void Reflect(Fields& f) override;
+  void Awake() override;
+  void OnDestroy() override;
+
+  bool IsViewMode() const override { return isViewMode; }
+  void PlaySfx(const std::shared_ptr<AudioClip>& clip) override;
+  void StopSfx() override;
+  Pool* BulletFxPool() override;
+  Pool* LazerFxPool() override;
+  Camera* MainCamera() override;
+  Component* Host() override { return this; }
+
+  // Clips played through PlaySfx, in order (the effects sound is hard to observe otherwise).
+  std::vector<std::string> playedSfx;
+  int stopSfxCount = 0;
+
+ private:
+  std::unique_ptr<Pool> bulletPool_;
+  std::unique_ptr<Pool> lazerPool_;
+};
+
+}  // namespace rb

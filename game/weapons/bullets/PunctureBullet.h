@@ -1,0 +1,24 @@
+#pragma once
+// The physical bullet of SimpleGun: on every contact it damages the voxel model it touches,
+// each model at most once however often it touches it.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace rb {
+
+class Rigidbody;
+
+class PunctureBullet : public Component {
+ public:
+  float collisionScale = 1.f;
+  int impactSize = 1;
+  Ref<Rigidbody> rb;
+  std::vector<Ref<Component>> impactList;  // the models already damaged
+
+  void Reflect(Fields& f) override;
+  void OnCollisionEnter(const Collision& c) override;
+};
+
+}  // namespace rb
