@@ -1,0 +1,69 @@
+#pragma once
+// A headless engine with physics and helpers that build voxel objects from grids made in code.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "game/voxel/VoxelBakedData.h"
+#include "game/voxel/VoxelObject.h"
+
+namespace rbtest {
+
+inline std::shared_ptr<rb::VoxelBakedData> BakedBox(glm::ivec3 size, bool (*keep)(int, int, int) = nullptr,
+                                                    glm::vec4 color255 = {180, 120, 60, 255}) {
+  rb::VoxelData d;
+  d.Size = size;
+  d.Blocks.resize(std::size_t(size.x) * size.y * size.z);
+  for (int z = 0; z < size.z; ++z)
+    for (int y = 0; y < size.y; ++y)
+      for (int x = 0; x < size.x; ++x)
+        d.Blocks[std::size_t(rb::VoxelIndex::To1D(x, y, z, size))] = rb::Voxel(color255, !keep || keep(x, y, z));
+  return std::make_shared<rb::VoxelBakedData>(rb::BakeVoxelData(d));
+}
+
+// World point of a grid cell of an object at the origin with scale 1 and the Standard pivot.
+inline glm::vec3 CellWorld(int x, int y, int z) { return {x - 0.5f, z + 0.5f, -y + 0.5f}; }
+
+class VoxelObjectTest : public ::testing::Test {
+ protected:
+  rb::Engine engine;
+  rb::PhysicsWorld* world = engine.AddModule<rb::PhysicsWorld>();
+  std::vector<rb::ThrownCube> cubes;
+  std::vector<std::string> analytics;
+  int broken = 0;
+
+  void SetUp() override {
+    rb::Random::Seed(7);
+    rb::VoxelObjectHooks::throwCube = [this](rb::VoxelObject&, const rb::ThrownCube& c) { cubes.push_back(c); };
+    rb::VoxelObjectHooks::analytics = [this](const std::string& n, const std::string&) { analytics.push_back(n); };
+    rb::VoxelObjectHooks::onVoxelBreak = [this](int n) { broken += n; };
+  }
+  void TearDown() override { ResetHooks(); }
+  static void ResetHooks() {
+    using H = rb::VoxelObjectHooks;
+    H::throwCube = {}, H::addTotalVoxel = {}, H::onVoxelBreak = {}, H::createRewardAtPosition = {};
+    H::destructProgress = {}, H::playSound = {}, H::analytics = {}, H::objectShadowEnable = {};
+    H::objectReceiveShadowEnable = {}, H::bindHybridRigidBody = {}, H::hybridOnVoxelDamaged = {};
+    H::checkSeprate = {}, H::checkBreakPoint = {};
+  }
+
+  // A voxel object that has run its start (settings applied by `setup` before it starts).
+  template <class F = void (*)(rb::VoxelObject&)>
+  rb::VoxelObject* Make(std::shared_ptr<rb::VoxelBakedData> baked, F setup = [](rb::VoxelObject&) {}) {
+    rb::GameObject* g = rb::CreateObject("model");
+    auto* vo = g->AddComponent<rb::VoxelObject>();
+    vo->voxelBakedData.ptr = std::move(baked);
+    setup(*vo);
+    engine.RunFrames(1, 0.02f);  // start, then the first mesh at the end of the frame
+    return vo;
+  }
+  void Frames(int n) { engine.RunFrames(n, 0.02f); }
+};
+
+}  // namespace rbtest
