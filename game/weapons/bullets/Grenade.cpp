@@ -131,9 +131,9 @@ Routine Grenade::ExplodeVoxelObject(std::vector<Ref<Collider>> colliders, float 
       try {
         target->OnGotExplosion(strength, sqrExplosionRadius, lastPosition);
       } catch (const std::exception& e) {
-        Log::Error("explosion on '", c->gameObject().name(), "' failed: ", e.what());
+        Log::Error("explosion on '", c->gameObject().name, "' failed: ", e.what());
       } catch (...) {
-        Log::Error("explosion on '", c->gameObject().name(), "' failed");
+        Log::Error("explosion on '", c->gameObject().name, "' failed");
       }
     }
     if (++served % kTargetsPerFrame == 0) co_await NextFrame();

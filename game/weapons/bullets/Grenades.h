@@ -71,6 +71,7 @@ class TimerBomb : public Grenade {
   Ref<FixedJoint> fixedJoint;
 
   void Reflect(Fields& f) override;
+  using Grenade::Init;  // launched like a grenade, or stuck on a body:
   // Sticks to the body when one is given; explodes 2 s later either way.
   void Init(Rigidbody* target);
 };
