@@ -2,6 +2,7 @@
 // without a GPU): a scene of about 50k triangles plus 1000 loose cubes with shadows, against
 // the same scene without shadows and with the cubes drawn one renderer each.
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -44,6 +45,7 @@ struct Scene {
     engine = std::make_unique<rb::Engine>();
     renderer = engine->AddModule<rb::Renderer>();
     rb::RenderSettings::shadowsEnabled = shadows;
+    if (const char* s = std::getenv("RUBBLE_SHADOW_MAP")) rb::RenderSettings::shadowMapSize = std::atoi(s);
     auto* cam = rb::CreateObject("cam");
     cam->transform().SetPosition({0, 9, -18});
     cam->transform().LookAt({0, 0, 2});

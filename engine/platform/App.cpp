@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -10,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/input/SdlInput.h"
 #include "engine/platform/GlContext.h"
 #include "engine/render/Renderer.h"
 
@@ -20,39 +22,6 @@ namespace {
 std::function<void(const InputEvent&)>& Sink() {
   static std::function<void(const InputEvent&)> sink;
   return sink;
-}
-
-Key MapKey(SDL_Keycode k) {
-  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
-  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
-  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
-  switch (k) {
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_RETURN: return Key::Enter;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_LSHIFT: return Key::LeftShift;
-    case SDLK_RSHIFT: return Key::RightShift;
-    case SDLK_LCTRL: return Key::LeftCtrl;
-    case SDLK_RCTRL: return Key::RightCtrl;
-    case SDLK_LALT: return Key::LeftAlt;
-    case SDLK_RALT: return Key::RightAlt;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    default: return Key::Unknown;
-  }
-}
-
-int MouseButtonId(Uint8 b) {
-  switch (b) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return b;
-  }
 }
 
 class SdlGl : public GlContext {
@@ -94,7 +63,6 @@ struct App::Sdl {
 App::App() = default;
 
 App::~App() {
-  if (renderer_) Log::Debug("app: closing; the engine's renderer must already be gone");
   sdl_.reset();
   headlessGl_.reset();
 }
@@ -155,8 +123,13 @@ bool App::Open(Engine& engine, const AppConfig& config, std::string* error) {
 bool App::PumpEvents(Engine& engine) {
   if (!sdl_) return !engine.quitRequested();
   SDL_Event ev;
+  std::vector<InputEvent> input;
   while (SDL_PollEvent(&ev)) {
-    InputEvent ie;
+    input.clear();
+    if (TranslateSdlEvent(ev, Screen::width, Screen::height, input)) {
+      for (const InputEvent& ie : input) DeliverInputEvent(ie);
+      continue;
+    }
     switch (ev.type) {
       case SDL_QUIT:
         engine.Quit();
@@ -184,47 +157,6 @@ bool App::PumpEvents(Engine& engine) {
           default:
             break;
         }
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (ev.button.which == SDL_TOUCH_MOUSEID) break;  // touches arrive as finger events too
-        ie.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
-        ie.id = MouseButtonId(ev.button.button);
-        ie.position = {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
-        DeliverInputEvent(ie);
-        break;
-      case SDL_MOUSEMOTION:
-        if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
-        ie.type = InputEvent::Type::PointerMove;
-        ie.id = 0;
-        ie.position = {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)};
-        DeliverInputEvent(ie);
-        break;
-      case SDL_MOUSEWHEEL: {
-        ie.type = InputEvent::Type::Wheel;
-        int mx = 0, my = 0;
-        SDL_GetMouseState(&mx, &my);
-        ie.position = {static_cast<float>(mx), static_cast<float>(my)};
-        ie.wheel = {static_cast<float>(ev.wheel.x), static_cast<float>(ev.wheel.y)};
-        DeliverInputEvent(ie);
-        break;
-      }
-      case SDL_FINGERDOWN:
-      case SDL_FINGERUP:
-      case SDL_FINGERMOTION:
-        ie.type = ev.type == SDL_FINGERDOWN ? InputEvent::Type::TouchDown
-                  : ev.type == SDL_FINGERUP ? InputEvent::Type::TouchUp
-                                            : InputEvent::Type::TouchMove;
-        ie.id = static_cast<int>(ev.tfinger.fingerId);
-        ie.position = {ev.tfinger.x * static_cast<float>(Screen::width), ev.tfinger.y * static_cast<float>(Screen::height)};
-        DeliverInputEvent(ie);
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        if (ev.key.repeat) break;
-        ie.type = ev.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
-        ie.key = MapKey(ev.key.keysym.sym);
-        DeliverInputEvent(ie);
         break;
       default:
         break;

@@ -21,6 +21,7 @@ enum class CameraClear { Color = 0, DepthOnly = 1, Nothing = 2 };
 
 class Camera : public Component {
  public:
+  ~Camera() override;
   void Reflect(Fields& f) override;
   void OnEnable() override;
   void OnDisable() override;
@@ -33,6 +34,7 @@ class Camera : public Component {
   std::uint32_t cullingMask = 0xFFFFFFFFu;  // bit per GameObject layer
   float depth = 0.f;                         // cameras draw in increasing depth
   bool isMain = false;                       // preferred by Camera::main()
+  bool renderShadows = true;                 // previews can skip the shadow pass (it is costly)
   // Authored render target size; when both are > 0 Awake makes a target texture of that size.
   int targetWidth = 0;
   int targetHeight = 0;

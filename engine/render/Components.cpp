@@ -55,6 +55,7 @@ void MeshRenderer::Reflect(Fields& f) {
            "unknown primitive \"" + primitive + "\" (cube, sphere, plane, cylinder, quad)");
 }
 RB_COMPONENT(MeshRenderer);
+MeshRenderer::~MeshRenderer() { RenderListRemove(this); }
 
 void MeshRenderer::Awake() {
   if (!mesh && !primitive.empty()) mesh = Mesh::Primitive(primitive);
@@ -81,6 +82,7 @@ void CubeInstanceRenderer::Reflect(Fields& f) {
   f("gridSize", gridSize)("spacing", spacing)("cubeSize", cubeSize)("colorA", colorA)("colorB", colorB);
 }
 RB_COMPONENT(CubeInstanceRenderer);
+CubeInstanceRenderer::~CubeInstanceRenderer() { RenderListRemove(this); }
 
 void CubeInstanceRenderer::Awake() {
   if (gridSize.x <= 0 || gridSize.y <= 0 || gridSize.z <= 0) return;
@@ -105,9 +107,10 @@ const std::vector<CubeInstanceRenderer*>& CubeInstanceRenderer::all() {
 void Camera::Reflect(Fields& f) {
   f("fieldOfView", fieldOfView)("nearClipPlane", nearClipPlane)("farClipPlane", farClipPlane);
   f("backgroundColor", backgroundColor)("clearFlags", clearFlags)("cullingMask", cullingMask)("depth", depth);
-  f("isMain", isMain)("targetWidth", targetWidth)("targetHeight", targetHeight);
+  f("isMain", isMain)("renderShadows", renderShadows)("targetWidth", targetWidth)("targetHeight", targetHeight);
 }
 RB_COMPONENT(Camera);
+Camera::~Camera() { RenderListRemove(this); }
 
 std::shared_ptr<Texture> MakeRenderTexture(int width, int height) {
   auto t = std::make_shared<Texture>();
@@ -188,6 +191,7 @@ void Light::Reflect(Fields& f) {
   f("shadowDistance", shadowDistance);
 }
 RB_COMPONENT(Light);
+Light::~Light() { RenderListRemove(this); }
 void Light::OnEnable() { RenderListAdd(this); }
 void Light::OnDisable() { RenderListRemove(this); }
 const std::vector<Light*>& Light::all() { return RenderListOf<Light>(); }
@@ -220,6 +224,7 @@ void ParticleSystem::Reflect(Fields& f) {
   f("duration", duration)("shape", shape)("worldSpace", worldSpace);
 }
 RB_COMPONENT(ParticleSystem);
+ParticleSystem::~ParticleSystem() { RenderListRemove(this); }
 
 void ParticleSystem::OnEnable() { RenderListAdd(this); }
 void ParticleSystem::OnDisable() { RenderListRemove(this); }
@@ -291,6 +296,7 @@ void LineRenderer::Reflect(Fields& f) {
   f("useWorldSpace", useWorldSpace)("loop", loop);
 }
 RB_COMPONENT(LineRenderer);
+LineRenderer::~LineRenderer() { RenderListRemove(this); }
 void LineRenderer::OnEnable() { RenderListAdd(this); }
 void LineRenderer::OnDisable() { RenderListRemove(this); }
 const std::vector<LineRenderer*>& LineRenderer::all() { return RenderListOf<LineRenderer>(); }
@@ -300,6 +306,7 @@ void TrailRenderer::Reflect(Fields& f) {
   f("endColor", endColor)("minVertexDistance", minVertexDistance)("emitting", emitting);
 }
 RB_COMPONENT(TrailRenderer);
+TrailRenderer::~TrailRenderer() { RenderListRemove(this); }
 void TrailRenderer::OnEnable() { RenderListAdd(this); }
 void TrailRenderer::OnDisable() {
   RenderListRemove(this);

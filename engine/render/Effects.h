@@ -20,6 +20,7 @@ struct Particle {
 
 class ParticleSystem : public Component {
  public:
+  ~ParticleSystem() override;
   enum class Shape { Quad = 0, Cube = 1 };
 
   void Reflect(Fields& f) override;
@@ -64,6 +65,7 @@ class ParticleSystem : public Component {
 
 class LineRenderer : public Component {
  public:
+  ~LineRenderer() override;
   void Reflect(Fields& f) override;
   void OnEnable() override;
   void OnDisable() override;
@@ -82,6 +84,7 @@ class LineRenderer : public Component {
 // Leaves a fading ribbon behind the moving object.
 class TrailRenderer : public Component {
  public:
+  ~TrailRenderer() override;
   void Reflect(Fields& f) override;
   void OnEnable() override;
   void OnDisable() override;

@@ -10,6 +10,7 @@ namespace rb {
 
 class Light : public Component {
  public:
+  ~Light() override;
   void Reflect(Fields& f) override;
   void OnEnable() override;
   void OnDisable() override;

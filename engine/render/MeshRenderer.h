@@ -16,6 +16,7 @@ namespace rb {
 
 class MeshRenderer : public Component {
  public:
+  ~MeshRenderer() override;
   void Reflect(Fields& f) override;
   void Awake() override;
   void OnEnable() override;
@@ -40,6 +41,7 @@ class MeshRenderer : public Component {
 // static grid of cubes (demos and previews).
 class CubeInstanceRenderer : public Component {
  public:
+  ~CubeInstanceRenderer() override;
   void Reflect(Fields& f) override;
   void Awake() override;
   void OnEnable() override;

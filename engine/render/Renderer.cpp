@@ -51,15 +51,17 @@ out vec2 vUv;
 out vec4 vLightPos;
 void main() {
 #ifdef INSTANCED
-  mat4 model = uModel * mat4(aM0, aM1, aM2, aM3);
-  vec3 n = mat3(model) * aNormal;
+  // Two matrix-vector products per vertex rather than a matrix product: cheaper on the CPU
+  // rasterizer, which runs this per vertex.
+  mat4 inst = mat4(aM0, aM1, aM2, aM3);
+  vec4 world = uModel * (inst * vec4(aPos, 1.0));
+  vec3 n = mat3(uModel) * (mat3(inst) * aNormal);
   vColor = aColor * aInstColor;
 #else
-  mat4 model = uModel;
+  vec4 world = uModel * vec4(aPos, 1.0);
   vec3 n = uNormalMat * aNormal;
   vColor = aColor;
 #endif
-  vec4 world = model * vec4(aPos, 1.0);
   vNormal = n;
   vUv = aUv;
   vLightPos = uLightVP * world;
@@ -122,11 +124,11 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 void main() {
 #ifdef INSTANCED
-  mat4 model = uModel * mat4(aM0, aM1, aM2, aM3);
+  vec4 world = uModel * (mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0));
 #else
-  mat4 model = uModel;
+  vec4 world = uModel * vec4(aPos, 1.0);
 #endif
-  gl_Position = uViewProj * model * vec4(aPos, 1.0);
+  gl_Position = uViewProj * world;
 }
 )";
 
@@ -301,6 +303,17 @@ bool SphereVisible(const glm::vec4 planes[6], const glm::vec3& c, float r) {
 
 bool LayerVisible(std::uint32_t mask, const GameObject& go) {
   return (mask >> (static_cast<unsigned>(go.layer) & 31u)) & 1u;
+}
+
+// The UI module (an engine module that is also an overlay source) draws first, then sources
+// registered by hand, in registration order.
+std::vector<UiOverlaySource*> CollectOverlays() {
+  std::vector<UiOverlaySource*> out;
+  if (Engine::Exists())
+    if (auto* m = Engine::Get().GetModule<UiOverlaySource>()) out.push_back(m);
+  for (UiOverlaySource* s : Overlays())
+    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+  return out;
 }
 
 }  // namespace
@@ -889,7 +902,7 @@ struct Renderer::Impl {
     glUniform1i(ui.U("uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao);
-    for (UiOverlaySource* src : std::vector<UiOverlaySource*>(Overlays())) {
+    for (UiOverlaySource* src : CollectOverlays()) {
       uiList.Clear();
       src->BuildDrawList(uiList, w, h);
       if (uiList.indices.empty() || uiList.commands.empty()) continue;
@@ -962,7 +975,8 @@ void Renderer::Render() {
   m.PrepareLight(light);
   bool screenDrawn = false;
   for (Camera* cam : cams) {
-    m.shadowOn = light && light->shadows && RenderSettings::shadowsEnabled && light->shadowStrength > 0.f;
+    m.shadowOn = light && light->shadows && cam->renderShadows && RenderSettings::shadowsEnabled &&
+                 light->shadowStrength > 0.f;
     if (m.shadowOn) m.ShadowPass(*cam, *light);
     if (cam->targetTexture) {
       m.TextureHandle(cam->targetTexture);
@@ -1042,7 +1056,7 @@ bool Renderer::SaveScreenshot(const std::string& path) {
 
 void NullRenderer::Render() {
   lastUiCommands_ = 0;
-  for (UiOverlaySource* src : std::vector<UiOverlaySource*>(Overlays())) {
+  for (UiOverlaySource* src : CollectOverlays()) {
     list_.Clear();
     src->BuildDrawList(list_, Screen::width, Screen::height);
     lastUiCommands_ += static_cast<int>(list_.commands.size());

@@ -14,8 +14,9 @@
 
 namespace rb {
 
-// UI overlay sources are drawn over the 3D scene in registration order. They may be registered
-// before any renderer exists and whether the renderer is the GL one or the null one.
+// UI overlay sources are drawn over the 3D scene: first the engine module that is one (the UI
+// system), then those registered here in registration order. They may be registered before any
+// renderer exists and whether the renderer is the GL one or the null one.
 void AddUiOverlay(UiOverlaySource* source);
 void RemoveUiOverlay(UiOverlaySource* source);
 

@@ -8,7 +8,8 @@
 #include "game/weapons/TouchZone.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponRoom.h"
-#include "game/weapons/WeaponServices.h"
+#include "game/services/ServiceManager.h"
+#include "game/gameflow/GameplayScene.h"
 
 namespace rb {
 
@@ -24,9 +25,17 @@ void WeaponControl::Start() {
     z->onRelease.Add(this, &WeaponControl::OnRelease);
     subscribed_ = true;
   }
+  viewModeHandle_ = GameplayScene::OnViewModeChanged.Add([this](bool isView) {
+    // Entering view mode lets go of a held weapon (a charging railgun fires, a beam stops).
+    if (!isView) return;
+    if (TouchZone* z = touchZone.Get()) z->isHolding = false;
+    OnRelease();
+  });
 }
 
 void WeaponControl::OnDestroy() {
+  if (viewModeHandle_) GameplayScene::OnViewModeChanged.Remove(viewModeHandle_);
+  viewModeHandle_ = 0;
   if (subscribed_) {
     if (TouchZone* z = touchZone.Get()) {
       z->onTap.Remove(this, &WeaponControl::OnTap);
@@ -43,20 +52,20 @@ void WeaponControl::OnDestroy() {
 
 void WeaponControl::LeaveCurrentWeapon() {
   float elapsed = Time::time - weaponStartTime;
-  weapon_services::ShowInter();
-  if (!weapon_services::LogEvent("weaponTime", {AnalyticsParam("name", current_->name),
-                                                AnalyticsParam("time", static_cast<int>(elapsed))}))
-    Log::Debug("WeaponControl: the analytics service is not ready (weaponTime)");
+  ServiceManager::ShowInter();
+  // The service manager logs (and otherwise ignores) an analytics service that is not ready.
+  ServiceManager::TryLog("weaponTime",
+                         {AnalyticsParam("name", current_->name), AnalyticsParam("time", static_cast<int>(elapsed))});
 }
 
 void WeaponControl::SetWeapon(Weapon* weapon, std::function<void()> onOk) {
   if (!weapon) return;
   if (!weapon->IsUnlocked()) {
     Ref<WeaponControl> self(this);
-    weapon_services::ShowReward([self, weapon, onOk](bool watched) {
+    ServiceManager::ShowReward([self, weapon, onOk](bool watched) {
       if (!watched) return;
       weapon->Unlock();
-      weapon_services::SetCounterInter();
+      ServiceManager::SetCounterInter();
       if (WeaponControl* c = self.Get()) c->SetWeapon(weapon, onOk);
     });
     return;

@@ -50,6 +50,7 @@ class WeaponControl : public Component {
 
   static inline Weapon* current_ = nullptr;
   bool subscribed_ = false;
+  Event<bool>::Handle viewModeHandle_ = 0;
 };
 
 }  // namespace rb

@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Camera.h"
 #include "game/common/Pool.h"
+#include "game/gameflow/GameplayScene.h"
 
 namespace rb {
 
@@ -15,10 +16,32 @@ WeaponRoom* g_current = nullptr;
 Ref<Component> g_currentHost;  // reads null once the room's component is gone
 }  // namespace
 
+namespace {
+// The room controller as the weapons see it.
+class GameplaySceneRoom : public WeaponRoom {
+ public:
+  GameplayScene* scene = nullptr;
+  bool IsViewMode() const override { return scene->isViewMode; }
+  void PlaySfx(const std::shared_ptr<AudioClip>& clip) override { scene->PlaySfx(clip); }
+  void StopSfx() override { scene->StopSfx(); }
+  Pool* BulletFxPool() override { return scene->bulletFXPool.get(); }
+  Pool* LazerFxPool() override { return scene->lazerFXPool.get(); }
+  Camera* MainCamera() override {
+    Camera* c = scene->mainCamera.Get();
+    return c ? c : Camera::main();
+  }
+  Component* Host() override { return scene; }
+};
+}  // namespace
+
 WeaponRoom* WeaponRoom::Current() {
   Component* host = g_currentHost.Get();
-  if (!host || host->IsDestroying()) return nullptr;
-  return g_current;
+  if (host && !host->IsDestroying()) return g_current;
+  GameplayScene* scene = GameplayScene::Instance();
+  if (!scene || scene->IsDestroying()) return nullptr;
+  static GameplaySceneRoom adapter;
+  adapter.scene = scene;
+  return &adapter;
 }
 
 void WeaponRoom::BecomeCurrent() {
@@ -33,6 +56,9 @@ void WeaponRoom::LeaveCurrent() {
 }
 
 RB_COMPONENT(WeaponRoomStandIn);
+
+WeaponRoomStandIn::WeaponRoomStandIn() = default;
+WeaponRoomStandIn::~WeaponRoomStandIn() = default;
 
 void WeaponRoomStandIn::Reflect(Fields& f) {
   f("bulletFXTemplate", bulletFXTemplate);

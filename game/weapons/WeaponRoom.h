@@ -46,6 +46,8 @@ class WeaponRoomStandIn : public Component, public WeaponRoom {
   Ref<AudioSource> sfxSource;
   bool isViewMode = false;
 
+  WeaponRoomStandIn();
+  ~WeaponRoomStandIn() override;
   void Reflect(Fields& f) override;
   void Awake() override;
   void OnDestroy() override;

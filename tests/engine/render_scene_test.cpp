@@ -67,14 +67,16 @@ TEST_F(RenderTest, ScreenPointToRayInvertsWorldToScreenPoint) {
 TEST_F(RenderTest, ShadowDarkensFloorAndEachSwitchRemovesIt) {
   struct Case {
     const char* name;
-    bool lightShadows, cast, receive, global, dark;
+    bool lightShadows, cast, receive, global, camera, dark;
   };
   const Case cases[] = {
-      {"all on", true, true, true, true, true},
-      {"light shadows off", false, true, true, true, false},
-      {"cube casts none", true, false, true, true, false},
-      {"floor receives none", true, true, false, true, false},
-      {"shadows off globally", true, true, true, false, false},
+      {"all on", true, true, true, true, true, true},
+      {"light shadows off", false, true, true, true, true, false},
+      {"cube casts none", true, false, true, true, true, false},
+      {"floor receives none", true, true, false, true, true, false},
+      {"shadows off globally", true, true, true, false, true, false},
+      {"camera skips shadows", true, true, true, true, false, false},
+      {"all on again", true, true, true, true, true, true},
   };
   Camera* cam = MakeCamera({0, 6, -6}, {0, 0, 0});
   Light* light = MakeLight({0.f, -1.f, 0.0001f});  // straight down: the shadow lies under the cube
@@ -86,6 +88,7 @@ TEST_F(RenderTest, ShadowDarkensFloorAndEachSwitchRemovesIt) {
     cube->castShadows = c.cast;
     floor->receiveShadows = c.receive;
     RenderSettings::shadowsEnabled = c.global;
+    cam->renderShadows = c.camera;
     Frame();
     int shadowed = Brightness(PxAt(*cam, underCube)), lit = Brightness(PxAt(*cam, openFloor));
     if (c.dark)
@@ -178,6 +181,9 @@ TEST_F(RenderTest, RenderTargetOfOneLayerShowsInTheUi) {
   auto* cube = AddMesh("cube", {0, 0, 0}, {1, 1, 0, 1});
   cube->material->unlit = true;
   cube->gameObject().layer = 5;
+  auto* marker = AddMesh("cube", {0, 0.9f, 0}, {1, 0, 1, 1}, glm::vec3(0.3f));  // top of the preview
+  marker->material->unlit = true;
+  marker->gameObject().layer = 5;
   const glm::vec3 redPos{1.f, 0.8f, 0.f};
   AddMesh("cube", redPos, {1, 0, 0, 1}, glm::vec3(0.3f))->material->unlit = true;  // layer 0
 
@@ -194,6 +200,10 @@ TEST_F(RenderTest, RenderTargetOfOneLayerShowsInTheUi) {
   EXPECT_GT(shown.g, 200);
   EXPECT_LT(shown.b, 40);
   EXPECT_GT(Px(2, 2).b, 100) << "preview background";
+  auto top = Px(16, 8);  // the image is shown upright: the marker above the cube stays above it
+  EXPECT_GT(top.r, 200);
+  EXPECT_LT(top.g, 60);
+  EXPECT_GT(top.b, 200);
   // The main camera does not see layer 5, only the small red cube of layer 0.
   auto mainCentre = Px(48, 48);
   EXPECT_EQ(Brightness(mainCentre), 0);
@@ -281,4 +291,73 @@ TEST(ParticleSystem, EmitsAtRateFallsUnderGravityAndDies) {
   ps->maxParticles = 3;
   ps->Emit(10);
   EXPECT_EQ(ps->particles().size(), 3u);
+}
+
+TEST_F(RenderTest, TransparentDrawsBlendOverOpaqueAndHideBehindIt) {
+  Camera* cam = MakeCamera({0, 0, -5}, {0, 0, 0});
+  auto* wall = AddMesh("quad", {0, 0, 1}, {0, 0, 1, 1}, glm::vec3(3));
+  wall->material->unlit = true;
+  auto* front = AddMesh("quad", {-0.75f, 0, 0}, {1, 0, 0, 0.5f}, glm::vec3(1.2f));
+  front->material->unlit = true;
+  auto* hidden = AddMesh("quad", {0.75f, 0, 2}, {1, 0, 0, 0.5f}, glm::vec3(1.2f));
+  hidden->material->unlit = true;
+  ASSERT_TRUE(front->material->transparent);
+  Frame();
+  auto blended = PxAt(*cam, {-0.75f, 0, 0});
+  EXPECT_NEAR(blended.r, 128, 8);
+  EXPECT_NEAR(blended.b, 128, 8);
+  auto behind = PxAt(*cam, {0.75f, 0, 1});
+  EXPECT_EQ(behind.r, 0);
+  EXPECT_GT(behind.b, 250);
+}
+
+TEST_F(RenderTest, EditedMeshReuploadsAndFrameFollowsScreenSize) {
+  MakeCamera({0, 0, -3}, {0, 0, 0});
+  auto mesh = std::make_shared<Mesh>(*Mesh::Quad());
+  mesh->colors.assign(mesh->positions.size(), glm::vec4(0, 1, 0, 1));
+  mesh->MarkChanged();
+  auto* go = CreateObject("q");
+  go->transform().SetLocalScale(glm::vec3(2));
+  auto* r = go->AddComponent<MeshRenderer>();
+  r->mesh = mesh;
+  r->material = Material::Make({1, 1, 1, 1}, true);
+  Frame();
+  EXPECT_GT(Px(32, 32).g, 250);
+  mesh->colors.assign(mesh->positions.size(), glm::vec4(1, 0, 1, 1));
+  Frame();
+  EXPECT_GT(Px(32, 32).g, 250) << "no re-upload without a version change";
+  mesh->MarkChanged();
+  Frame();
+  EXPECT_GT(Px(32, 32).r, 250);
+  EXPECT_LT(Px(32, 32).g, 5);
+
+  Screen::width = 40;
+  Screen::height = 24;
+  Frame();
+  EXPECT_EQ(image_.width, 40);
+  EXPECT_EQ(image_.height, 24);
+  EXPECT_GT(Px(20, 12).r, 250);
+}
+
+TEST_F(RenderTest, TrailFollowsTheObjectAndFades) {
+  Camera* cam = MakeCamera({0, 0, -6}, {0, 0, 0});
+  auto* go = CreateObject("mover");
+  go->transform().SetPosition({-2, 0, 0});
+  auto* trail = go->AddComponent<TrailRenderer>();
+  trail->time = 0.5f;
+  trail->startWidth = trail->endWidth = 0.4f;
+  trail->startColor = trail->endColor = {1, 1, 0, 1};
+  for (int i = 0; i <= 8; ++i) {
+    go->transform().SetPosition({-2.f + 0.5f * i, 0, 0});
+    Frame();  // 1/30 s per frame: the whole path is younger than 0.5 s
+  }
+  EXPECT_GE(trail->trail().size(), 8u);
+  auto mid = PxAt(*cam, {0, 0, 0});
+  EXPECT_GT(mid.r, 200);
+  EXPECT_GT(mid.g, 200);
+  // Standing still for longer than its time, the trail shrinks to nothing.
+  engine_->RunFrames(20);
+  EXPECT_LE(trail->trail().size(), 1u);
+  Frame();
+  EXPECT_EQ(Brightness(PxAt(*cam, {0, 0, 0})), 0);
 }

@@ -17,6 +17,12 @@ void PunctureBullet::Reflect(Fields& f) {
   f("collisionScale", collisionScale);
   f("impactSize", impactSize);
   f("rb", rb);
+  f("lifeTime", lifeTime);
+}
+
+void PunctureBullet::Start() {
+  // Spent bullets would pile up as bodies in the room.
+  if (lifeTime > 0.f) Destroy(&gameObject(), lifeTime);
 }
 
 void PunctureBullet::OnCollisionEnter(const Collision& c) {

@@ -15,9 +15,11 @@ class PunctureBullet : public Component {
   float collisionScale = 1.f;
   int impactSize = 1;
   Ref<Rigidbody> rb;
+  float lifeTime = 8.f;  // seconds before the spent bullet goes (0: it stays)
   std::vector<Ref<Component>> impactList;  // the models already damaged
 
   void Reflect(Fields& f) override;
+  void Start() override;
   void OnCollisionEnter(const Collision& c) override;
 };
 

@@ -14,6 +14,7 @@
 #include "engine/tween/Shortcuts.h"
 #include "game/common/Commons.h"
 #include "game/voxel/IDestroyAble.h"
+#include "game/voxel/VoxelObject.h"
 #include "game/weapons/WeaponLayers.h"
 #include "game/weapons/WeaponRoom.h"
 #include "game/weapons/guns/GunShots.h"
@@ -23,6 +24,17 @@ namespace rb {
 RB_COMPONENT(RailBullet);
 
 namespace {
+// Where a line blast meets a target: for a voxel model the point of its main collider (its sub
+// collider when it has none) nearest the muzzle; anything else gets the muzzle itself.
+glm::vec3 LineBlastPoint(IDestroyAble& t, Collider& hit, const glm::vec3& from) {
+  if (!t.IsVoxelObject()) return from;
+  if (auto* v = dynamic_cast<VoxelObject*>(&t)) {
+    Collider* c = v->mainCollider ? static_cast<Collider*>(v->mainCollider) : static_cast<Collider*>(v->subCollider);
+    if (c) return c->ClosestPoint(from);
+  }
+  return hit.ClosestPoint(from);
+}
+
 // Two fills of one buffer: the props first, then the models over the first slots. Slots past
 // the models' results keep props, and the blast walks them too (a gas tank among them explodes).
 template <class Fill>
@@ -104,8 +116,7 @@ void RailBullet::ExplodeOnDistance() {
     host->StartRoutine(SpreadOut(std::move(cols), [a, sqr, strength](Collider& c) {
       IDestroyAble* t = FindDestroyAble(c.gameObject());
       if (!t) return;
-      glm::vec3 point = t->IsVoxelObject() ? c.ClosestPoint(a) : a;
-      t->OnGotExplosion(strength, sqr, point);
+      t->OnGotExplosion(strength, sqr, LineBlastPoint(*t, c, a));
     }));
   });
 }
