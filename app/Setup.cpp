@@ -7,6 +7,9 @@
 #include "engine/platform/App.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiSystem.h"
+#include "game/common/PrefsStore.h"
+#include "game/gameflow/RoomHooks.h"
+#include "game/services/ServiceManager.h"
 
 namespace rb {
 
@@ -18,6 +21,13 @@ void AddGameModules(Engine& engine, const AppOptions& /*options*/) {
   engine.AddModule<PhysicsWorld>();
   engine.AddModule<Tweens>();
   engine.AddModule<Audio>();  // runs silent (and says so once) without an audio device
+  engine.AddModule<ServiceManagerModule>();
+
+  // Stored progress goes to the SQLite store in the data directory; the global data object of
+  // the first scene then loads the wallet and starts the services through these hooks.
+  BindPrefsStore();
+  ServiceManager::ConnectStartupHooks();
+  ConnectRoomHooks();  // voxel models report to the room's progress, sounds and drops
 }
 
 }  // namespace rb

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ScriptSession.h"
 #include "app/Setup.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
@@ -42,6 +43,7 @@ int RunGame(const rb::AppOptions& opt) {
   } catch (const rb::AssetError& e) {
     rb::Log::Error("rubble: ", e.what());
   }
+  if (!opt.script.empty()) return rb::RunScriptSession(engine, app, opt);
   std::string scene = opt.scene;
   if (scene.empty()) scene.assign(opt.demo ? "demo" : "0");
   if (!scene.empty()) engine.scenes().LoadScene(scene);

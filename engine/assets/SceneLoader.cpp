@@ -71,10 +71,23 @@ GameObject* BuildTemplateInstance(const Json& j, Transform* parent, LoadContext&
     if (!kObjectKeys.count(k)) f.Fail(ptr + "/" + k, "unknown field");
     if (k == "children" || k == "components") f.Fail(ptr + "/" + k, "not allowed on a template instance; use \"set\"");
   }
-  if (j.contains("name")) g->name = j["name"].get<std::string>();
-  if (j.contains("layer")) g->layer = j["layer"].get<int>();
-  if (j.contains("active")) g->SetActive(j["active"].get<bool>());
-  if (j.contains("id")) ctx.ids[j["id"].get<std::string>()] = g;
+  // Checked like the fields of a plain object: a wrong type or layer names the place.
+  if (auto it = j.find("name"); it != j.end()) Serializer<std::string>::Load(f, *it, g->name, ptr + "/name");
+  if (auto it = j.find("layer"); it != j.end()) {
+    Serializer<int>::Load(f, *it, g->layer, ptr + "/layer");
+    if (g->layer < 0 || g->layer > 31) f.Fail(ptr + "/layer", "layer must be 0 to 31");
+  }
+  if (auto it = j.find("active"); it != j.end()) {
+    bool a = true;
+    Serializer<bool>::Load(f, *it, a, ptr + "/active");
+    g->SetActive(a);
+  }
+  if (auto it = j.find("id"); it != j.end()) {
+    std::string id;
+    Serializer<std::string>::Load(f, *it, id, ptr + "/id");
+    if (ctx.ids.count(id)) f.Fail(ptr + "/id", "duplicate id \"" + id + "\"");
+    ctx.ids[id] = g;
+  }
   ApplyTransform(f, j, *g, ptr);
   if (auto it = j.find("set"); it != j.end()) {
     if (!it->is_object()) detail::TypeFail(f, ptr + "/set", "an object");

@@ -6,7 +6,8 @@ namespace rb {
 
 const char* AppUsage() {
   return "usage: rubble [--headless] [--scene NAME_OR_INDEX] [--frames N] [--screenshot PATH]\n"
-         "              [--width W] [--height H] [--data-dir DIR] [--out DIR] [--demo]\n";
+         "              [--width W] [--height H] [--data-dir DIR] [--out DIR] [--demo]\n"
+         "              [--script FILE.json --out DIR]\n";
 }
 
 bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& out, std::string* error) {
@@ -46,6 +47,7 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& out, std:
     else if (a == "--scene") ok = text(out.scene);
     else if (a == "--data-dir") ok = text(out.dataDir);
     else if (a == "--out") ok = text(out.outDir);
+    else if (a == "--script") ok = text(out.script);
     else return fail("unknown argument \"" + a + "\"");
     if (!ok) return false;
   }

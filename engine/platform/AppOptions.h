@@ -15,6 +15,7 @@ struct AppOptions {
   std::string scene;          // build index, build-list name or path; empty: scene 0
   std::string dataDir;
   std::string outDir = ".";
+  std::string script;         // a scripted session to play (then exit)
   bool help = false;
 };
 

@@ -31,6 +31,8 @@ struct IntKeyFamily {
 namespace StoredKeys {
 // Encoded wallet record: player name and currency balances ("" means a new wallet is made).
 inline constexpr StringKey PlayerGlobalInfo{"PlayerGlobalInfo", ""};
+// A wallet record that could not be read, moved aside when the next change saves a new one.
+inline constexpr StringKey PlayerGlobalInfoUnreadable{"PlayerGlobalInfo_Unreadable", ""};
 // Paid state of one shop item, "PaidState_" + item name; kOwned means owned.
 inline constexpr IntKeyFamily PaidState{"PaidState_", 0};
 inline constexpr int kOwned = -1;

@@ -148,9 +148,14 @@ void PlayerGlobalInfo::Load() {
 }
 
 void PlayerGlobalInfo::Save() {
+  if (!isInitialized_) {
+    // Saving a wallet that was never loaded would overwrite the player's stored one with nothing.
+    Log::Error("wallet: Save before Load; the stored record \"", KEY, "\" is left as it is");
+    return;
+  }
   if (unreadable_) {
     // The record we could not read is moved aside, never lost.
-    KeyValueStore().SetString(std::string(KEY) + "_Unreadable", *unreadable_);
+    Write(StoredKeys::PlayerGlobalInfoUnreadable, *unreadable_);
     unreadable_.reset();
   }
   info_.serializedCurrencyInfos.clear();

@@ -59,6 +59,8 @@ class PlayerGlobalInfo {
 
   // Reads the stored record, or makes a fresh unsaved wallet when there is none or it is unreadable.
   static void Load();
+  // Refused (an error line) before the first Load, so a stored wallet is never replaced by an
+  // empty one.
   static void Save();
 
   // A currency the wallet does not hold (nothing loaded yet) logs an error and reads 0.

@@ -50,12 +50,13 @@ void CurrencyDrop::Init(std::function<void()> callback, glm::vec2 targetPosition
   callback_ = std::move(callback);
   target_ = targetPosition;
   stage_ = Stage::Launched;
+  // The collider goes first: changing a body's shape rebuilds it, which would drop the force.
+  SetCollider(false);
+  SetTrail(true);
   if (auto* body = GetComponent<Rigidbody>()) {
     body->SetKinematic(false);
     body->AddForce(glm::vec3(0.f, kLaunchForce, 0.f), ForceMode::Force);
   }
-  SetTrail(true);
-  SetCollider(false);
   Commons::SetTimeout(this, kLandAfter, [this] {
     stage_ = Stage::Landing;
     SetCollider(true);
@@ -66,6 +67,8 @@ void CurrencyDrop::Init(std::function<void()> callback, glm::vec2 targetPosition
 void CurrencyDrop::StartToCounter() {
   stage_ = Stage::ToCounter;
   if (auto* body = GetComponent<Rigidbody>()) body->SetKinematic(true);
+  // On its way to the counter the pickup belongs to the screen: it must not shove the wreckage.
+  SetCollider(false);
   SetTrail(false);
   if (auto* g = UICurrencyImage.Get()) g->SetActive(true);
   if (auto* g = currencyModel.Get()) g->SetActive(true);

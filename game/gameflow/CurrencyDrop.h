@@ -3,6 +3,7 @@
 // lets it land after a second, and after three seconds turns it into a screen-space pickup that
 // flies to its counter in one second; on arrival the reward callback runs, the receive sound
 // plays and the drop is destroyed. A drop destroyed on the way (the room is left) pays nothing.
+// While it flies to the counter its collider is off, so it cannot push anything in the room.
 #include <functional>
 
 #include <glm/glm.hpp>

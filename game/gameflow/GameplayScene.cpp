@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
 #include "game/common/Commons.h"
 #include "game/common/StoredKeys.h"
 #include "game/economy/PlayerGlobalInfo.h"
@@ -43,6 +44,9 @@ void GameplayScene::Reflect(Fields& f) {
   f("gemModel", gemModel);
   f("coinParticle", coinParticle);
   f("gemParticle", gemParticle);
+  f("viewModeButton", viewModeButton);
+  f("reloadButton", reloadButton);
+  f("menuButton", menuButton);
   f("startGameTime", startGameTime);
   f("lastDropTime", lastDropTime);
   f("randomRewardCurrencyAdjust", randomRewardCurrencyAdjust);
@@ -65,6 +69,9 @@ void GameplayScene::Start() {
   DestructProgress::LastCalculateProgress = 0.f;
   randomRewardCurrencyAdjust = Random::Range(0.f, 5.f);
   ServiceManager::ShowBanner();
+  if (auto* b = viewModeButton.Get()) b->onClick.Add(this, &GameplayScene::ViewModeToggle);
+  if (auto* b = reloadButton.Get()) b->onClick.Add(this, &GameplayScene::Reload);
+  if (auto* b = menuButton.Get()) b->onClick.Add(this, &GameplayScene::BackToMenu);
 }
 
 void GameplayScene::FixedUpdate() {
@@ -82,6 +89,9 @@ void GameplayScene::OnDestroy() {
                                        AnalyticsParam("progress", DestructProgress::LastCalculateProgress),
                                        AnalyticsParam("map", map),
                                        AnalyticsParam("preset", Read(StoredKeys::GameSettingPreset))});
+  if (auto* b = viewModeButton.Get()) b->onClick.Remove(this, &GameplayScene::ViewModeToggle);
+  if (auto* b = reloadButton.Get()) b->onClick.Remove(this, &GameplayScene::Reload);
+  if (auto* b = menuButton.Get()) b->onClick.Remove(this, &GameplayScene::BackToMenu);
   if (instance_.Get() == this) instance_.Reset();
 }
 

@@ -22,8 +22,9 @@ class AudioSource;
 class Camera;
 class CameraController;
 namespace ui {
+class Button;
 class RectTransform;
-}
+}  // namespace ui
 
 class GameplayScene : public Component {
  public:
@@ -45,6 +46,9 @@ class GameplayScene : public Component {
   Ref<ui::RectTransform> coinImage, gemImage;
   AssetRef<Template> coinModel, gemModel;
   Ref<GameObject> coinParticle, gemParticle;
+
+  // Screen buttons bound to ViewModeToggle, Reload and BackToMenu.
+  Ref<ui::Button> viewModeButton, reloadButton, menuButton;
 
   // Game-time bookkeeping of the drops.
   int startGameTime = 0;

@@ -7,6 +7,7 @@
 #include "engine/platform/DataDir.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/SignalHub.h"
+#include "game/settings/GlobalData.h"
 
 namespace rb {
 
@@ -33,6 +34,15 @@ void ServiceManager::Install() {
   PlayerGlobalInfo::SetRewardedAdProvider(&provider);
 }
 
+void ServiceManager::ConnectStartupHooks() {
+  auto& h = GlobalData::hooks();
+  h.loadWallet = [] { PlayerGlobalInfo::Load(); };
+  h.initServices = [](GlobalData&) { Install(); };
+  h.logEvent = [](const std::string& event, const std::string& param, int value) {
+    return TryLog(event, param, value);
+  };
+}
+
 IAnalytics* ServiceManager::Sink() {
   if (bound_) return bound_;
   auto& slot = FileSlot();
@@ -46,23 +56,24 @@ IAnalytics* ServiceManager::Sink() {
 
 void ServiceManager::SetAnalytics(IAnalytics* sink) { bound_ = sink; }
 
-void ServiceManager::TryLog(const std::string& message) { TryLog(message, std::vector<AnalyticsParam>{}); }
+bool ServiceManager::TryLog(const std::string& message) { return TryLog(message, std::vector<AnalyticsParam>{}); }
 
-void ServiceManager::TryLog(const std::string& message, const std::vector<AnalyticsParam>& parameters) {
+bool ServiceManager::TryLog(const std::string& message, const std::vector<AnalyticsParam>& parameters) {
   IAnalytics* sink = Sink();
   if (sink && sink->LogEvent(message, parameters)) {
     ++eventsWritten_;
-    return;
+    return true;
   }
   Log::Debug("analytics service is not ready; event \"", message, "\" dropped");
+  return false;
 }
 
-void ServiceManager::TryLog(const std::string& message, const std::string& key, int value) {
-  TryLog(message, {AnalyticsParam(key, value)});
+bool ServiceManager::TryLog(const std::string& message, const std::string& key, int value) {
+  return TryLog(message, {AnalyticsParam(key, value)});
 }
 
-void ServiceManager::TryLog(const std::string& message, const std::string& key, const std::string& value) {
-  TryLog(message, {AnalyticsParam(key, value)});
+bool ServiceManager::TryLog(const std::string& message, const std::string& key, const std::string& value) {
+  return TryLog(message, {AnalyticsParam(key, value)});
 }
 
 bool ServiceManager::IsTimerInterReady() { return interReadyTime_ < Time::unscaledTime; }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/services/Analytics.h"
 
 namespace rb {
@@ -23,12 +24,17 @@ class ServiceManager {
  public:
   // Binds the wallet's rewarded-ad provider to this manager (start-up calls it once).
   static void Install();
+  // Connects the global data's start-up steps: the wallet loads, then this manager installs,
+  // and the last session's coins are reported through TryLog. The composition root calls it
+  // once, after binding the key-value store and before the first scene starts.
+  static void ConnectStartupHooks();
 
   // --- analytics
-  static void TryLog(const std::string& message);
-  static void TryLog(const std::string& message, const std::vector<AnalyticsParam>& parameters);
-  static void TryLog(const std::string& message, const std::string& key, int value);
-  static void TryLog(const std::string& message, const std::string& key, const std::string& value);
+  // Each returns whether the event was recorded.
+  static bool TryLog(const std::string& message);
+  static bool TryLog(const std::string& message, const std::vector<AnalyticsParam>& parameters);
+  static bool TryLog(const std::string& message, const std::string& key, int value);
+  static bool TryLog(const std::string& message, const std::string& key, const std::string& value);
   static void LogEvent(const std::string& name, const std::vector<AnalyticsParam>& params = {}) { TryLog(name, params); }
   // Events recorded by the sink since start (or the last Reset).
   static std::int64_t EventsWritten() { return eventsWritten_; }
@@ -68,6 +74,12 @@ class ServiceManager {
   static inline float interReadyTime_ = 0.f;
   static inline std::optional<bool> scriptedReward_;
   static inline std::vector<std::function<void(bool)>> pendingRewards_;
+};
+
+// Runs the stand-in's Tick once per frame: engine.AddModule<ServiceManagerModule>().
+class ServiceManagerModule : public EngineModule {
+ public:
+  void EndFrame() override { ServiceManager::Tick(); }
 };
 
 }  // namespace rb

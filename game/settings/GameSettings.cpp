@@ -1,6 +1,7 @@
 #include "game/settings/GameSettings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
@@ -24,6 +25,17 @@ void GameSettings::Reflect(Fields& f) {
   f("sfxVolumeSlider", sfxVolumeSlider);
 }
 
+namespace {
+// A volume from the store, kept inside 0..1: a damaged value must not blast or break the mix.
+float StoredVolume(const FloatKey& key) {
+  const float v = Read(key);
+  if (v >= 0.f && v <= 1.f) return v;
+  const float fixed = std::isnan(v) ? key.defaultValue : std::clamp(v, 0.f, 1.f);
+  Log::Warning("GameSettings: stored ", key.name, " ", v, " is outside 0..1; using ", fixed);
+  return fixed;
+}
+}  // namespace
+
 void GameSettings::Start() {
   Screen::targetFrameRate = kTargetFrameRate;
   gameObject().SetActive(false);
@@ -35,10 +47,11 @@ void GameSettings::Start() {
     RenderWidth = ScaledRenderSize(OriginalScreenWidth);
     RenderHeight = ScaledRenderSize(OriginalScreenHeight);
     // The renderer draws at a fraction of the window and scales up; the window itself stays.
-    Screen::renderScale = static_cast<float>(kFirstStartRenderScale);
+    // Headless runs (tests, screenshots, demos) keep full size: their pictures are the output.
+    if (!Screen::headless) Screen::renderScale = static_cast<float>(kFirstStartRenderScale);
     ApplyPreset(presetIndex);
-    QualitySettings::bgmVolume = Read(StoredKeys::BGMVolume);
-    QualitySettings::sfxVolume = Read(StoredKeys::SFXVolume);
+    QualitySettings::bgmVolume = StoredVolume(StoredKeys::BGMVolume);
+    QualitySettings::sfxVolume = StoredVolume(StoredKeys::SFXVolume);
   }
 
   // Show the values before listening: showing them must not write them back (a stored 0.7

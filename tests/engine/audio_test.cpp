@@ -130,6 +130,28 @@ TEST_F(AudioTest, DistanceAttenuatesA3DSourceBeyondMinDistance) {
   EXPECT_NEAR(farLevel / nearLevel, 0.25, 0.03);  // minDistance / distance
 }
 
+TEST_F(AudioTest, LinearRolloffFadesToSilenceAtMaxDistance) {
+  AudioSource* s = MakeSource({0, 0, 1}, Tone(1.f), 1.f);
+  s->loop = true;
+  s->rolloffMode = AudioSource::Rolloff::Linear;
+  s->minDistance = 1.f;
+  s->maxDistance = 11.f;
+  s->Play();
+  engine.RunFrames(1);
+  double nearLevel = Rms(audio->RenderFloat(4096)).left;
+  struct Case {
+    float z;
+    double ratio;
+  };
+  for (Case c : {Case{6.f, 0.5}, Case{11.f, 0.0}, Case{20.f, 0.0}}) {
+    SCOPED_TRACE(c.z);
+    s->transform().SetPosition({0, 0, c.z});
+    engine.RunFrames(1);
+    audio->RenderFloat(2048);  // the mixer ramps gain changes
+    EXPECT_NEAR(Rms(audio->RenderFloat(4096)).left / nearLevel, c.ratio, 0.03);
+  }
+}
+
 TEST_F(AudioTest, PitchTwoHalvesThePlayingDuration) {
   auto clip = Tone(0.5f);
   int frames[2];

@@ -13,14 +13,18 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/services/Analytics.h"
 #include "engine/tween/Tween.h"
 #include "game/common/ByteEncoder.h"
 #include "game/common/KeyValueStore.h"
+#include "game/common/PrefsStore.h"
 #include "game/economy/CurrencyItem.h"
 #include "game/economy/CurrencyStream.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/SignalHub.h"
 #include "game/services/ServiceManager.h"
+#include "game/settings/GlobalData.h"
 
 using namespace rb;
 
@@ -157,12 +161,46 @@ TEST_F(WalletTest, UnreadableRecordGivesAUsableWalletAndIsKeptUntilTheNextChange
   }
 }
 
-TEST_F(WalletTest, CurrencyBeforeLoadIsAnErrorNotACrash) {
+TEST_F(WalletTest, UseBeforeLoadIsAnErrorAndNeverReplacesTheStoredWallet) {
+  PlayerGlobalInfo::Load();
+  PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 70);
+  std::string saved = Stored();
+  PlayerGlobalInfo::Reset();
+
   int errors = Log::Count(LogLevel::Error);
   EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 0);
   PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 10);
-  EXPECT_EQ(Log::Count(LogLevel::Error), errors + 2);
-  EXPECT_FALSE(store.HasKey(PlayerGlobalInfo::KEY));
+  PlayerGlobalInfo::SetPlayerName("Early");
+  PlayerGlobalInfo::Save();
+  EXPECT_EQ(Log::Count(LogLevel::Error), errors + 4);
+  EXPECT_EQ(Stored(), saved);
+  PlayerGlobalInfo::Load();
+  EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 70);
+}
+
+TEST(WalletOnDiskTest, TheWalletSurvivesClosingAndReopeningTheStore) {
+  std::string dir = rbtest::ScratchDir("wallet-disk");
+  SetDataDir(dir);
+  ASSERT_TRUE(Prefs::Open(dir + "/prefs.sqlite"));
+  BindPrefsStore();
+  PlayerGlobalInfo::Reset();
+  PlayerGlobalInfo::Load();
+  PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 321);
+  PlayerGlobalInfo::UpdateCurrency(Currency::Gem, 4);
+  PlayerGlobalInfo::SetPlayerName("Disk");
+  Prefs::Close();
+
+  ASSERT_TRUE(Prefs::Open(dir + "/prefs.sqlite"));
+  PlayerGlobalInfo::Reset();
+  PlayerGlobalInfo::Load();
+  EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 321);
+  EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Gem), 4);
+  EXPECT_EQ(PlayerGlobalInfo::PlayerName(), "Disk");
+  EXPECT_TRUE(Prefs::HasKey(PlayerGlobalInfo::KEY));
+  Prefs::Close();
+  PlayerGlobalInfo::Reset();
+  SetKeyValueStore(nullptr);
+  SetDataDir("");
 }
 
 struct FakeRewarded : IRewardedAdProvider {
@@ -245,14 +283,43 @@ TEST_F(WalletTest, ServiceStandInAnswersNoAdUnlessScripted) {
   int calls = 0;
   EXPECT_FALSE(PlayerGlobalInfo::Purchase(Currency::Ads, 0, [&](bool) { ++calls; }));
   EXPECT_EQ(failed, 1);
+  Engine e;
+  e.AddModule<ServiceManagerModule>();
   ServiceManager::SetRewardedAnswer(true);
   bool got = false;
   EXPECT_TRUE(PlayerGlobalInfo::Purchase(Currency::Ads, 0, [&](bool w) { got = w, ++calls; }));
   EXPECT_EQ(calls, 0);
-  ServiceManager::Tick();
+  e.RunFrames(1);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(got);
+  e.RunFrames(1);
+  EXPECT_EQ(calls, 1) << "answered once";
   SignalHub::OnAdsFailedToShown.Remove(h);
+}
+
+TEST_F(WalletTest, StartUpLoadsTheWalletInstallsAdsAndReportsLastSessionCoins) {
+  MemoryAnalytics analytics;
+  analytics.CheckDependencies({});
+  ServiceManager::SetAnalytics(&analytics);
+  store.SetInt("CoinsFromPlaying", 12);
+  ServiceManager::ConnectStartupHooks();
+  {
+    Engine e;
+    CreateObject("global")->AddComponent<GlobalData>();
+    e.RunFrames(1);
+  }
+  GlobalData::hooks() = {};
+  EXPECT_TRUE(PlayerGlobalInfo::IsInitialized());
+  auto sent = analytics.Named("coinsFromPlaying");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].params, (std::vector<AnalyticsParam>{AnalyticsParam("coins", 12)}));
+  EXPECT_EQ(store.GetInt("CoinsFromPlaying"), 0);
+  // The wallet now asks the service manager for rewarded ads (none is ready yet).
+  int failed = 0;
+  auto h = SignalHub::OnAdsFailedToShown.Add([&] { ++failed; });
+  EXPECT_FALSE(PlayerGlobalInfo::Purchase(Currency::Ads, 0, nullptr));
+  SignalHub::OnAdsFailedToShown.Remove(h);
+  EXPECT_EQ(failed, 1);
 }
 
 TEST_F(WalletTest, CounterWaitsForTheWalletThenRollsToEachNewBalance) {

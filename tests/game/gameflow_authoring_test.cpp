@@ -1,4 +1,4 @@
-// A room authored as JSON wires the controller, the counters, the bar and the offer together.
+// The authored room HUD wires the controller, the counters, the bar, the offer and view mode together.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "engine/platform/DataDir.h"
 #include "engine/services/Analytics.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
@@ -27,33 +28,6 @@ using namespace rb;
 
 namespace {
 
-const char* kRoom = R"({
-  "name": "Room",
-  "children": [
-    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-      {"name": "Coins", "id": "coins", "components": [
-        {"type": "RectTransform", "anchoredPosition": [-300, 200]}, {"type": "Text"},
-        {"type": "CurrencyStream", "currency": "Coin", "text": "coins"}]},
-      {"name": "Bar", "id": "bar", "components": [
-        {"type": "RectTransform"}, {"type": "CanvasGroup"}, {"type": "Image"},
-        {"type": "DestructProgress", "progressBar": "bar", "canvasGroup": "bar", "text": "label",
-         "ChangeRoomPanel": "offer"}],
-       "children": [{"name": "Label", "id": "label", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]},
-      {"name": "Offer", "id": "offer", "active": false, "components": [
-        {"type": "RectTransform"},
-        {"type": "ChangeRoomPanel", "yesButton": "yes", "noButton": "no", "mapImage": "picture",
-         "mapIcons": ["🛋", "🍳", "🛏", "🚿", "🏢", "🎈"]}],
-       "children": [
-        {"name": "Yes", "id": "yes", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "Button"}]},
-        {"name": "No", "id": "no", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "Button"}]},
-        {"name": "Picture", "id": "picture", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]}
-    ]},
-    {"name": "Controller", "id": "controller", "components": [
-      {"type": "AudioSource", "playOnAwake": false},
-      {"type": "GameplayScene", "sfxSource": "controller", "coinImage": "coins", "gemImage": "coins",
-       "hideWhenViewMode": ["bar"]}]}
-  ]
-})";
 
 class AuthoredRoomTest : public ::testing::Test {
  protected:
@@ -82,36 +56,52 @@ class AuthoredRoomTest : public ::testing::Test {
   std::unique_ptr<Engine> engine;
 };
 
-TEST_F(AuthoredRoomTest, RoomPiecesFindEachOther) {
+TEST_F(AuthoredRoomTest, RoomHudTemplateWiresTheRoomTogether) {
   engine->scenes().SetBuildList({"menu", "room1"});
   engine->scenes().RegisterBuilder("room1", [](Scene&) {});
-  GameObject* room = BuildObjectFromJson(kRoom, "scenes/test-room.json", nullptr);
-  ASSERT_NE(room, nullptr);
+  GameObject* hud = Instantiate("templates/room_hud.json", glm::vec3(0.f), glm::quat(1.f, 0.f, 0.f, 0.f));
+  ASSERT_NE(hud, nullptr);
+  auto find = [&](const char* path) -> GameObject& {
+    Transform* t = hud->transform().Find(path);
+    EXPECT_NE(t, nullptr) << path;
+    return t->gameObject();
+  };
   engine->RunFrames(2, 0.02f);
 
   auto* gs = GameplayScene::Instance();
   ASSERT_NE(gs, nullptr);
   EXPECT_NE(gs->sfxSource.Get(), nullptr);
+  EXPECT_EQ(gs->voxelSFX.size(), 4u);
+  EXPECT_EQ(gs->voxelSFXBig.size(), 3u);
+  EXPECT_TRUE(gs->coinModel && gs->gemModel);
   ASSERT_NE(gs->coinImage.Get(), nullptr);
   EXPECT_EQ(gs->GetCoinTextWorldPosition(), gs->coinImage->ScreenRect().center());
-  auto* coins = room->GetComponentInChildren<CurrencyStream>();
-  EXPECT_EQ(coins->shown(), "0");
+  PlayerGlobalInfo::UpdateCurrency(Currency::Gem, 3);
+  engine->RunFrames(70, 0.02f);
+  auto* gemText = find("HUD Canvas/Controls/Gem Counter/Gem Text").GetComponent<ui::Text>();
+  EXPECT_EQ(gemText->text, "3");
 
+  // The bar appears with the first destruction and the offer at a quarter.
   DestructProgress::TotalVoxel = 100;
   DestructProgress::Destruct(30);
-  auto* offer = room->GetComponentInChildren<ChangeRoomPanel>(true);
-  ASSERT_NE(offer, nullptr);
-  EXPECT_TRUE(offer->gameObject().activeSelf());
-  EXPECT_EQ(offer->mapImage->emoji, "🛋");
+  auto& offer = find("HUD Canvas/Offer");
+  EXPECT_TRUE(offer.activeSelf());
   engine->RunFrames(30, 0.02f);
-  auto* label = room->transform().Find("Canvas/Bar/Label")->gameObject().GetComponent<ui::Text>();
-  EXPECT_EQ(label->text, "30.0%");
+  EXPECT_EQ(find("HUD Canvas/Controls/Progress/Label").GetComponent<ui::Text>()->text, "30.0%");
+  EXPECT_FLOAT_EQ(find("HUD Canvas/Controls/Progress").GetComponent<ui::CanvasGroup>()->alpha, 0.85f);
+  EXPECT_FLOAT_EQ(find("HUD Canvas/Controls/Progress/Fill").GetComponent<ui::Image>()->fillAmount, 0.3f);
 
-  gs->ViewModeChange(true);
-  EXPECT_FALSE(room->transform().Find("Canvas/Bar")->gameObject().activeSelf());
-  gs->ViewModeChange(false);
+  // The eye button toggles view mode: the controls hide, the drag area appears.
+  auto* eye = find("HUD Canvas/View Button").GetComponent<ui::Button>();
+  eye->onClick.Raise();
+  EXPECT_TRUE(gs->isViewMode);
+  EXPECT_FALSE(find("HUD Canvas/Controls").activeSelf());
+  EXPECT_TRUE(find("HUD Canvas/View Mode").activeSelf());
+  eye->onClick.Raise();
+  EXPECT_FALSE(gs->isViewMode);
+  EXPECT_TRUE(find("HUD Canvas/Controls").activeSelf());
 
-  offer->yesButton->onClick.Raise();
+  find("HUD Canvas/Offer/Yes").GetComponent<ui::Button>()->onClick.Raise();
   engine->RunFrames(1, 0.02f);
   EXPECT_EQ(engine->activeScene().buildIndex, 1);
   EXPECT_EQ(analytics.Named("out_event").size(), 1u) << "the room left reports once";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestData.h"
+#include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
@@ -50,9 +51,6 @@ class RoomTest : public ::testing::Test {
     engine = std::make_unique<Engine>();
     engine->AddModule<PhysicsWorld>();
     engine->AddModule<Tweens>();
-    dropTemplate.objectJson =
-        R"({"name": "drop", "components": [{"type": "Rigidbody"}, {"type": "SphereCollider", "radius": 0.2},
-            {"type": "CurrencyDrop"}]})";
     GameplayScene::SfxHook = [this](const std::shared_ptr<AudioClip>& c, float) {
       played.push_back({c->name(), Time::time});
     };
@@ -67,8 +65,8 @@ class RoomTest : public ::testing::Test {
   }
   GameplayScene* MakeRoom() {
     auto* gs = CreateObject("room")->AddComponent<GameplayScene>();
-    gs->coinModel.ptr = std::shared_ptr<Template>(&dropTemplate, [](Template*) {});
-    gs->gemModel = gs->coinModel;
+    gs->coinModel.ptr = AssetDatabase::Load<Template>("templates/coin_drop.json");
+    gs->gemModel.ptr = AssetDatabase::Load<Template>("templates/gem_drop.json");
     engine->RunFrames(1, kDt);
     return gs;
   }
@@ -84,7 +82,6 @@ class RoomTest : public ::testing::Test {
   };
   MemoryKeyValueStore store;
   MemoryAnalytics analytics;
-  Template dropTemplate;
   std::unique_ptr<Engine> engine;
   std::vector<Played> played;
 };
@@ -154,21 +151,28 @@ TEST_F(RoomTest, DropsComeAtMostOncePerCountdownAndPayOnArrival) {
   EXPECT_GE(gs->randomRewardCurrencyAdjust, 0.f);
   EXPECT_LE(gs->randomRewardCurrencyAdjust, 3.f);
 
-  // A second batch a second later drops nothing.
-  engine->RunFrames(50, kDt);
-  gs->CreateRewardAtPosition({0, 1, 0});
-  EXPECT_EQ(gs->dropsCreated(), 1);
-
-  // The drop: no collider at first, lands after 1 s, kinematic pickup after 3 s, pays at 4 s.
+  // The drop: launched upwards with no collider, lands after 1 s, kinematic pickup after 3 s,
+  // pays at 4 s.
   auto drops = gs->gameObject().GetComponentsInChildren<CurrencyDrop>();
   ASSERT_EQ(drops.size(), 1u);
   Ref<CurrencyDrop> drop(drops[0]);
+  EXPECT_FALSE(drop->GetComponent<Collider>()->enabled());
+  engine->RunFrames(10, kDt);
+  EXPECT_GT(drop->transform().position().y, 2.f);
+
+  // A second batch a second later drops nothing.
+  engine->RunFrames(40, kDt);
+  gs->CreateRewardAtPosition({0, 1, 0});
+  EXPECT_EQ(gs->dropsCreated(), 1);
   EXPECT_EQ(drop->stage(), CurrencyDrop::Stage::Landing);
   EXPECT_TRUE(drop->GetComponent<Collider>()->enabled());
+  EXPECT_TRUE(drop->Trail->activeSelf()) << "the trail follows the drop until it flies to the counter";
   EXPECT_FALSE(drop->GetComponent<Rigidbody>()->isKinematic());
   engine->RunUntil([&] { return drop->stage() == CurrencyDrop::Stage::ToCounter; }, 200, kDt);
   EXPECT_NEAR(Time::time - dropTime, 3.f, kDt + 1e-4f);
   EXPECT_TRUE(drop->GetComponent<Rigidbody>()->isKinematic());
+  EXPECT_FALSE(drop->Trail->activeSelf());
+  EXPECT_FALSE(drop->GetComponent<Collider>()->enabled());
   EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 0);
   EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Gem), 0);
   engine->RunUntil([&] { return !drop; }, 200, kDt);

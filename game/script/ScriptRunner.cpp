@@ -1,0 +1,354 @@
+#include "game/script/ScriptRunner.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetError.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "game/economy/Currency.h"
+#include "game/economy/PlayerGlobalInfo.h"
+#include "game/gameflow/DestructProgress.h"
+#include "game/gameflow/RoomHooks.h"
+#include "game/services/ServiceManager.h"
+#include "game/settings/GlobalData.h"
+#include "game/voxel/VoxelObject.h"
+#include "game/weapons/Weapon.h"
+#include "game/weapons/WeaponControl.h"
+#include "game/weapons/WeaponDefine.h"
+
+namespace rb {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& file, const std::string& ptr, const std::string& what) {
+  throw AssetError(file, ptr, what);
+}
+
+glm::vec2 ScreenPoint(const Json& j, const std::string& file, const std::string& ptr) {
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+    Fail(file, ptr, "expected [x, y] with numbers from 0 to 1");
+  glm::vec2 p(j[0].get<float>(), j[1].get<float>());
+  if (!(p.x >= 0.f && p.x <= 1.f && p.y >= 0.f && p.y <= 1.f))
+    Fail(file, ptr, "screen coordinates must lie from 0 to 1");
+  return p;
+}
+
+float Seconds(const Json& j, const std::string& file, const std::string& ptr) {
+  if (!j.is_number()) Fail(file, ptr, "expected a number of seconds");
+  double s = j.get<double>();
+  if (!(s >= 0.0 && s <= 3600.0)) Fail(file, ptr, "seconds must lie from 0 to 3600");
+  return static_cast<float>(s);
+}
+
+// Output names stay inside the output folder: a plain file name with the given extension.
+std::string OutName(const Json& j, const std::string& ext, const std::string& file, const std::string& ptr) {
+  if (!j.is_string()) Fail(file, ptr, "expected a file name ending in " + ext);
+  std::string n = j.get<std::string>();
+  bool plain = !n.empty() && n.find('/') == std::string::npos && n.find('\\') == std::string::npos &&
+               n != "." && n != ".." && n.front() != '.';
+  if (!plain) Fail(file, ptr, "expected a plain file name (no folders), got \"" + n + "\"");
+  if (n.size() <= ext.size() || n.compare(n.size() - ext.size(), ext.size(), ext) != 0)
+    Fail(file, ptr, "expected a file name ending in " + ext);
+  return n;
+}
+
+int Frames(float seconds) { return static_cast<int>(std::ceil(seconds / ScriptRunner::kFrameDelta - 1e-3f)); }
+
+}  // namespace
+
+Script Script::Parse(const std::string& text, const std::string& file) {
+  Json root;
+  try {
+    root = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    Fail(file, "", std::string("not valid JSON: ") + e.what());
+  }
+  if (!root.is_object()) Fail(file, "", "expected an object with \"seed\" and \"commands\"");
+  Script s;
+  s.file = file;
+  for (auto& [key, value] : root.items())
+    if (key != "seed" && key != "commands") Fail(file, "/" + key, "unknown field");
+  if (auto it = root.find("seed"); it != root.end()) {
+    if (!it->is_number_integer() || it->get<long long>() < 0) Fail(file, "/seed", "expected a whole number >= 0");
+    s.seed = it->get<unsigned long long>();
+  }
+  auto cmds = root.find("commands");
+  if (cmds == root.end()) Fail(file, "/commands", "missing");
+  if (!cmds->is_array()) Fail(file, "/commands", "expected an array of commands");
+  for (std::size_t i = 0; i < cmds->size(); ++i) {
+    const Json& j = (*cmds)[i];
+    std::string ptr = "/commands/" + std::to_string(i);
+    if (!j.is_object() || j.empty()) Fail(file, ptr, "expected a command object such as {\"tap\": [0.5, 0.5]}");
+    ScriptCommand c;
+    c.pointer = ptr;
+    std::string name = j.begin().key();
+    if (j.contains("hold")) name = "hold";
+    std::string at = ptr + "/" + name;
+    for (auto& [key, value] : j.items()) {
+      bool allowed = key == name || (name == "hold" && key == "seconds");
+      if (!allowed) Fail(file, ptr + "/" + key, j.size() > 1 ? "unexpected field beside \"" + name + "\"" : "unknown command");
+    }
+    const Json& v = j.at(name);
+    if (name == "load") {
+      if (!v.is_number_integer() || v.get<long long>() < 0) Fail(file, at, "expected a scene build index");
+      c.kind = ScriptCommand::Kind::Load;
+      c.number = v.get<int>();
+    } else if (name == "weapon") {
+      if (v.is_string()) {
+        c.kind = ScriptCommand::Kind::WeaponByName;
+        c.text = v.get<std::string>();
+      } else if (v.is_array() && v.size() == 2 && v[0].is_number_integer() && v[1].is_number_integer()) {
+        c.kind = ScriptCommand::Kind::WeaponByIndex;
+        c.number = v[0].get<int>();
+        c.index = v[1].get<int>();
+      } else {
+        Fail(file, at, "expected a weapon name or [group, index]");
+      }
+    } else if (name == "tap") {
+      c.kind = ScriptCommand::Kind::Tap;
+      c.point = ScreenPoint(v, file, at);
+    } else if (name == "hold") {
+      c.kind = ScriptCommand::Kind::Hold;
+      c.point = ScreenPoint(v, file, at);
+      if (!j.contains("seconds")) Fail(file, ptr + "/seconds", "missing (how long to hold)");
+      c.seconds = Seconds(j["seconds"], file, ptr + "/seconds");
+    } else if (name == "release") {
+      if (!v.is_boolean() || !v.get<bool>()) Fail(file, at, "expected true");
+      c.kind = ScriptCommand::Kind::Release;
+    } else if (name == "wait") {
+      c.kind = ScriptCommand::Kind::Wait;
+      c.seconds = Seconds(v, file, at);
+    } else if (name == "frames") {
+      if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 1000000)
+        Fail(file, at, "expected a number of frames from 0 to 1000000");
+      c.kind = ScriptCommand::Kind::Frames;
+      c.number = v.get<int>();
+    } else if (name == "screenshot") {
+      c.kind = ScriptCommand::Kind::Screenshot;
+      c.text = OutName(v, ".png", file, at);
+    } else if (name == "dump") {
+      c.kind = ScriptCommand::Kind::Dump;
+      c.text = OutName(v, ".json", file, at);
+    } else {
+      Fail(file, at, "unknown command (load, weapon, tap, hold, release, wait, frames, screenshot, dump)");
+    }
+    s.commands.push_back(std::move(c));
+  }
+  return s;
+}
+
+Script Script::Load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail(path, "", "cannot open the script");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return Parse(ss.str(), path);
+}
+
+struct ScriptRunner::Tracked {
+  Ref<VoxelObject> object;
+  std::string name;
+  int initialVoxelCount = 0;
+};
+
+ScriptRunner::ScriptRunner(Engine& engine, std::string outDir, std::function<bool(const std::string&)> screenshot)
+    : engine_(engine), outDir_(std::move(outDir)), screenshot_(std::move(screenshot)) {
+  ConnectRoomHooks();
+}
+
+ScriptRunner::~ScriptRunner() = default;
+
+void ScriptRunner::Run(const Script& script) {
+  Random::Seed(script.seed);
+  if (!PlayerGlobalInfo::IsInitialized()) PlayerGlobalInfo::Load();
+  for (const ScriptCommand& c : script.commands) Execute(script, c);
+  if (pressed_) Lift();
+}
+
+void ScriptRunner::Frames(int n) {
+  for (int i = 0; i < n; ++i) {
+    engine_.RunFrames(1, kFrameDelta);
+    ServiceManager::Tick();  // scripted ad answers arrive between frames
+    Track();
+  }
+}
+
+void ScriptRunner::Press(glm::vec2 point) {
+  if (pressed_) Lift();
+  pressPixel_ = {point.x * static_cast<float>(Screen::width), point.y * static_cast<float>(Screen::height)};
+  InputEvent e;
+  e.type = InputEvent::Type::TouchDown;
+  e.id = 1;
+  e.position = pressPixel_;
+  Input::QueueEvent(e);
+  pressed_ = true;
+}
+
+void ScriptRunner::Lift() {
+  InputEvent e;
+  e.type = InputEvent::Type::TouchUp;
+  e.id = 1;
+  e.position = pressPixel_;
+  Input::QueueEvent(e);
+  pressed_ = false;
+}
+
+WeaponDefine* ScriptRunner::Catalogue() const {
+  if (GlobalData* g = GlobalData::Instance())
+    if (auto* d = dynamic_cast<WeaponDefine*>(g->weaponDefine.get())) return d;
+  return AssetDatabase::Load<WeaponDefine>("weapons/weapon_define.json").get();
+}
+
+void ScriptRunner::Track() {
+  engine_.activeScene().ForEach([&](GameObject& g) {
+    for (VoxelObject* v : g.GetComponents<VoxelObject>()) {
+      bool known = false;
+      for (auto& t : tracked_)
+        if (t->object == v) {
+          t->initialVoxelCount = v->initialVoxelCount;
+          known = true;
+        }
+      if (!known) tracked_.push_back(std::make_unique<Tracked>(Tracked{Ref<VoxelObject>(v), g.name, v->initialVoxelCount}));
+    }
+  });
+}
+
+std::string ScriptRunner::OutPath(const Script& s, const ScriptCommand& c) const {
+  std::error_code ec;
+  std::filesystem::create_directories(outDir_, ec);
+  if (ec) Fail(s.file, c.pointer, "cannot make the output folder " + outDir_ + ": " + ec.message());
+  return (std::filesystem::path(outDir_) / c.text).string();
+}
+
+void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
+  using K = ScriptCommand::Kind;
+  switch (c.kind) {
+    case K::Load: {
+      if (c.number >= engine_.scenes().sceneCountInBuildSettings())
+        Fail(s.file, c.pointer + "/load",
+             "no scene with build index " + std::to_string(c.number) + " (the build list has " +
+                 std::to_string(engine_.scenes().sceneCountInBuildSettings()) + ")");
+      if (pressed_) Lift();
+      DestructProgress::ClearCounters();  // each room counts from zero
+      tracked_.clear();
+      engine_.scenes().LoadScene(c.number);
+      Frames(2);  // the load happens at the end of the first frame, Start runs in the second
+      break;
+    }
+    case K::WeaponByName:
+    case K::WeaponByIndex: {
+      WeaponDefine* def = Catalogue();
+      Weapon* w = c.kind == K::WeaponByName ? def->Find(c.text) : def->Get(c.number, c.index);
+      if (!w)
+        Fail(s.file, c.pointer + "/weapon",
+             c.kind == K::WeaponByName ? "no weapon named \"" + c.text + "\" in the catalogue"
+                                       : "no weapon at that group and index in the catalogue");
+      WeaponControl* control = nullptr;
+      engine_.activeScene().ForEach([&](GameObject& g) {
+        if (!control) control = g.GetComponent<WeaponControl>();
+      });
+      if (!control) Fail(s.file, c.pointer + "/weapon", "the scene has no weapon control (load a room first)");
+      control->SetWeapon(w);
+      Frames(1);
+      if (WeaponControl::CurrentWeapon() != w)
+        Log::Warning(s.file, ": ", c.pointer, ": weapon \"", w->name, "\" stays locked (no rewarded ad)");
+      break;
+    }
+    case K::Tap:
+      Press(c.point);
+      Frames(1);
+      Lift();
+      Frames(1);
+      break;
+    case K::Hold:
+      Press(c.point);
+      Frames(std::max(1, ::rb::Frames(c.seconds)));
+      break;
+    case K::Release:
+      if (pressed_) Lift();
+      Frames(1);
+      break;
+    case K::Wait:
+      Frames(::rb::Frames(c.seconds));
+      break;
+    case K::Frames:
+      Frames(c.number);
+      break;
+    case K::Screenshot: {
+      std::string path = OutPath(s, c);
+      if (!screenshot_) {
+        Log::Warning(s.file, ": ", c.pointer, ": no renderer, screenshot ", c.text, " skipped");
+        break;
+      }
+      if (!screenshot_(path)) Fail(s.file, c.pointer + "/screenshot", "cannot write " + path);
+      written_.push_back(path);
+      break;
+    }
+    case K::Dump: {
+      std::string path = OutPath(s, c);
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << Dump() << "\n";
+      if (!out) Fail(s.file, c.pointer + "/dump", "cannot write " + path);
+      written_.push_back(path);
+      break;
+    }
+  }
+}
+
+std::string ScriptRunner::Dump() const {
+  OrderedJson d;
+  d["scene"] = engine_.activeScene().buildIndex;
+  d["time"] = Time::time;
+  d["frame"] = Time::frameCount;
+  OrderedJson objects = OrderedJson::array();
+  for (auto& t : tracked_) {
+    VoxelObject* v = t->object.Get();
+    bool alive = v && !v->IsDestroying();
+    OrderedJson o;
+    o["name"] = t->name;
+    o["initialVoxelCount"] = t->initialVoxelCount;
+    o["activeVoxels"] = alive ? v->GetVoxelCount() : 0;
+    o["destroyed"] = alive ? v->isDestroyed : true;
+    objects.push_back(o);
+  }
+  d["voxelObjects"] = objects;
+  d["destructProgress"] = {{"total", DestructProgress::TotalVoxel}, {"destroyed", DestructProgress::DestroyedVoxel}};
+  bool wallet = PlayerGlobalInfo::IsInitialized();
+  d["wallet"] = {{"Coin", wallet ? PlayerGlobalInfo::GetCurrency(Currency::Coin) : 0},
+                 {"Gem", wallet ? PlayerGlobalInfo::GetCurrency(Currency::Gem) : 0}};
+  // Loose cubes: the physical cubes knocked out of the models that are in play now.
+  int loose = 0;
+  engine_.activeScene().ForEach([&](GameObject& g) {
+    if (g.name == "VoxelCube" && g.activeInHierarchy() && !g.IsDestroying()) ++loose;
+  });
+  d["looseCubesActive"] = loose;
+  d["analyticsEvents"] = ServiceManager::EventsWritten();
+  Weapon* current = WeaponControl::CurrentWeapon();
+  d["currentWeapon"] = current ? OrderedJson(current->name) : OrderedJson(nullptr);
+  OrderedJson weapons = OrderedJson::array();
+  if (WeaponDefine* def = const_cast<ScriptRunner*>(this)->Catalogue())
+    for (int g = 0; g < def->GroupCount(); ++g) {
+      auto group = def->Group(g);
+      for (int i = 0; i < static_cast<int>(group.size()); ++i)
+        weapons.push_back({{"group", g}, {"index", i}, {"name", group[static_cast<std::size_t>(i)]->name},
+                           {"type", group[static_cast<std::size_t>(i)]->TypeName()}});
+    }
+  d["weapons"] = weapons;
+  return d.dump(2);
+}
+
+}  // namespace rb

@@ -1,0 +1,84 @@
+#pragma once
+// Scripted sessions: a JSON script of player actions played on a running engine with a fixed
+// frame delta and a seeded generator, so the same script gives the same session every time. It
+// serves replays, demos and scenario tests.
+//
+//   {"seed": 7, "commands": [
+//     {"load": 1},                         scene build index
+//     {"weapon": "Pistol"}, {"weapon": [0, 2]},   by name, or by (group, index) of the catalogue
+//     {"tap": [0.5, 0.4]},                 press and lift; 0..1 across the screen, 0,0 top left
+//     {"hold": [0.5, 0.4], "seconds": 1.5},  press and keep the finger down that long
+//     {"release": true},                   lift the finger
+//     {"wait": 2.0}, {"frames": 10},       game seconds, or frames
+//     {"screenshot": "shot.png"}, {"dump": "state.json"}   into the output folder
+//   ]}
+//
+// A bad script throws AssetError naming the file and the JSON pointer of the bad part.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace rb {
+
+class Engine;
+class Weapon;
+class WeaponDefine;
+class VoxelObject;
+
+struct ScriptCommand {
+  enum class Kind { Load, WeaponByName, WeaponByIndex, Tap, Hold, Release, Wait, Frames, Screenshot, Dump };
+  Kind kind = Kind::Frames;
+  std::string pointer;  // where it sits in the script, for errors
+  int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group
+  int index = 0;        // WeaponByIndex: weapon index
+  glm::vec2 point{0.f}; // Tap, Hold
+  float seconds = 0.f;  // Hold, Wait
+  std::string text;     // WeaponByName; Screenshot and Dump file names
+};
+
+struct Script {
+  std::string file;
+  unsigned long long seed = 0;
+  std::vector<ScriptCommand> commands;
+
+  static Script Parse(const std::string& text, const std::string& file);
+  static Script Load(const std::string& path);  // a file on disk
+};
+
+class ScriptRunner {
+ public:
+  static constexpr float kFrameDelta = 1.f / 30.f;
+
+  // screenshot(path) writes the last frame as a PNG; false when it could not.
+  ScriptRunner(Engine& engine, std::string outDir, std::function<bool(const std::string&)> screenshot = {});
+  ~ScriptRunner();
+
+  // Seeds the generator and plays every command in order.
+  void Run(const Script& script);
+  // The session's state as JSON text (what a dump command writes).
+  std::string Dump() const;
+  const std::vector<std::string>& written() const { return written_; }
+
+ private:
+  void Execute(const Script& s, const ScriptCommand& c);
+  void Frames(int n);
+  void Press(glm::vec2 point);
+  void Lift();
+  WeaponDefine* Catalogue() const;
+  void Track();
+  std::string OutPath(const Script& s, const ScriptCommand& c) const;
+
+  Engine& engine_;
+  std::string outDir_;
+  std::function<bool(const std::string&)> screenshot_;
+  std::vector<std::string> written_;
+  bool pressed_ = false;
+  glm::vec2 pressPixel_{0.f};
+  struct Tracked;
+  std::vector<std::unique_ptr<Tracked>> tracked_;
+};
+
+}  // namespace rb

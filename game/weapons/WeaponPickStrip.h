@@ -1,0 +1,46 @@
+#pragma once
+// TEMPORARY weapon pick, until the weapon box replaces it: a plain strip of buttons, one per
+// weapon of the catalogue offered in this room (in catalogue order), and the number keys 1-9
+// for the first nine. Each calls WeaponControl::SetWeapon; the current weapon's button is lit.
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Object.h"
+
+namespace rb {
+
+class Weapon;
+class WeaponControl;
+namespace ui {
+class Button;
+class Image;
+}  // namespace ui
+
+class WeaponPickStrip : public Component {
+ public:
+  // Authored.
+  Ref<WeaponControl> control;
+  std::string catalogue = "weapons/weapon_define.json";  // used when the global data has none
+  float buttonWidth = 190.f;
+  float buttonHeight = 84.f;
+
+  void Reflect(Fields& f) override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // The weapons on the strip, in order.
+  const std::vector<Weapon*>& weapons() const { return weapons_; }
+  // What a click on button i does.
+  void Pick(int i);
+
+ private:
+  void Highlight();
+  std::vector<Weapon*> weapons_;
+  std::vector<Ref<ui::Image>> backgrounds_;
+  Event<>::Handle changed_ = 0;
+};
+
+}  // namespace rb

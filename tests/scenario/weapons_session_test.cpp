@@ -1,0 +1,243 @@
+// Scripted sessions in a real room: shots remove voxels and advance the progress, a locked
+// weapon asks for an ad, the same script and seed give the same dumps, and bad scripts are
+// named by file and JSON pointer (also through the game's command line).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetError.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Random.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/DataDir.h"
+#include "engine/render/Camera.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/UiSystem.h"
+#include "game/common/KeyValueStore.h"
+#include "game/economy/PlayerGlobalInfo.h"
+#include "game/gameflow/DestructProgress.h"
+#include "game/gameflow/SignalHub.h"
+#include "game/script/ScriptRunner.h"
+#include "game/services/ServiceManager.h"
+#include "game/weapons/WeaponControl.h"
+#include "tests/TestData.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace rb;
+
+// One fresh game per session: modules as the game has them, the weapon range as build index 1.
+class Session {
+ public:
+  explicit Session(const std::string& name) {
+    Screen::width = 1280;
+    Screen::height = 720;
+    SetDataDir(rbtest::ScratchDir(name));
+    SetKeyValueStore(&store);
+    AssetDatabase::Clear();  // weapons keep run-time state (ready times, counters) per process
+    ServiceManager::Reset();
+    analytics.CheckDependencies({});
+    ServiceManager::SetAnalytics(&analytics);
+    PlayerGlobalInfo::Reset();
+    DestructProgress::ClearCounters();
+    engine = std::make_unique<Engine>();
+    engine->AddModule<Input>();
+    engine->AddModule<ui::UiSystem>();
+    engine->AddModule<PhysicsWorld>();
+    engine->AddModule<Tweens>();
+    engine->AddModule<Audio>(Audio::Mode::Silent);
+    Physics::LoadLayers();
+    engine->scenes().SetBuildList({"scenes/menu.json", "scenes/weapon_range.json"});
+    out = rbtest::ScratchDir(name + "-out");
+    runner = std::make_unique<ScriptRunner>(*engine, out);
+  }
+  ~Session() {
+    runner.reset();
+    engine.reset();
+    Input::Reset();
+    ServiceManager::Reset();
+    PlayerGlobalInfo::Reset();
+    SetKeyValueStore(nullptr);
+    SetDataDir("");
+  }
+  void Play(const json& script) { runner->Run(Script::Parse(script.dump(), "test-script.json")); }
+  json Dump() const { return json::parse(runner->Dump()); }
+  // Where a scene object appears on screen, 0..1 with 0,0 top left (as scripts write taps).
+  json ScreenPointOf(const std::string& name) const {
+    GameObject* g = engine->Find(name);
+    EXPECT_NE(g, nullptr) << name;
+    glm::vec3 p = Camera::main()->WorldToScreenPoint(g->transform().position());
+    return json::array({p.x / Screen::width, p.y / Screen::height});
+  }
+  static const json* Model(const json& dump, const std::string& name) {
+    for (auto& o : dump["voxelObjects"])
+      if (o["name"] == name) return &o;
+    return nullptr;
+  }
+
+  MemoryKeyValueStore store;
+  MemoryAnalytics analytics;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<ScriptRunner> runner;
+  std::string out;
+};
+
+TEST(WeaponSession, TapOnAModelRemovesVoxelsAndAdvancesTheProgress) {
+  Session s("session-tap");
+  s.Play({{"seed", 3}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", "Pistol"}}}}});
+  json before = s.Dump();
+  ASSERT_EQ(before["scene"], 1);
+  ASSERT_EQ(before["currentWeapon"], "Pistol");
+  const json* crate = Session::Model(before, "Crate");
+  ASSERT_NE(crate, nullptr);
+  int initial = (*crate)["initialVoxelCount"];
+  ASSERT_GT(initial, 0);
+  EXPECT_EQ((*crate)["activeVoxels"], initial);
+  int total = 0;
+  for (auto& o : before["voxelObjects"]) total += o["initialVoxelCount"].get<int>();
+  EXPECT_EQ(before["destructProgress"]["total"], total);
+  EXPECT_EQ(before["destructProgress"]["destroyed"], 0);
+
+  json aim = s.ScreenPointOf("Crate");
+  s.Play({{"seed", 3}, {"commands", {{{"tap", aim}}, {{"wait", 1.5}}}}});
+  json after = s.Dump();
+  crate = Session::Model(after, "Crate");
+  ASSERT_NE(crate, nullptr);
+  EXPECT_LT((*crate)["activeVoxels"].get<int>(), initial) << "the shot knocked voxels out";
+  int destroyed = after["destructProgress"]["destroyed"];
+  EXPECT_GT(destroyed, 0);
+  EXPECT_EQ(destroyed, initial - (*crate)["activeVoxels"].get<int>());
+  EXPECT_GE(after["time"].get<double>(), before["time"].get<double>() + 1.5 - 1e-4);
+}
+
+TEST(WeaponSession, LockedWeaponAsksForARewardedAd) {
+  Session s("session-locked");
+  int failed = 0;
+  auto h = SignalHub::OnAdsFailedToShown.Add([&] { ++failed; });
+  s.Play({{"seed", 1}, {"commands", {{{"load", 1}}, {{"weapon", "Pistol"}}, {{"weapon", "Piercer"}}}}});
+  EXPECT_EQ(failed, 1) << "no ad was ready";
+  EXPECT_EQ(s.Dump()["currentWeapon"], "Pistol");
+  ServiceManager::SetRewardedAnswer(true);
+  s.Play({{"seed", 1}, {"commands", {{{"weapon", "Piercer"}}}}});
+  EXPECT_EQ(s.Dump()["currentWeapon"], "Piercer");
+  SignalHub::OnAdsFailedToShown.Remove(h);
+}
+
+TEST(WeaponSession, DumpListsTheCatalogueWithClassNames) {
+  Session s("session-catalogue");
+  s.Play({{"seed", 1}, {"commands", {{{"load", 1}}}}});
+  json d = s.Dump();
+  std::set<std::string> types;
+  for (auto& w : d["weapons"]) types.insert(w["type"]);
+  for (const char* t : {"LooksLikeRealGun", "NoOffsetGun", "ShortGun", "GatlingGun", "PenetrateGun", "Lazer",
+                        "Railgun", "SimpleGun"})
+    EXPECT_TRUE(types.count(t)) << t;
+  EXPECT_EQ(d["weapons"][0], json({{"group", 0}, {"index", 0}, {"name", "Pistol"}, {"type", "LooksLikeRealGun"}}));
+  EXPECT_TRUE(d["currentWeapon"].is_null());
+}
+
+// Several guns at several models, then a dump: twice, in fresh games, with the same seed.
+TEST(WeaponSession, SameScriptAndSeedGiveIdenticalDumps) {
+  auto play = [](const std::string& name) {
+    Session s(name);
+    s.Play({{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 10}}}}});
+    json sofa = s.ScreenPointOf("Sofa"), tv = s.ScreenPointOf("Television"), crate = s.ScreenPointOf("Crate");
+    s.Play({{"seed", 11},
+            {"commands",
+             {{{"weapon", "Shotgun"}}, {{"tap", sofa}}, {{"wait", 1.0}},
+              {{"weapon", "Minigun"}}, {{"hold", tv}, {"seconds", 1.0}}, {{"release", true}},
+              {{"weapon", "Railgun"}}, {{"hold", crate}, {"seconds", 0.5}}, {{"release", true}}, {{"wait", 1.5}},
+              {{"weapon", [] { return json::array({1, 0}); }()}}, {{"hold", sofa}, {"seconds", 0.5}},
+              {{"release", true}}, {{"wait", 0.5}}, {{"dump", "end.json"}}}}});
+    std::ifstream in(s.out + "/end.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  std::string a = play("session-same-a"), b = play("session-same-b");
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  json d = json::parse(a);
+  EXPECT_EQ(d["currentWeapon"], "Laser");
+  EXPECT_GT(d["destructProgress"]["destroyed"].get<int>(), 0);
+  EXPECT_EQ(d["analyticsEvents"].get<int>(), 3) << "each change of weapon reports the outgoing one";
+}
+
+TEST(WeaponSession, BadScriptsNameTheFileAndThePointer) {
+  struct Case {
+    const char* text;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"{\"commands\": [", "test-script.json: "},
+      {"[1, 2]", "test-script.json: "},
+      {"{\"commands\": 3}", "test-script.json: /commands: "},
+      {"{\"seed\": -1, \"commands\": []}", "test-script.json: /seed: "},
+      {"{\"commands\": [{\"load\": 1}, {\"tap\": [2, 0]}]}", "test-script.json: /commands/1/tap: "},
+      {"{\"commands\": [{\"jump\": 1}]}", "test-script.json: /commands/0/jump: "},
+      {"{\"commands\": [{\"hold\": [0.5, 0.5]}]}", "test-script.json: /commands/0/seconds: "},
+      {"{\"commands\": [{\"tap\": [0.5, 0.5], \"wait\": 1}]}", "test-script.json: /commands/0/wait: "},
+      {"{\"commands\": [{\"dump\": \"../escape.json\"}]}", "test-script.json: /commands/0/dump: "},
+      {"{\"commands\": [{\"screenshot\": \"shot.txt\"}]}", "test-script.json: /commands/0/screenshot: "},
+  };
+  for (const Case& c : cases) {
+    try {
+      Script::Parse(c.text, "test-script.json");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const AssetError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.where, 0), 0u) << c.text << " -> " << e.what();
+    }
+  }
+  // Errors only the running game can see carry the pointer too.
+  Session s("session-bad");
+  for (auto [script, where] : {std::pair{json{{"commands", {{{"load", 1}}, {{"weapon", "Banana"}}}}}, "/commands/1/weapon"},
+                               std::pair{json{{"commands", {{{"load", 9}}}}}, "/commands/0/load"},
+                               std::pair{json{{"commands", {{{"load", 1}}, {{"weapon", json::array({5, 0})}}}}},
+                                         "/commands/1/weapon"}}) {
+    try {
+      s.Play(script);
+      ADD_FAILURE() << "ran: " << script.dump();
+    } catch (const AssetError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("test-script.json: ") + where), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The game's command line: a bad script exits non-zero with the place named, a good one exits 0.
+TEST(WeaponSession, CommandLineReportsBadScriptsAndRunsGoodOnes) {
+  std::string dir = rbtest::ScratchDir("session-cli");
+  std::string rubble = std::string(RUBBLE_BINARY_DIR) + "/app/rubble";
+  ASSERT_TRUE(std::filesystem::exists(rubble));
+  auto run = [&](const std::string& script, std::string& output) {
+    std::string file = dir + "/script.json";
+    std::ofstream(file) << script;
+    std::string cmd = rubble + " --headless --width 320 --height 180 --data-dir " + dir + "/data --script " + file +
+                      " --out " + dir + "/out 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    output.clear();
+    while (p && fgets(buf, sizeof buf, p)) output += buf;
+    return p ? pclose(p) : -1;
+  };
+  std::string output;
+  EXPECT_NE(run(R"({"commands": [{"frames": 2}, {"tap": [0.5]}]})", output), 0);
+  EXPECT_NE(output.find("script.json: /commands/1/tap: "), std::string::npos) << output;
+  EXPECT_EQ(run(R"({"seed": 2, "commands": [{"frames": 3}, {"dump": "state.json"}]})", output), 0) << output;
+  std::ifstream in(dir + "/out/state.json");
+  json d = json::parse(in);
+  EXPECT_EQ(d["scene"], 0);
+  EXPECT_TRUE(d.contains("weapons"));
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// assetcheck on damaged files: every problem names the file and the JSON pointer, intact files
+// pass, and the program's output and exit status say the same.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "TestData.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/Engine.h"
+#include "engine/render/Renderer.h"
+#include "tools/assetcheck/AssetCheck.h"
+
+namespace fs = std::filesystem;
+using rb::assetcheck::CheckFile;
+
+namespace {
+
+void Write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+std::vector<std::string> Lines(const std::vector<rb::assetcheck::Problem>& ps) {
+  std::vector<std::string> out;
+  for (auto& p : ps) out.push_back(p.Line());
+  return out;
+}
+
+// A scratch asset folder in front of the game's own, so damaged files can use real assets.
+class AssetCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = rbtest::ScratchDir("assetcheck");
+    saved_ = rb::AssetDatabase::Roots();
+    std::vector<std::string> roots{dir_};
+    roots.insert(roots.end(), saved_.begin(), saved_.end());
+    rb::AssetDatabase::SetRoots(roots);
+    rb::AssetDatabase::Clear();
+    engine_.AddModule<rb::NullRenderer>();
+    Write(fs::path(dir_) / "templates/box.json",
+          R"({"type": "Template", "object": {"name": "Box", "id": "box",
+              "components": [{"type": "MeshRenderer", "primitive": "cube"}]}})");
+  }
+  void TearDown() override {
+    rb::AssetDatabase::SetRoots(saved_);
+    rb::AssetDatabase::Clear();
+  }
+  std::string dir_;
+  std::vector<std::string> saved_;
+  rb::Engine engine_;
+};
+
+}  // namespace
+
+TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
+  struct Case {
+    const char* objects;   // the scene's "objects" array
+    const char* expected;  // the one problem line, or "" for none
+  };
+  const Case cases[] = {
+      {R"([{"name": "Floor", "components": [{"type": "MeshRenderer", "primitive": "plane"}]},
+           {"template": "templates/box.json", "name": "Crate", "position": [0, 1, 0]}])",
+       ""},
+      {R"([{"name": "Cam", "components": [{"type": "Camera", "fieldOfView": "wide"}]}])",
+       "scenes/broken.json: /objects/0/components/0/fieldOfView: expected a number"},
+      {R"([{"name": "A"}, {"name": "B", "components": [{"type": "NoSuchThing"}]}])",
+       "scenes/broken.json: /objects/1/components/0/type: unknown component type \"NoSuchThing\""},
+      {R"([{"template": "templates/gone.json"}])",
+       "scenes/broken.json: /objects/0/template: missing file \"templates/gone.json\""},
+      {R"([{"name": "A", "children": [{"name": "B", "layer": 40}]}])",
+       "scenes/broken.json: /objects/0/children/0/layer: layer 40 is outside 0 to 31"},
+      {R"([{"template": "templates/box.json", "layer": "Ground"}])",
+       "scenes/broken.json: /objects/0/layer: expected a whole layer number"},
+      {R"([{"template": "templates/box.json", "layer": 33}])",
+       "scenes/broken.json: /objects/0/layer: layer 33 is outside 0 to 31"},
+      {R"([{"name": "A", "bogus": 1}])", "scenes/broken.json: /objects/0/bogus: unknown field"},
+      {R"([{"name": "A", "components": [{"type": "MeshRenderer", "materialAsset": "materials/none.json"}]}])",
+       "scenes/broken.json: /objects/0/components/0/materialAsset: missing file \"materials/none.json\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objects);
+    rb::AssetDatabase::Clear();
+    Write(fs::path(dir_) / "scenes/broken.json",
+          std::string(R"({"type": "Scene", "name": "broken", "objects": )") + c.objects + "}");
+    auto lines = Lines(CheckFile("scenes/broken.json"));
+    if (*c.expected) {
+      ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+      EXPECT_EQ(lines[0], c.expected);
+    } else {
+      EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
+    }
+    // Each check leaves an empty scene behind.
+    EXPECT_EQ(engine_.activeScene().objectCount(), 0u);
+  }
+}
+
+TEST_F(AssetCheckTest, UnnamedLayerAndTruncatedFile) {
+  // The game's layer asset leaves layer 3 unnamed.
+  Write(fs::path(dir_) / "templates/odd.json", R"({"type": "Template", "object": {"name": "Odd", "layer": 3}})");
+  EXPECT_EQ(Lines(CheckFile("templates/odd.json")),
+            std::vector<std::string>{"templates/odd.json: /object/layer: layer 3 has no name in physics/layers.json"});
+
+  Write(fs::path(dir_) / "scenes/cut.json", R"({"type": "Scene", "objects": [{"name": "A")");
+  auto lines = Lines(CheckFile("scenes/cut.json"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("scenes/cut.json: byte ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("invalid JSON"), std::string::npos) << lines[0];
+}
+
+TEST_F(AssetCheckTest, BuildListAndIndexFilesNameMissingEntries) {
+  Write(fs::path(dir_) / "scenes/build.json",
+        R"({"scenes": ["scenes/menu.json", "scenes/nowhere.json"], "named": {"box": "templates/box.json"}})");
+  EXPECT_EQ(Lines(CheckFile("scenes/build.json")),
+            (std::vector<std::string>{
+                "scenes/build.json: /scenes/1: missing file \"scenes/nowhere.json\"",
+                "scenes/build.json: /named/box: \"templates/box.json\" is not a scene"}));
+
+  // A model list entry must match its VOX file.
+  Write(fs::path(dir_) / "models/list.json",
+        R"({"models": [{"file": "models/wooden_crate.vox", "size": [20, 20, 21], "voxels": 6720},
+                       {"file": "models/nothing.vox"}]})");
+  EXPECT_EQ(Lines(CheckFile("models/list.json")),
+            (std::vector<std::string>{
+                "models/list.json: /models/0/size: \"models/wooden_crate.vox\" is [20,20,20], not [20,20,21]",
+                "models/list.json: /models/1/file: missing file \"models/nothing.vox\""}));
+
+  Write(fs::path(dir_) / "misc/notes.json", R"({"hello": 1})");
+  EXPECT_EQ(Lines(CheckFile("misc/notes.json")),
+            std::vector<std::string>{"misc/notes.json: /type: not a typed asset, and no other rule checks this file"});
+}
+
+// The program as the tests and modders run it: problems on stdout, non-zero exit status.
+TEST_F(AssetCheckTest, ProgramReportsAndFails) {
+  Write(fs::path(dir_) / "scenes/broken.json",
+        R"({"type": "Scene", "objects": [{"name": "Cam", "components": [{"type": "Camera", "depth": true}]}]})");
+  std::string out = dir_ + "/out.txt";
+  std::string cmd = "RUBBLE_ASSETS=" + dir_ + " " + RUBBLE_BINARY_DIR +
+                    "/tools/assetcheck/assetcheck scenes/broken.json templates/box.json >" + out + " 2>/dev/null";
+  int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  std::ifstream in(out);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), "scenes/broken.json: /objects/0/components/0/depth: expected a number\n");
+}
