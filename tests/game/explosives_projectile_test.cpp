@@ -202,17 +202,19 @@ TEST_F(ProjectileTest, NeutronStarFieldPullsCloseBodiesAndPushesFarOnes) {
 class LauncherSessionTest : public ProjectileTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LauncherSessionTest, ProjectileReachesTheModelAndRemovesVoxels) {
-  StaticBox({0, -0.5f, 10}, {200, 1, 200}, "Ground");
+  // Room scale: a 1 m cube of voxels 3 m in front of a camera 1.5 m up.
+  StaticBox({0, -0.5f, 0}, {20, 1, 20}, "Ground");
   VoxelObject* model = Make(BakedBox({10, 10, 10}), [](VoxelObject& v) {
     v.destructible = true;
     v.isConcave = true;  // a room model: its sub collider sits on the destructible layer
+    v.objectScale = 0.1f;
     v.gameObject().layer = LayerMask::NameToLayer("Destruct");
-    v.gameObject().transform().SetPosition({-3, 0, 20});
+    v.gameObject().transform().SetPosition({-0.4f, 0, 3});
   });
   ASSERT_GT(model->initialVoxelCount, 0);
   auto weapon = AssetDatabase::Load<Weapon>(GetParam());
   ASSERT_NE(weapon, nullptr);
-  Ray aim{{0, 4, 0}, glm::normalize(glm::vec3(0, -0.05f, 1))};
+  Ray aim{{0, 1.5f, -1}, glm::normalize(glm::vec3(0, -1.f, 3.6f))};
   weapon->Shoot(aim);
   int frames = FramesUntil([&] { return model->destroyCount > 0 || model->isDestroyed; }, 600);
   EXPECT_GT(frames, 0) << GetParam();

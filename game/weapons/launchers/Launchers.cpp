@@ -52,6 +52,7 @@ void GrenadeLauncher::Reflect(Fields& f) {
   Weapon::Reflect(f);
   f("bulletSpeed", bulletSpeed);
   f("bullet", bullet);
+  f("muzzleScale", muzzleScale);
 }
 
 Bullet* GrenadeLauncher::ShootOne(const Ray& ray) {
@@ -114,6 +115,7 @@ void RagdollEggLauncher::Reflect(Fields& f) {
   Weapon::Reflect(f);
   f("bulletSpeed", bulletSpeed);
   f("bullet", bullet);
+  f("muzzleScale", muzzleScale);
 }
 
 void RagdollEggLauncher::Shoot(const Ray& ray) {
