@@ -216,8 +216,11 @@ void LoadSceneFile(const std::string& rel, Scene& scene) {
       roots.push_back(BuildTree(j["objects"][i], nullptr, ctx, "/objects/" + std::to_string(i), built));
     for (auto& fix : ctx.fixups) fix();
   } catch (...) {
+    // Pick the roots first: destroying a root frees its children, which follow it in `built`.
+    std::vector<GameObject*> tops;
     for (GameObject* g : built)
-      if (!g->transform().parent()) Engine::Get().DestroyNow(g);
+      if (!g->transform().parent()) tops.push_back(g);
+    for (GameObject* g : tops) Engine::Get().DestroyNow(g);
     throw;
   }
   for (GameObject* g : built) g->building = false;

@@ -252,13 +252,28 @@ int Physics::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, flo
 bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
                          RaycastHit& hit, int layerMask, QueryTriggers q) {
   btSphereShape shape(std::max(radius, 1e-4f));
-  SweepCollector cb;
-  cb.mask = layerMask;
-  cb.triggers = HitTriggers(q);
-  cb.all = false;
-  if (!Sweep(shape, glm::quat(1, 0, 0, 0), origin, direction, maxDistance, cb) || !cb.found) return false;
-  hit = cb.best;
-  return true;
+  float len = glm::length(direction);
+  if (len < 1e-9f || !(maxDistance > 0.f)) return false;
+  glm::vec3 dir = direction / len;
+  float total = std::isfinite(maxDistance) ? maxDistance : 1e6f;
+  // A triangle mesh answers a sweep with every triangle inside the sweep's bounding box, so one
+  // long diagonal sweep tests most of a room's triangles. Sweeping in short legs, nearest first,
+  // keeps each box small; the first leg that hits holds the nearest hit.
+  constexpr float kLeg = 2.f;
+  for (float start = 0.f; start < total; start += kLeg) {
+    SweepCollector cb;
+    cb.mask = layerMask;
+    cb.triggers = HitTriggers(q);
+    cb.all = false;
+    float leg = std::min(kLeg, total - start);
+    if (!Sweep(shape, glm::quat(1, 0, 0, 0), origin + dir * start, dir, leg, cb)) return false;
+    if (cb.found) {
+      hit = cb.best;
+      hit.distance += start;
+      return true;
+    }
+  }
+  return false;
 }
 
 int Physics::BoxCastAll(const glm::vec3& center, const glm::vec3& halfExtents, const glm::vec3& direction,

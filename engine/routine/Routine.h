@@ -6,6 +6,9 @@
 //   }
 //   component->StartRoutine(Blink(light));
 //
+// GCC 12 destroys a capturing lambda written inside a co_await expression twice; bind such a wait
+// to a named local first:  auto ready = WaitUntil([ref] { return !ref; }); co_await ready;
+//
 // A routine dies without resuming when its component is destroyed or disabled, when its object
 // is deactivated or when its handle is stopped. An exception thrown inside ends that routine
 // only and is logged with the owner's name.

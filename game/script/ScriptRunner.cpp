@@ -23,6 +23,7 @@
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
 #include "game/voxel/VoxelObject.h"
+#include "game/voxel/VoxelPool.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponControl.h"
 #include "game/weapons/WeaponDefine.h"
@@ -331,9 +332,13 @@ std::string ScriptRunner::Dump() const {
   d["wallet"] = {{"Coin", wallet ? PlayerGlobalInfo::GetCurrency(Currency::Coin) : 0},
                  {"Gem", wallet ? PlayerGlobalInfo::GetCurrency(Currency::Gem) : 0}};
   // Loose cubes: the physical cubes knocked out of the models that are in play now.
+  // The pool's cubes in flight, plus the short-lived cubes a room without a pool makes directly.
   int loose = 0;
+  for (const Ref<VoxelPooledObject>& c : VoxelPool::Queue())
+    if (c && c->gameObject().activeInHierarchy()) ++loose;
   engine_.activeScene().ForEach([&](GameObject& g) {
-    if (g.name == "VoxelCube" && g.activeInHierarchy() && !g.IsDestroying()) ++loose;
+    if (g.name == "VoxelCube" && !g.GetComponent<VoxelPooledObject>() && g.activeInHierarchy() && !g.IsDestroying())
+      ++loose;
   });
   d["looseCubesActive"] = loose;
   d["analyticsEvents"] = ServiceManager::EventsWritten();

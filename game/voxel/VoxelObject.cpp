@@ -231,8 +231,17 @@ void VoxelObject::ForceJobDispose() {
 }
 
 void VoxelObject::StartRebuild() {
-  recalculationI = StartRoutine(CreateVoxelMesh(false));
+  recalculationI = recalculationI.IsRunning() ? StartRoutine(RebuildAfter(recalculationI))
+                                              : StartRoutine(CreateVoxelMesh(false));
   ++rebuildCount;
+}
+
+// One rebuild at a time: the builders are per object, so a new rebuild waits for the running one.
+Routine VoxelObject::RebuildAfter(RoutineHandle previous) {
+  // A named awaitable: this compiler destroys a capturing temporary inside co_await twice.
+  Wait done = WaitWhile([previous] { return previous.IsRunning(); });
+  co_await done;
+  co_await CreateVoxelMesh(false);
 }
 
 void VoxelObject::SendAnalytics(const std::string& name, const std::string& message) {
@@ -286,15 +295,14 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       }
     } else {
       safeBuilder = std::make_unique<MeshBuilderParallel>();
+      MeshBuilderParallel* mine = safeBuilder.get();
       safeBuilder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
-      for (int frames = 0; frames < loadingTime && safeBuilder && !safeBuilder->IsCompleted(); ++frames)
+      for (int frames = 0; frames < loadingTime && safeBuilder.get() == mine && !mine->IsCompleted(); ++frames)
         co_await NextFrame();
-      std::optional<VoxelMesh> built;
-      if (safeBuilder) {
-        built = safeBuilder->GetVoxelObject(use32BitInt);
-        safeBuilder->Dispose();
-        safeBuilder.reset();
-      }
+      if (safeBuilder.get() != mine) co_return;  // released from outside: the object is going away
+      std::optional<VoxelMesh> built = safeBuilder->GetVoxelObject(use32BitInt);
+      safeBuilder->Dispose();
+      safeBuilder.reset();
       if (built) mesh = ToMesh(std::move(*built));
       if (!mesh) {
         FullDestroy();
@@ -314,9 +322,10 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       Log::Error("Build Mesh exception");
       co_return;
     }
-    for (int frames = 0; frames < loadingTime && parallelBuilder && !parallelBuilder->IsCompleted(); ++frames)
+    MeshBuilderParallel* mine = parallelBuilder.get();
+    for (int frames = 0; frames < loadingTime && parallelBuilder.get() == mine && !mine->IsCompleted(); ++frames)
       co_await NextFrame();
-    if (!parallelBuilder) {
+    if (parallelBuilder.get() != mine) {
       SendAnalytics("Build_Mesh_exception");
       Log::Error("Build Mesh exception");
       co_return;
@@ -461,6 +470,9 @@ void VoxelObject::CheckBreakPoint() {
 
 Routine VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::vec3 normal, int impactSize,
                                        bool isChaos, float strengh, bool isLocalPoint) {
+  // An object that never got a grid (no model) has nothing to lose: without this it would fall
+  // under the remaining-voxel threshold at once and vanish.
+  if (data.Blocks.empty()) co_return;
   if (impactSizeScale > 3.f) {
     Log::Error("Impact size scale is too high at " + gameObject().name);
     FullDestroy(normal * relativeVel);
@@ -536,8 +548,10 @@ Routine VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::
     co_return;
   }
   if (recalculationI.IsRunning()) {
+    // A named awaitable: this compiler destroys a capturing temporary inside co_await twice.
     RoutineHandle running = recalculationI;
-    co_await WaitWhile([running] { return running.IsRunning(); });
+    Wait untilBuilt = WaitWhile([running] { return running.IsRunning(); });
+    co_await untilBuilt;
   }
   StartRebuild();
   --destructionCount;
@@ -547,7 +561,7 @@ void VoxelObject::OnGotExplosion(int baseStrength, float sqrRadius, const glm::v
   try {
     glm::vec3 point = mainCollider && mainCollider->registered ? mainCollider->ClosestPointOnBounds(from)
                                                                 : (from + transform().position()) * 0.5f;
-    if (!destructible) return;
+    if (!destructible || data.Blocks.empty()) return;
     glm::vec3 d = from - point;
     float dist = glm::length(d);
     const int remaining = initialVoxelCount - destroyCount;
@@ -672,7 +686,9 @@ Routine WarmUpObject::Run() {
     Log::Warning("WarmUpObject on ", gameObject().name, " has no VoxelObject next to it");
     co_return;
   }
-  co_await WaitUntil([vo] { return !vo || vo->ReadyToWarmup(); });
+  // A named awaitable: this compiler destroys a capturing temporary inside co_await twice.
+  Wait ready = WaitUntil([vo] { return !vo || vo->ReadyToWarmup(); });
+  co_await ready;
   if (vo) vo->WarmUp();
   Destroy(this);
 }

@@ -212,6 +212,7 @@ class VoxelObject : public Component, public IDestroyAble {
   glm::vec3 CellToWorld(glm::ivec3 cell) const;
 
  private:
+  Routine RebuildAfter(RoutineHandle previous);
   void SendAnalytics(const std::string& name, const std::string& message = {});
   void ThrowCube(const ThrownCube& c);
   void ReportBroken(int count, const glm::vec3& point);

@@ -63,7 +63,7 @@ void WeaponPickStrip::Start() {
     lrt->anchorMax = {1.f, 1.f};
     lrt->sizeDelta = {-10.f, -8.f};
     auto* text = label->AddComponent<ui::Text>();
-    text->text = (i < 9 ? std::to_string(i + 1) + " " : std::string()) + w->icon + " " + w->name +
+    text->text = (i < 9 ? std::to_string(i + 1) + " " : std::string()) + w->name +
                  (w->IsUnlocked() ? "" : " (ad)");
     text->fontSize = 26.f;
     text->alignment = ui::TextAnchor::MiddleCenter;

@@ -147,6 +147,12 @@ TEST_F(AssetsTest, BrokenSceneNamesPointerAndLeavesNothingBehind) {
   Write("s2.json", R"({"type": "Scene", "objects": [{"name": "A", "components": [{"type": "Holder", "target": "ghost"}]}]})");
   err = ErrorOf([&] { LoadSceneFile("s2.json", engine.activeScene()); });
   EXPECT_NE(err.find("/objects/0/components/0/target: no object with id \"ghost\""), std::string::npos) << err;
+  // A failure after objects with children: the half-built trees go without touching freed children.
+  Write("s3.json", R"({"type": "Scene", "objects": [{"name": "P", "children": [{"name": "C1"}, {"name": "C2"}]},
+      {"name": "Q", "components": [{"type": "NoSuchComponent"}]}]})");
+  err = ErrorOf([&] { LoadSceneFile("s3.json", engine.activeScene()); });
+  EXPECT_NE(err.find("s3.json: /objects/1/components/0"), std::string::npos) << err;
+  EXPECT_EQ(engine.activeScene().objectCount(), 0u);
 }
 
 TEST_F(AssetsTest, TemplatesInstantiateWithOverridesAndLiveObjectsCopy) {

@@ -341,7 +341,8 @@ TEST_F(SettingsTest, LayerMasksComeFromThePhysicsLayerNames) {
   GlobalData* gd = MakeGlobalData();
   ASSERT_NE(gd, nullptr);
   EXPECT_EQ(GlobalData::Instance(), gd);
-  EXPECT_EQ(gd->destructLayer, 1 << LayerMask::NameToLayer("Destruct"));
+  // Static models sit on RigidWithNonDestruct and concave models' meshes on JustDestruct.
+  EXPECT_EQ(gd->destructLayer, LayerMask::GetMask({"Destruct", "JustDestruct", "RigidWithNonDestruct"}));
   EXPECT_EQ(gd->rigidWithNonDestructLayer, 1 << LayerMask::NameToLayer("RigidWithNonDestruct"));
   EXPECT_EQ(gd->convexBoxLayer, 1 << LayerMask::NameToLayer("ConvexBox"));
   EXPECT_EQ(gd->justDestruct, 1 << LayerMask::NameToLayer("JustDestruct"));

@@ -8,7 +8,9 @@
 #include "VoxelObjectFixture.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/assets/SceneLoader.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Effects.h"
 
 using namespace rb;
 using rbtest::BakedBox;
@@ -83,6 +85,35 @@ TEST_F(VoxelObjectTest, ShotRemovesTheSphereAndThrowsItsCubes) {
   Frames(3);
   EXPECT_EQ(destructions, 1);
   EXPECT_EQ(vo->destructionCount, 0);
+}
+
+TEST_F(VoxelObjectTest, AfterTheHitParticlePercentageAndPhysics) {
+  auto fx = std::make_shared<Template>();
+  fx->objectJson = R"({"name": "hitfx", "components": [{"type": "ParticleSystem"}]})";
+  VoxelObject* vo = Make(BakedBox({20, 20, 20}, nullptr, {51, 102, 204, 255}), [&](VoxelObject& v) {
+    v.destructible = true;
+    v.particle.ptr = fx;
+    v.destroyDestructionPercentage = true;
+    v.destructionGS.physicsOnCollision = true;
+  });
+  float reported = -1.f;
+  int plain = 0;
+  vo->onDestructionPercentage.Add([&](glm::vec3, float, float p) { reported = p; });
+  vo->onDestruction.Add([&](glm::vec3, float) { ++plain; });
+  vo->OnGotShot(2.f, CellWorld(10, 10, 10), {0, 0, 1}, 3);
+  Frames(1);  // the hit waits a frame before its effects
+  EXPECT_NEAR(reported, 93.f / 8000.f, 1e-6f);
+  EXPECT_EQ(plain, 0);
+  GameObject* spawned = engine.Find("hitfx");
+  ASSERT_NE(spawned, nullptr);
+  glm::vec4 c = spawned->GetComponent<ParticleSystem>()->startColor;
+  EXPECT_NEAR(c.r, 0.2f, 1e-6f);
+  EXPECT_NEAR(c.b, 0.8f, 1e-6f);
+  EXPECT_TRUE(vo->activeRb);
+  auto* rb = vo->VoxelModel()->GetComponent<Rigidbody>();
+  ASSERT_NE(rb, nullptr);
+  EXPECT_FLOAT_EQ(rb->mass(), vo->totalMass);
+  EXPECT_TRUE(vo->mainCollider->convex());
 }
 
 TEST_F(VoxelObjectTest, DestructScaleTwoThrowsOneCubePerBlock) {

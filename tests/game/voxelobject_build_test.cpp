@@ -155,9 +155,13 @@ TEST_F(VoxelObjectTest, NotBuildOnStartStillListensAndMissingModelLogs) {
   EXPECT_EQ(seen.size(), 2u);
   // The unbuilt object ignores hits: its grid is empty.
   empty->destructible = true;
+  Ref<GameObject> emptyObj = g2;
   empty->OnGotShot(10.f, {0, 0, 0}, {0, 0, 1}, 3);
+  empty->OnGotExplosion(10, 100.f, {0, 0, 0});
   Frames(2);
+  ASSERT_TRUE(emptyObj);
   EXPECT_EQ(empty->destroyCount, 0);
+  EXPECT_FALSE(empty->isDestroyed);
   Destroy(g);
   Destroy(g2);
   Frames(1);
@@ -204,6 +208,32 @@ TEST_F(VoxelObjectTest, LoadingTimeBoundsTheWaitForTheJob) {
     EXPECT_FALSE(vo->recalculationI.IsRunning());
     EXPECT_NE(Positions(*vo).size(), before);
     Destroy(&vo->gameObject());
+    Frames(1);
+  }
+}
+
+TEST_F(VoxelObjectTest, ARebuildStartedDuringAnotherWaitsForIt) {
+  for (GenerationType type : {GenerationType::Safe, GenerationType::Fast}) {
+    SCOPED_TRACE(int(type));
+    VoxelObject* vo = Make(BakedBox({40, 40, 40}), [&](VoxelObject& v) {
+      v.generationType = type;
+      v.loadingTime = 5;
+    });
+    Ref<GameObject> obj = &vo->gameObject();
+    vo->data.Blocks[0].SetActive(false);
+    vo->StartRebuild();
+    Frames(1);  // the first job is in flight (or done and waiting to be collected)
+    vo->data.Blocks[1].SetActive(false);
+    vo->WarmUp();
+    Frames(12);
+    ASSERT_TRUE(obj);
+    EXPECT_FALSE(vo->recalculationI.IsRunning());
+    EXPECT_FALSE(vo->isDestroyed);
+    EXPECT_TRUE(analytics.empty());
+    EXPECT_EQ(vo->parallelBuilder, nullptr);
+    EXPECT_EQ(vo->safeBuilder, nullptr);
+    EXPECT_NE(vo->currentMesh, nullptr);
+    Destroy(obj.Get());
     Frames(1);
   }
 }

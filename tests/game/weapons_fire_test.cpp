@@ -6,6 +6,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/gameflow/GameplayScene.h"
 #include "game/weapons/TouchZone.h"
 #include "game/weapons/Weapon.h"
 #include "tests/game/WeaponFixture.h"
@@ -140,6 +141,20 @@ TEST_F(FireControl, ViewModeIgnoresTapsAndHoldsButNotRelease) {
   EXPECT_EQ(gun.holds, 0);
   Touch(rb::InputEvent::Type::TouchUp, centre);
   Step();
+  EXPECT_EQ(gun.releases, 1);
+}
+
+TEST_F(FireControl, EnteringViewModeLetsGoOfAHeldWeapon) {
+  control->SetWeapon(&gun);
+  Touch(rb::InputEvent::Type::TouchDown, centre);
+  Step(2);
+  rb::GameplayScene::OnViewModeChanged.Raise(true);
+  EXPECT_EQ(gun.releases, 1);
+  EXPECT_FALSE(zone->isHolding);
+  int holds = gun.holds;
+  Step(2);
+  EXPECT_EQ(gun.holds, holds) << "the held finger no longer drives the weapon";
+  rb::GameplayScene::OnViewModeChanged.Raise(false);
   EXPECT_EQ(gun.releases, 1);
 }
 

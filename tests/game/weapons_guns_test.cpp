@@ -3,6 +3,7 @@
 
 #include "game/common/Pool.h"
 #include "game/weapons/bullets/RailBullet.h"
+#include "game/weapons/bullets/RealWeapon.h"
 #include "game/weapons/fx/BulletFx.h"
 #include "game/weapons/fx/LazerFx.h"
 #include "game/weapons/guns/Lazer.h"
@@ -257,6 +258,36 @@ TEST_F(Guns, PunctureBulletDamagesEachModelOnce) {
   EXPECT_EQ(Count("PunctureBullet"), 1);
   Step(45);
   EXPECT_EQ(target->collisions, 1);
+}
+
+TEST_F(Guns, ThrownProjectileLobsDamagesWhatItTouchesAndCleansUpAfterItsTimers) {
+  auto* target = Target({0, 0.5f, 5}, {4, 4, 1});
+  rb::GameObject* g = rb::CreateObject("Thrown");
+  g->layer = rb::LayerMask::NameToLayer("Bullet");
+  rb::CreateObject("Model", &g->transform());
+  g->AddComponent<rb::SphereCollider>()->SetRadius(0.2f);
+  auto* body = g->AddComponent<rb::Rigidbody>();
+  body->SetUseGravity(false);
+  auto* thrown = g->AddComponent<rb::RealWeapon>();
+  thrown->rb = body;
+  thrown->rotation = {0, 0, 30};
+  Step();
+  thrown->Init({0, 0, 0}, {0, 0, 10}, 10.f);
+  // One second of flight lifts the aim point by half a unit.
+  glm::vec3 v = body->velocity();
+  EXPECT_NEAR(glm::length(v), 10.f, 1e-3f);
+  EXPECT_NEAR(v.y / v.z, 0.05f, 1e-4f);
+  Step(3);
+  EXPECT_NE(g->transform().GetChild(0)->localRotation(), glm::quat(1, 0, 0, 0)) << "it tumbles while flying";
+  ASSERT_TRUE(WaitFor([&] { return target->collisions > 0; }, 30));
+  EXPECT_FALSE(thrown->isRotating);
+  EXPECT_TRUE(thrown->isFirstHit);
+  rb::Ref<rb::GameObject> obj(g);
+  Step(66);  // 2.2 s: the contact timer has fired
+  EXPECT_EQ(g->GetComponent<rb::RealWeapon>(), nullptr) << "the projectile's behaviour goes, the body flies on";
+  EXPECT_TRUE(obj);
+  Step(20 * 30 + 5);
+  EXPECT_FALSE(obj) << "and the object 20 s after that";
 }
 
 }  // namespace

@@ -89,3 +89,27 @@ TEST(RubbleVox, BadInputFails) {
     EXPECT_NE(r.err.find(c.errorMentions), std::string::npos) << c.args << ": " << r.err;
   }
 }
+
+TEST(RubbleVox, QueryCountsCellsAndCubes) {
+  // NumberCube is a solid 40^3 model.
+  struct Case {
+    std::string args, out;
+  };
+  for (const Case& c : std::vector<Case>{{"--at 20 20 20 --radius 3", "cells 93 cubes 93\n"},
+                                          {"--at 20 20 20 --radius 3 --destruct-scale 2", "cells 32 cubes 4\n"},
+                                          {"--radius 3 --at 19.6 20.4 20.5", "cells 93 cubes 93\n"},  // rounds to 20
+                                          {"--at 0 0 0 --radius 2", "cells 8 cubes 8\n"},            // a corner
+                                          {"--at 20 20 20 --radius 0", "cells 0 cubes 0\n"}}) {
+    SCOPED_TRACE(c.args);
+    Result r = RunVox("query " + Vox("NumberCube.vox") + " " + c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  for (const char* bad : {"--at 1 2 --radius 3", "--at 1 2 3", "--at 1 2 3 --radius 3 --destruct-scale 0",
+                          "--at x 2 3 --radius 3"}) {
+    SCOPED_TRACE(bad);
+    Result r = RunVox(std::string("query ") + Vox("NumberCube.vox") + " " + bad);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("usage"), std::string::npos);
+  }
+}

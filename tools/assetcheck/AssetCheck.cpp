@@ -18,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
+#include "game/script/ScriptRunner.h"
 #include "game/voxel/VoxReader.h"
 #include "tools/modelgen/ModelGen.h"
 
@@ -315,6 +316,12 @@ void CheckJson(const std::string& rel, const Options& options, std::vector<Probl
   }
   if (rel == "scenes/build.json") {
     CheckBuildList(rel, j, out);
+  } else if (rel.rfind("scripts/", 0) == 0) {
+    try {  // scripted sessions
+      Script::Parse(text, rel);
+    } catch (const AssetError& e) {
+      out.push_back(FromError(rel, e));
+    }
   } else if (IsIndex(j)) {
     CheckIndex(rel, j, out);
   } else {

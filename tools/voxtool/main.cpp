@@ -3,7 +3,9 @@
 //   rubble-vox mesh FILE.vox [--model I]
 //   rubble-vox bake FILE.vox OUT.rbm [--model I]
 //   rubble-vox check FILE.rbm
+//   rubble-vox query FILE.vox --at X Y Z --radius R [--destruct-scale S] [--model I]
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -12,6 +14,8 @@
 #include "game/voxel/VoxReader.h"
 #include "game/voxel/VoxelBakedData.h"
 #include "game/voxel/VoxelMesher.h"
+#include "game/voxel/VoxelObject.h"
+#include "engine/core/Math.h"
 
 using namespace rb;
 
@@ -22,21 +26,53 @@ int Usage() {
                "usage: rubble-vox info FILE.vox\n"
                "       rubble-vox mesh FILE.vox [--model I]\n"
                "       rubble-vox bake FILE.vox OUT [--model I]\n"
-               "       rubble-vox check FILE\n");
+               "       rubble-vox check FILE\n"
+               "       rubble-vox query FILE.vox --at X Y Z --radius R [--destruct-scale S] [--model I]\n");
   return 2;
 }
 
-// Positional arguments plus an optional --model I anywhere after the command.
-bool SplitArgs(int argc, char** argv, std::vector<std::string>& pos, int& model) {
+struct QueryArgs {
+  bool hasAt = false, hasRadius = false;
+  double at[3] = {0, 0, 0};
+  long radius = 0;
+  long destructScale = 1;
+};
+
+bool ParseLong(const char* s, long lo, long hi, long& out) {
+  char* end = nullptr;
+  long v = std::strtol(s, &end, 10);
+  if (!end || end == s || *end || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool ParseCoord(const char* s, double& out) {
+  char* end = nullptr;
+  double v = std::strtod(s, &end);
+  if (!end || end == s || *end || !std::isfinite(v) || std::fabs(v) > 1e6) return false;
+  out = v;
+  return true;
+}
+
+// Positional arguments plus options anywhere after the command.
+bool SplitArgs(int argc, char** argv, std::vector<std::string>& pos, int& model, QueryArgs& q) {
   model = 0;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--model") {
-      if (i + 1 >= argc) return false;
-      char* end = nullptr;
-      long v = std::strtol(argv[++i], &end, 10);
-      if (!end || *end || v < 0 || v > 1'000'000) return false;
+      long v = 0;
+      if (i + 1 >= argc || !ParseLong(argv[++i], 0, 1'000'000, v)) return false;
       model = int(v);
+    } else if (a == "--at") {
+      if (i + 3 >= argc) return false;
+      for (int k = 0; k < 3; ++k)
+        if (!ParseCoord(argv[++i], q.at[k])) return false;
+      q.hasAt = true;
+    } else if (a == "--radius") {
+      if (i + 1 >= argc || !ParseLong(argv[++i], -1'000'000, 100'000, q.radius)) return false;
+      q.hasRadius = true;
+    } else if (a == "--destruct-scale") {
+      if (i + 1 >= argc || !ParseLong(argv[++i], 1, 1'000, q.destructScale)) return false;
     } else {
       pos.push_back(a);
     }
@@ -63,7 +99,8 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1];
   std::vector<std::string> pos;
   int model = 0;
-  if (!SplitArgs(argc, argv, pos, model)) return Usage();
+  QueryArgs q;
+  if (!SplitArgs(argc, argv, pos, model, q)) return Usage();
   try {
     if (cmd == "info" && pos.size() == 1) {
       VoxFile f = ReadVoxFile(pos[0]);
@@ -86,6 +123,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "note: %s model %d needs %zu vertices; its baked mesh loads with 32-bit indices\n",
                      pos[0].c_str(), model, b.safeMesh.vertices.size());
       WriteBakedModel(pos[1], b);
+      return 0;
+    }
+    if (cmd == "query" && pos.size() == 1 && q.hasAt && q.hasRadius) {
+      VoxelData d = Convert(pos[0], model);
+      OptimizedVoxelData grid(d.Size, d.Blocks);
+      glm::ivec3 centre(RoundHalfEven(q.at[0]), RoundHalfEven(q.at[1]), RoundHalfEven(q.at[2]));
+      std::vector<int> cells;
+      CalculateVoxelsJob(grid, centre, int(q.radius), int(q.destructScale), cells);
+      std::printf("cells %zu cubes %d\n", cells.size(), CubesForList(int(cells.size()), int(q.destructScale)));
       return 0;
     }
     if (cmd == "check" && pos.size() == 1) {

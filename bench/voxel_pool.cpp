@@ -1,0 +1,101 @@
+// The loose-cube pool in a room: a physics frame with N thrown cubes piling onto the floor, with
+// the pool's minimum solver iterations against the engine default (10), plus the cost of a
+// request and of gathering the instanced draw lists.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/assets/SceneLoader.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/common/QualitySettings.h"
+#include "game/voxel/VoxelPool.h"
+
+using namespace rb;
+
+namespace {
+
+struct Room {
+  Engine engine;
+  VoxelPool* pool = nullptr;
+
+  explicit Room(int cubes, int solverIterations) {
+    engine.AddModule<PhysicsWorld>();
+    Random::Seed(1);
+    GameObject* floor = CreateObject("floor");
+    floor->transform().SetPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->SetSize({60, 1, 60});
+    QualitySettings::VoxelPoolSize = cubes;
+    pool = Instantiate("templates/voxel_pool.json", glm::vec3(0.f), glm::quat(1.f, 0.f, 0.f, 0.f))
+               ->GetComponent<VoxelPool>();
+    engine.RunFrames(1, 0.02f);
+    for (int i = 0; i < cubes; ++i) {
+      VoxelPooledObject* c = VoxelPool::Get();
+      glm::vec3 p(Random::Range(-6.f, 6.f), Random::Range(0.5f, 8.f), Random::Range(-6.f, 6.f));
+      c->Throw(p, 0.25f, Random::InsideUnitSphere() * 4.f, nullptr);
+      c->Body()->SetSolverIterations(solverIterations);
+    }
+    engine.RunFrames(10, 0.02f);  // cubes in flight and landing
+  }
+};
+
+void PhysicsFrames(benchmark::State& st, int iterations) {
+  Room room(static_cast<int>(st.range(0)), iterations);
+  for (auto _ : st) {
+    VoxelPool::UpdateGravity();
+    room.engine.RunFrames(1, 0.02f);  // one physics step, then the draw lists
+  }
+  st.counters["drawn"] = room.pool->drawnCubes;
+}
+void BM_PoolFrameMinSolver(benchmark::State& st) { PhysicsFrames(st, 1); }
+void BM_PoolFrameDefaultSolver(benchmark::State& st) { PhysicsFrames(st, 10); }
+
+void BM_Get(benchmark::State& st) {
+  Room room(1000, 1);
+  for (auto _ : st) benchmark::DoNotOptimize(VoxelPool::Get());
+}
+
+void BM_GatherDrawLists(benchmark::State& st) {
+  Room room(static_cast<int>(st.range(0)), 1);
+  for (auto _ : st) {
+    room.pool->LateUpdate();
+    benchmark::DoNotOptimize(room.pool->drawnCubes);
+  }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+BENCHMARK(BM_PoolFrameMinSolver)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoolFrameDefaultSolver)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Get)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_GatherDrawLists)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nratios (default solver / pool's minimum solver, per physics frame):\n");
+  for (int n : {250, 1000}) {
+    double def = reporter.times["BM_PoolFrameDefaultSolver/" + std::to_string(n)];
+    double min = reporter.times["BM_PoolFrameMinSolver/" + std::to_string(n)];
+    if (def > 0 && min > 0) std::printf("  %4d cubes: %.2fx\n", n, def / min);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The ring of loose physical cubes that knocked-out voxels become. Cubes are made when the pool
+// starts (and when the quality settings grow it), never during play: every request takes the
+// oldest cube of the ring, wherever it is, and moves it to the back. The ring is shared by the
+// whole program (one pool per room). Cubes are drawn in a few instanced draw calls by the pool
+// object, each with its material's colour.
+//
+// A pool size below 1 is raised to 1 (with a warning): a room with a pool always has a cube to
+// give. With no pool in the scene, Get() returns null.
+#include <deque>
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "engine/assets/Asset.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/routine/Routine.h"
+
+namespace rb {
+
+class CubeInstanceRenderer;
+class Material;
+class Rigidbody;
+class Template;
+
+class VoxelPooledObject : public Component {
+ public:
+  // Extra downward pull for falling cubes (mass-independent acceleration).
+  static inline const glm::vec3 DOWN{0.f, -105.f, 0.f};
+
+  void Reflect(Fields& f) override;
+
+  Ref<Rigidbody> body;                 // authored ("self"); found on the object when unset
+  std::shared_ptr<Material> material;  // look of this cube; null draws white
+  bool castShadows = true;
+
+  Rigidbody* Body();
+  // Makes the cube fly: activates it, sets scale, place (no rotation), velocity and material.
+  void Throw(const glm::vec3& position, float size, const glm::vec3& velocity, std::shared_ptr<Material> mat);
+  // Deactivates the cube after `seconds` of game time unless it is thrown again first.
+  void VanishAfter(float seconds);
+
+ private:
+  Routine Vanish(float seconds);
+  RoutineHandle vanish_;
+};
+
+class VoxelPool : public Component {
+ public:
+  void Reflect(Fields& f) override;
+  void Start() override;
+  void LateUpdate() override;
+  void OnDestroy() override;
+
+  AssetRef<Template> voxelObject;  // the cube that is copied
+  int poolSize = 250;
+  bool voxelShadowEnable = true;
+
+  // The oldest cube, moved to the back of the ring; null when the ring is empty.
+  static VoxelPooledObject* Get();
+  // Deactivates the cube, gives its body the minimum solver iterations and queues it.
+  static void Return(VoxelPooledObject* cube);
+  // Falling cubes (vertical speed below -0.4) get DOWN as an acceleration for the next step.
+  static void UpdateGravity();
+  static std::size_t Count() { return pool_.size(); }
+  // Front to back, for inspection.
+  static const std::deque<Ref<VoxelPooledObject>>& Queue() { return pool_; }
+
+  // Follows the quality settings: pool size and cube shadows.
+  void OnSettingUpdate();
+
+  // Draw calls' worth of cubes last frame (opaque and glass, with and without shadows).
+  int drawnCubes = 0;
+
+ private:
+  VoxelPooledObject* MakeCube();
+  void ApplyShadows();
+  static int ClampSize(int n);
+
+  static inline std::deque<Ref<VoxelPooledObject>> pool_;
+  static inline std::shared_ptr<Template> template_;
+  static inline VoxelPool* active_ = nullptr;
+
+  CubeInstanceRenderer* batches_[4] = {};  // [glass][shadows]
+};
+
+}  // namespace rb

@@ -1,0 +1,29 @@
+#pragma once
+// Cutting off the pieces of a model that lost contact with its main body, and recolouring.
+// These run on a VoxelObject; the model reaches them through VoxelObjectHooks (installed by
+// VoxelFx::Install, which the game library does at start-up).
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/routine/Routine.h"
+
+namespace rb {
+
+class VoxelObject;
+
+struct VoxelSeparation {
+  // Restarts the separation routine of the model (one at a time).
+  static void CheckSeprate(VoxelObject& vo);
+  // Flood fill over the active cells, cut-off cells to cubes, then a rebuild when any were cut.
+  static Routine RemoveSepratedVoxel(VoxelObject* vo);
+  // Empties the given cells (colour kept) and throws one cube per s x s x s block corner.
+  static void ReplaceByVoxel(VoxelObject& vo, const std::vector<glm::ivec3>& points);
+};
+
+struct VoxelFx {
+  // Connects the separation, break-point, support-link hooks of VoxelObject (idempotent).
+  static void Install();
+};
+
+}  // namespace rb

@@ -1,0 +1,77 @@
+// The weapon catalogue: groups in order, lookups by name and by (group, index), and a broken
+// entry named by file and place.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetError.h"
+#include "game/weapons/WeaponDefine.h"
+#include "tests/TestData.h"
+
+namespace {
+
+using namespace rb;
+
+class Catalogue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = rbtest::ScratchDir("weapon-catalogue");
+    AssetDatabase::SetRoots({dir});
+    AssetDatabase::Clear();
+    Write("w/a.json", R"({"type": "LooksLikeRealGun", "name": "A"})");
+    Write("w/b.json", R"({"type": "ShortGun", "name": "B", "bulletCount": 3})");
+    Write("w/c.json", R"({"type": "Lazer", "name": "C"})");
+  }
+  void TearDown() override {
+    AssetDatabase::Clear();
+    AssetDatabase::SetRoots({RUBBLE_GEN_ASSET_DIR, RUBBLE_ASSET_DIR});
+  }
+  void Write(const std::string& rel, const std::string& text) {
+    auto p = std::filesystem::path(dir) / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+  std::string dir;
+};
+
+TEST_F(Catalogue, GroupsKeepTheirOrderAndWeaponsAreFoundByNameOrPlace) {
+  Write("def.json", R"({"type": "WeaponDefine", "weaponMap": {"data": [
+      {"Key": "zeta", "Value": ["w/b.json", "w/a.json"]}, {"Key": "alpha", "Value": ["w/c.json"]}]}})");
+  auto def = AssetDatabase::Load<WeaponDefine>("def.json");
+  ASSERT_EQ(def->GroupCount(), 2);
+  EXPECT_EQ(def->Get(0, 1)->name, "A") << "authored order, not key order";
+  EXPECT_EQ(def->Get(1, 0)->name, "C");
+  EXPECT_EQ(def->Get(1, 1), nullptr);
+  EXPECT_EQ(def->Get(2, 0), nullptr);
+  EXPECT_EQ(def->Get(-1, 0), nullptr);
+  int g = -1, i = -1;
+  EXPECT_EQ(def->Find("B", &g, &i), def->Get(0, 0));
+  EXPECT_EQ(g, 0);
+  EXPECT_EQ(i, 0);
+  EXPECT_EQ(def->Find("nope"), nullptr);
+  EXPECT_STREQ(def->Get(0, 0)->TypeName(), "ShortGun");
+}
+
+TEST_F(Catalogue, BrokenEntriesNameTheFileAndPlace) {
+  struct Case {
+    const char* entries;
+    const char* where;
+  };
+  for (Case c : {Case{R"(["w/a.json", null])", "def.json: /weaponMap/data/0/Value/1: empty weapon entry"},
+                 Case{R"(["w/a.json", "w/missing.json"])", "/weaponMap/data/0/Value/1"},
+                 Case{R"(["def.json"])", "def.json: asset refers to itself"}}) {
+    AssetDatabase::Clear();
+    Write("def.json", std::string(R"({"type": "WeaponDefine", "weaponMap": {"data": [{"Key": "g", "Value": )") +
+                          c.entries + "}]}}");
+    try {
+      AssetDatabase::Load<WeaponDefine>("def.json");
+      ADD_FAILURE() << "loaded " << c.entries;
+    } catch (const AssetError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
