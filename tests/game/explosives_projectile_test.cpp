@@ -6,6 +6,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Joint.h"
 #include "game/weapons/WeaponDefine.h"
 #include "game/weapons/bullets/BouncingBomb.h"
 #include "game/weapons/bullets/FlyingBombs.h"
@@ -195,6 +196,63 @@ TEST_F(ProjectileTest, NeutronStarFieldPullsCloseBodiesAndPushesFarOnes) {
   glm::vec3 far = NeutronStar::FieldAcceleration({0, 0, 0}, {3, 0, 0}, 500.f);
   EXPECT_NEAR(close.x, 500.f * (-1.f + 0.5f), 1e-3f);  // toward the star
   EXPECT_NEAR(far.x, 500.f * (-1.f + 3.f), 1e-3f);     // away from it
+}
+
+TEST_F(ProjectileTest, NukeGrowsFallsInTheFlightTimeAndShakesTheCamera) {
+  GameObject* g = CreateObject("nuke");
+  auto* nuke = g->AddComponent<Nuke>();
+  glm::vec3 cam0 = camera->transform().position();
+  nuke->Init({0, 70, 0}, {0, 0, 0}, 100.f);  // 0.7 s
+  EXPECT_EQ(g->transform().localScale(), glm::vec3(0.f));
+  Frames(13);  // 0.26 s
+  EXPECT_GT(g->transform().localScale().x, 0.3f);
+  EXPECT_LT(g->transform().localScale().x, 0.8f);
+  EXPECT_GT(g->transform().position().y, 70.f * 0.8f);  // in-sine: slow at first
+  EXPECT_GT(glm::distance(camera->transform().position(), cam0), 0.f);
+  Frames(23);  // 0.7 s: arrived
+  EXPECT_FALSE(g->activeSelf());
+  EXPECT_NEAR(g->transform().position().y, 0.f, 1e-3f);
+  Frames(30);  // the hard shake of 0.5 s is over
+  EXPECT_NEAR(glm::distance(camera->transform().position(), cam0), 0.f, 1e-4f);
+}
+
+TEST_F(ProjectileTest, TimerBombSticksToItsTargetAndGoesOffAfterTwoSeconds) {
+  Rigidbody* target = Prop({0, 0, 0}, 1.f);
+  BlastRecorder* model = Target({0, 0, 3});
+  GameObject* g = CreateObject("timer");
+  g->transform().SetPosition({0, 1, 0});
+  g->AddComponent<SphereCollider>()->SetRadius(0.2f);
+  auto* body = g->AddComponent<Rigidbody>();
+  body->SetKinematic(true);
+  body->SetUseGravity(false);  // the pair stays where the model can be reached
+  auto* joint = g->AddComponent<FixedJoint>();
+  auto* bomb = g->AddComponent<TimerBomb>();
+  bomb->rb = Ref<Rigidbody>(body);
+  bomb->fixedJoint = Ref<FixedJoint>(joint);
+  Frames(1);
+  bomb->Init(target);
+  EXPECT_EQ(joint->connectedBody.Get(), target);
+  EXPECT_FALSE(body->isKinematic());
+  Frames(98);
+  EXPECT_EQ(model->explosions, 0);
+  Frames(3);
+  EXPECT_FALSE(g->activeSelf());
+  EXPECT_EQ(model->explosions, 1);
+}
+
+TEST_F(ProjectileTest, NeutronStarFieldActsOnBodiesInsideItsVolume) {
+  GameObject* g = CreateObject("star");
+  auto* trigger = g->AddComponent<SphereCollider>();
+  trigger->SetRadius(3.f);
+  trigger->SetTrigger(true);
+  g->AddComponent<Rigidbody>()->SetKinematic(true);
+  auto* star = g->AddComponent<NeutronStar>();
+  star->force = 10.f;
+  Rigidbody* inside = Prop({2, 0, 0});
+  Rigidbody* outside = Prop({8, 0, 0});
+  Frames(3);
+  EXPECT_GT(inside->velocity().x, 0.f);  // farther than 1 unit: pushed away
+  EXPECT_EQ(outside->velocity(), glm::vec3(0.f));
 }
 
 // ---- Every explosive weapon of the catalogue, shot at a model.
