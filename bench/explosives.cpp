@@ -2,7 +2,7 @@
 // spread over frames (three models per frame) so that no frame stalls; this measures the worst
 // frame's main-thread time from the launch until the room has settled, against the same frames
 // of the idle room as the baseline. Run it on two cores (taskset -c 0,1): the target is a worst
-// frame under 33 ms.
+// frame under 33 ms. RB_BENCH_TRACE=1 prints every frame over 20 ms to find where the time goes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -77,7 +77,11 @@ void GasTank::OnGotExplosion(int, float, const glm::vec3&) {
 
 void GasTank::OnGotShot(float, const glm::vec3&, const glm::vec3&, int) {
   if (exploded_) return;
-  if (AudioSource* a = audioSource.Get(); a && shotSound) a->PlayOneShot(shotSound.ptr);
+  // The tank hides as it blows, which would cut a sound played on its own source short.
+  if (shotSound) {
+    AudioSource* a = audioSource.Get();
+    AudioSource::PlayClipAtPoint(shotSound.ptr, transform().position(), a ? a->volume : 1.f);
+  }
   RealExplode();
 }
 
@@ -127,11 +131,15 @@ void TimerBomb::Reflect(Fields& f) {
 
 void TimerBomb::Init(Rigidbody* target) {
   if (target) {
-    if (FixedJoint* j = fixedJoint.Get()) {
-      j->connectedBody = Ref<Rigidbody>(target);
-      j->autoConfigureConnectedAnchor = true;
-      j->Rebuild();
+    FixedJoint* j = fixedJoint.Get();
+    if (!j) {
+      // A template without its joint still sticks.
+      j = gameObject().AddComponent<FixedJoint>();
+      fixedJoint = Ref<FixedJoint>(j);
     }
+    j->connectedBody = Ref<Rigidbody>(target);
+    j->autoConfigureConnectedAnchor = true;
+    j->Rebuild();
     if (Rigidbody* body = rb.Get()) body->SetKinematic(false);
   }
   Commons::SetTimeout(this, 2.f, [this] { Explode(); });
