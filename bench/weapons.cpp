@@ -1,7 +1,7 @@
 // Weapon costs in the weapon range room: one reference shot (sphere cast, target lookup, tracer
-// from the pool) against the bare sphere cast it starts with, and a frame of a held minigun
-// barrage (shots, tracers, voxel hits, loose cubes, mesh rebuilds) against an idle frame of the
-// same room.
+// from the pool) against the bare sphere cast it starts with and a thin ray, and a frame of a
+// held full-auto barrage (shots, tracers, voxel hits, loose cubes, mesh rebuilds) against an idle
+// frame of the same room.
 #include <filesystem>
 
 #include <benchmark/benchmark.h>
@@ -24,6 +24,7 @@
 #include "game/gameflow/DestructProgress.h"
 #include "game/gameflow/RoomHooks.h"
 #include "game/services/ServiceManager.h"
+#include "game/voxel/VoxelObject.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponControl.h"
 #include "game/weapons/WeaponDefine.h"
@@ -124,12 +125,12 @@ void BM_IdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
 
-// Ten seconds of a held minigun on the sofa: a shot every other frame, each hit landing a
-// frame plus the tracer's flight later.
-void BM_MinigunBarrageFrame(benchmark::State& state) {
+// Ten seconds of a held SMG on the sofa: a shot every third frame, each hit landing a frame
+// plus the tracer's flight later and rebuilding the sofa's mesh and collider.
+void BM_FullAutoBarrageFrame(benchmark::State& state) {
   Range r;
   auto* def = rb::AssetDatabase::Load<rb::WeaponDefine>("weapons/weapon_define.json").get();
-  r.control->SetWeapon(def->Find("Minigun"));
+  r.control->SetWeapon(def->Find("SMG"));
   rb::InputEvent e;
   e.type = rb::InputEvent::Type::TouchDown;
   e.id = 1;
@@ -137,9 +138,13 @@ void BM_MinigunBarrageFrame(benchmark::State& state) {
   rb::Input::QueueEvent(e);
   for (auto _ : state) r.engine->RunFrames(1, kDt);
   state.counters["destroyedVoxels"] = rb::DestructProgress::DestroyedVoxel;
+  if (auto* v = r.engine->Find("Sofa")->GetComponent<rb::VoxelObject>()) {
+    state.counters["sofaLeft"] = v->GetVoxelCount();
+    state.counters["sofaInitial"] = v->initialVoxelCount;
+  }
 
 }
-BENCHMARK(BM_MinigunBarrageFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullAutoBarrageFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -224,8 +224,8 @@ int Overlap(btConvexShape& shape, const btTransform& pose, Collider** buf, int c
 }
 
 bool Sweep(btConvexShape& shape, const glm::quat& rot, const glm::vec3& origin, const glm::vec3& direction,
-           float maxDistance, SweepCollector& cb) {
-  World* w = Ready();
+           float maxDistance, SweepCollector& cb, bool sync = true) {
+  World* w = sync ? Ready() : CurrentWorld();
   float len = glm::length(direction);
   if (!w || len < 1e-9f || !(maxDistance > 0.f)) return false;
   glm::vec3 dir = direction / len;
@@ -310,7 +310,7 @@ bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3&
     cb.triggers = HitTriggers(q);
     cb.all = false;
     float leg = std::min(kLeg, total - start);
-    if (!Sweep(shape, glm::quat(1, 0, 0, 0), origin + dir * start, dir, leg, cb)) return false;
+    if (!Sweep(shape, glm::quat(1, 0, 0, 0), origin + dir * start, dir, leg, cb, start == 0.f)) return false;
     if (cb.found) {
       hit = cb.best;
       hit.distance += start;

@@ -345,7 +345,7 @@ std::string ScriptRunner::Dump() const {
   Weapon* current = WeaponControl::CurrentWeapon();
   d["currentWeapon"] = current ? OrderedJson(current->name) : OrderedJson(nullptr);
   OrderedJson weapons = OrderedJson::array();
-  if (WeaponDefine* def = const_cast<ScriptRunner*>(this)->Catalogue())
+  if (WeaponDefine* def = Catalogue())
     for (int g = 0; g < def->GroupCount(); ++g) {
       auto group = def->Group(g);
       for (int i = 0; i < static_cast<int>(group.size()); ++i)

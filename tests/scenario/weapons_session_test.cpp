@@ -17,6 +17,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/DataDir.h"
@@ -40,7 +41,7 @@ using namespace rb;
 // One fresh game per session: modules as the game has them, the weapon range as build index 1.
 class Session {
  public:
-  explicit Session(const std::string& name) {
+  explicit Session(const std::string& name, bool gameBuildList = false) {
     Screen::width = 1280;
     Screen::height = 720;
     SetDataDir(rbtest::ScratchDir(name));
@@ -58,7 +59,10 @@ class Session {
     engine->AddModule<Tweens>();
     engine->AddModule<Audio>(Audio::Mode::Silent);
     Physics::LoadLayers();
-    engine->scenes().SetBuildList({"scenes/menu.json", "scenes/weapon_range.json"});
+    if (gameBuildList)
+      engine->scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
+    else
+      engine->scenes().SetBuildList({"scenes/menu.json", "scenes/weapon_range.json"});
     out = rbtest::ScratchDir(name + "-out");
     runner = std::make_unique<ScriptRunner>(*engine, out);
   }
@@ -119,6 +123,28 @@ TEST(WeaponSession, TapOnAModelRemovesVoxelsAndAdvancesTheProgress) {
   EXPECT_GT(destroyed, 0);
   EXPECT_EQ(destroyed, initial - (*crate)["activeVoxels"].get<int>());
   EXPECT_GE(after["time"].get<double>(), before["time"].get<double>() + 1.5 - 1e-4);
+}
+
+// The game's own start: the menu (with the global configuration and its layer masks), then the
+// living room, where the furniture stands on the layers the voxel models put themselves on.
+TEST(WeaponSession, LivingRoomFurnitureTakesShots) {
+  Session s("session-living-room", /*gameBuildList=*/true);
+  s.Play({{"seed", 4}, {"commands", {{{"load", 0}}, {{"load", 1}}, {{"frames", 10}}, {{"weapon", "Sniper"}}}}});
+  json before = s.Dump();
+  const json* sofa = Session::Model(before, "Sofa");
+  ASSERT_NE(sofa, nullptr);
+  int initial = (*sofa)["activeVoxels"];
+  GameObject* g = s.engine->Find("Sofa");
+  ASSERT_NE(g, nullptr);
+  glm::vec3 centre = g->transform().position();
+  if (auto* c = g->GetComponentInChildren<Collider>()) centre = c->bounds().center;
+  glm::vec3 p = Camera::main()->WorldToScreenPoint(centre);
+  s.Play({{"seed", 4}, {"commands", {{{"tap", {p.x / Screen::width, p.y / Screen::height}}}, {{"wait", 1.0}}}}});
+  json after = s.Dump();
+  sofa = Session::Model(after, "Sofa");
+  ASSERT_NE(sofa, nullptr);
+  EXPECT_LT((*sofa)["activeVoxels"].get<int>(), initial);
+  EXPECT_GT(after["destructProgress"]["destroyed"].get<int>(), 0);
 }
 
 TEST(WeaponSession, LockedWeaponAsksForARewardedAd) {
