@@ -25,7 +25,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "game/common/QualitySettings.h"
-#include "game/gameflow/DestructProgress.h"
 #include "game/voxel/VoxelObject.h"
 #include "game/weapons/Weapon.h"
 
@@ -48,7 +47,7 @@ struct Result {
   double worstMs = 0, meanMs = 0;
   double blastWorstMs = 0;  // while the nuke exists: its fall, its damage routine and one second after
   int models = 0, modelsHit = 0;
-  long destroyed = 0;
+  long cubesThrown = -1;  // counted only when loose cubes are off
 };
 
 struct Setup {
@@ -58,7 +57,6 @@ struct Setup {
 };
 
 bool RunRoom(const Setup& setup, Result& out, std::string& error) {
-  DestructProgress::ClearCounters();
   QualitySettings::VoxelPoolSize = setup.poolSize;
   Random::Seed(5);
   Engine engine;
@@ -100,10 +98,10 @@ bool RunRoom(const Setup& setup, Result& out, std::string& error) {
     if (getenv("RB_BENCH_TRACE") && ms > 20) std::fprintf(stderr, "frame %d: %.1f ms\n", i, ms);
   }
   out.worstMs = worst;
+  if (!setup.looseCubes) out.cubesThrown = thrown;
   out.blastWorstMs = blastWorst;
   out.meanMs = total / kBlastFrames;
   out.models = int(before.size());
-  out.destroyed = DestructProgress::DestroyedVoxel;
   out.modelsHit = 0;
   auto after = Models(engine);
   for (VoxelObject* v : after)
@@ -129,7 +127,7 @@ void BM_Room(benchmark::State& state, Setup setup) {
   state.counters["mean_ms"] = worst.meanMs;
   state.counters["models"] = worst.models;
   state.counters["models_hit"] = worst.modelsHit;
-  state.counters["voxels_destroyed"] = double(worst.destroyed);
+  if (worst.cubesThrown >= 0) state.counters["cubes_thrown"] = double(worst.cubesThrown);
 }
 
 void BM_IdleRoomFrames(benchmark::State& s) { BM_Room(s, {false, 1000, true}); }
