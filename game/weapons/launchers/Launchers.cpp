@@ -52,7 +52,6 @@ void GrenadeLauncher::Reflect(Fields& f) {
   Weapon::Reflect(f);
   f("bulletSpeed", bulletSpeed);
   f("bullet", bullet);
-  f("muzzleScale", muzzleScale);
 }
 
 Bullet* GrenadeLauncher::ShootOne(const Ray& ray) {
@@ -115,7 +114,6 @@ void RagdollEggLauncher::Reflect(Fields& f) {
   Weapon::Reflect(f);
   f("bulletSpeed", bulletSpeed);
   f("bullet", bullet);
-  f("muzzleScale", muzzleScale);
 }
 
 void RagdollEggLauncher::Shoot(const Ray& ray) {

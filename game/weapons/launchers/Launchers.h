@@ -15,13 +15,9 @@ class GrenadeLauncher : public Weapon {
  public:
   float bulletSpeed = 100.f;
   AssetRef<Template> bullet;  // any Bullet template
-  // Scales the shared muzzle offset: rooms a few metres across need the physical projectiles
-  // to leave above the floor, not two units below the camera.
-  float muzzleScale = 1.f;
 
   void Reflect(Fields& f) override;
   void Shoot(const Ray& ray) override;
-  glm::vec3 ShootLineOffset() const override { return shootLineOffset * muzzleScale; }
 
  protected:
   // One shot along the ray; the projectile, or null when the ray missed.
@@ -63,11 +59,9 @@ class RagdollEggLauncher : public Weapon {
  public:
   float bulletSpeed = 100.f;
   AssetRef<Template> bullet;
-  float muzzleScale = 1.f;  // as the grenade launcher's
 
   void Reflect(Fields& f) override;
   void Shoot(const Ray& ray) override;
-  glm::vec3 ShootLineOffset() const override { return shootLineOffset * muzzleScale; }
 };
 
 // The shot ray's hit point against the layers, within 1000 units.
