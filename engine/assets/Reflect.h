@@ -311,8 +311,10 @@ struct Serializer<Ref<T>> {
     if (!ctx) f.Fail(ptr, "object references are allowed only in scenes and templates");
     std::string id = j.get<std::string>();
     Ref<T>* target = &r;
-    ctx->fixups.push_back([ctx, id, ptr, target] {
-      GameObject* g = detail::ResolveObjectRef(*ctx, id, ptr);
+    // "self" is the object loading now; fixups run after the whole tree is built.
+    GameObject* self = ctx->self;
+    ctx->fixups.push_back([ctx, id, ptr, target, self] {
+      GameObject* g = id == "self" && self ? self : detail::ResolveObjectRef(*ctx, id, ptr);
       *target = Ref<T>(Pick(g, *ctx, ptr));
     });
   }

@@ -145,23 +145,62 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
   int total = 0;
   std::vector<Collider*> seen;
 
-  bool needsCollision(btBroadphaseProxy* p) const override { return Prefilter(p, mask); }
+  // A sphere query takes shapes whose bounds lie wholly inside the sphere without the exact
+  // test: against a large triangle mesh that test visits every triangle, which made a blast
+  // that covers a whole room cost a hundred milliseconds.
+  bool sphere = false;
+  btVector3 center{0, 0, 0};
+  btScalar radius = 0;
+
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    if (!Prefilter(p, mask)) return false;
+    if (!sphere) return true;
+    auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (!shape) return true;
+    auto* self = const_cast<OverlapCollector*>(this);
+    if (!shape->isCompound()) {
+      if (!Inside(*shape, o->getWorldTransform())) return true;
+      self->Add(World::Resolve(o, -1));
+      return false;
+    }
+    auto* compound = static_cast<const btCompoundShape*>(shape);
+    bool all = true;
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      if (Inside(*compound->getChildShape(i), o->getWorldTransform() * compound->getChildTransform(i)))
+        self->Add(World::Resolve(o, i));
+      else
+        all = false;
+    }
+    return !all;  // the children partly inside still get the exact test
+  }
+  bool Inside(const btCollisionShape& shape, const btTransform& pose) const {
+    btVector3 lo, hi;
+    shape.getAabb(pose, lo, hi);
+    // The corner farthest from the centre decides.
+    btVector3 far((center.x() - lo.x() > hi.x() - center.x()) ? lo.x() : hi.x(),
+                  (center.y() - lo.y() > hi.y() - center.y()) ? lo.y() : hi.y(),
+                  (center.z() - lo.z() > hi.z() - center.z()) ? lo.z() : hi.z());
+    return (far - center).length2() <= radius * radius;
+  }
+  void Add(Collider* c) {
+    if (!World::Accept(c, mask, triggers)) return;
+    if (std::find(seen.begin(), seen.end(), c) != seen.end()) return;
+    seen.push_back(c);
+    ++total;
+    if (count < cap) buf[count++] = c;
+  }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper* w1, int, int) override {
     if (cp.getDistance() > 0.f) return 0.f;
     const btCollisionObjectWrapper* other = w0->getCollisionObject() == probe ? w1 : w0;
-    Collider* c = World::Resolve(other->getCollisionObject(), ChildOf(other));
-    if (!World::Accept(c, mask, triggers)) return 0.f;
-    if (std::find(seen.begin(), seen.end(), c) != seen.end()) return 0.f;
-    seen.push_back(c);
-    ++total;
-    if (count < cap) buf[count++] = c;
+    Add(World::Resolve(other->getCollisionObject(), ChildOf(other)));
     return 0.f;
   }
 };
 
 int Overlap(btConvexShape& shape, const btTransform& pose, Collider** buf, int cap, int mask, QueryTriggers q,
-            int* found) {
+            int* found, const btScalar* sphereRadius = nullptr) {
   World* w = Ready();
   if (found) *found = 0;
   if (!w || cap < 0) return 0;
@@ -174,6 +213,11 @@ int Overlap(btConvexShape& shape, const btTransform& pose, Collider** buf, int c
   cb.probe = &probe;
   cb.buf = buf;
   cb.cap = buf ? cap : 0;
+  if (sphereRadius) {
+    cb.sphere = true;
+    cb.center = pose.getOrigin();
+    cb.radius = *sphereRadius;
+  }
   w->dynamics()->contactTest(&probe, cb);
   if (found) *found = cb.total;
   return cb.count;
@@ -292,8 +336,9 @@ int Physics::BoxCastAll(const glm::vec3& center, const glm::vec3& halfExtents, c
 
 int Physics::OverlapSphere(const glm::vec3& center, float radius, Collider** buf, int cap, int layerMask,
                            QueryTriggers q, int* found) {
-  btSphereShape shape(std::max(radius, 1e-4f));
-  return Overlap(shape, btTransform(btQuaternion::getIdentity(), ToBt(center)), buf, cap, layerMask, q, found);
+  btScalar r = std::max(radius, 1e-4f);
+  btSphereShape shape(r);
+  return Overlap(shape, btTransform(btQuaternion::getIdentity(), ToBt(center)), buf, cap, layerMask, q, found, &r);
 }
 
 int Physics::OverlapCapsule(const glm::vec3& p0, const glm::vec3& p1, float radius, Collider** buf, int cap,

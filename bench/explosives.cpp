@@ -1,0 +1,182 @@
+// A nuke on the full living room: every model of the room lies inside its blast. The blast is
+// spread over frames (three models per frame) so that no frame stalls; this measures the worst
+// frame's main-thread time from the launch until the room has settled, against the same frames
+// of the idle room as the baseline. Run it on two cores (taskset -c 0,1): the target is a worst
+// frame under 33 ms. RB_BENCH_TRACE=1 prints every frame over 20 ms to find where the time goes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetError.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Renderer.h"
+#include "engine/tween/Tween.h"
+#include "game/common/QualitySettings.h"
+#include "game/voxel/VoxelObject.h"
+#include "game/weapons/Weapon.h"
+
+using namespace rb;
+
+namespace {
+
+std::vector<VoxelObject*> Models(Engine& engine) {
+  std::vector<VoxelObject*> out;
+  for (GameObject* r : engine.activeScene().rootObjects()) r->GetComponentsInChildren<VoxelObject>(out);
+  return out;
+}
+
+constexpr const char* kRoom = "scenes/living_room.json";
+constexpr float kFrame = 1.f / 30.f;
+constexpr int kSettleFrames = 15;
+constexpr int kBlastFrames = 150;  // 5 s: the fall, the blast and the rebuilds after it
+
+struct Result {
+  double worstMs = 0, meanMs = 0;
+  double blastWorstMs = 0;  // while the nuke exists: its fall, its damage routine and one second after
+  int models = 0, modelsHit = 0;
+  long cubesThrown = -1;  // counted only when loose cubes are off
+};
+
+struct Setup {
+  bool fire = true;
+  int poolSize = 1000;       // the high preset's loose cubes
+  bool looseCubes = true;    // false: knocked-out voxels are counted, not thrown
+};
+
+bool RunRoom(const Setup& setup, Result& out, std::string& error) {
+  QualitySettings::VoxelPoolSize = setup.poolSize;
+  Random::Seed(5);
+  Engine engine;
+  engine.AddModule<PhysicsWorld>();
+  engine.AddModule<Tweens>();
+  engine.AddModule<Audio>(Audio::Mode::Silent);
+  engine.AddModule<NullRenderer>();
+  std::shared_ptr<Weapon> nuke;
+  try {
+    Physics::LoadLayers();
+    LoadSceneFile(kRoom, engine.activeScene());
+    nuke = AssetDatabase::Load<Weapon>("weapons/nuke.json");
+  } catch (const AssetError& e) {
+    error = e.what();
+    return false;
+  }
+  engine.RunFrames(kSettleFrames, kFrame);
+  long thrown = 0;
+  if (!setup.looseCubes) VoxelObjectHooks::throwCube = [&thrown](VoxelObject&, const ThrownCube&) { ++thrown; };
+  std::map<VoxelObject*, int> before;
+  for (VoxelObject* v : Models(engine)) before[v] = v->GetVoxelCount();
+  Ref<GameObject> bomb;
+  if (setup.fire) {
+    nuke->Shoot(Ray{{0.f, 3.f, -1.f}, glm::normalize(glm::vec3(0.f, -3.f, 1.5f))});
+    bomb = Ref<GameObject>(engine.Find("Nuke"));
+    if (!bomb) {
+      error = "the nuke was not launched";
+      return false;
+    }
+  }
+  double total = 0, worst = 0, blastWorst = 0;
+  for (int i = 0; i < kBlastFrames; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    engine.RunFrames(1, kFrame);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    total += ms;
+    worst = std::max(worst, ms);
+    if (bomb) blastWorst = std::max(blastWorst, ms);
+    if (getenv("RB_BENCH_TRACE") && ms > 20) std::fprintf(stderr, "frame %d: %.1f ms\n", i, ms);
+  }
+  out.worstMs = worst;
+  if (!setup.looseCubes) out.cubesThrown = thrown;
+  out.blastWorstMs = blastWorst;
+  out.meanMs = total / kBlastFrames;
+  out.models = int(before.size());
+  out.modelsHit = 0;
+  auto after = Models(engine);
+  for (VoxelObject* v : after)
+    if (auto it = before.find(v); it != before.end() && (v->isDestroyed || v->GetVoxelCount() < it->second)) ++out.modelsHit;
+  // Models destroyed outright are gone from the scene.
+  out.modelsHit += out.models - int(after.size());
+  return true;
+}
+
+void BM_Room(benchmark::State& state, Setup setup) {
+  Result r, worst;
+  std::string error;
+  for (auto _ : state) {
+    if (!RunRoom(setup, r, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    if (r.worstMs > worst.worstMs) worst = r;
+    state.SetIterationTime(r.worstMs / 1000.0);
+  }
+  state.counters["worst_ms"] = worst.worstMs;
+  state.counters["blast_worst_ms"] = worst.blastWorstMs;
+  state.counters["mean_ms"] = worst.meanMs;
+  state.counters["models"] = worst.models;
+  state.counters["models_hit"] = worst.modelsHit;
+  if (worst.cubesThrown >= 0) state.counters["cubes_thrown"] = double(worst.cubesThrown);
+}
+
+void BM_IdleRoomFrames(benchmark::State& s) { BM_Room(s, {false, 1000, true}); }
+void BM_NukeOnLivingRoom(benchmark::State& s) { BM_Room(s, {true, 1000, true}); }
+// The low preset's 250 loose cubes.
+void BM_NukeLowPresetPool(benchmark::State& s) { BM_Room(s, {true, 250, true}); }
+// No loose cubes at all: the blast, the damage queries and the mesh rebuilds alone.
+void BM_NukeWithoutLooseCubes(benchmark::State& s) { BM_Room(s, {true, 1000, false}); }
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (auto& r : runs)
+      if (!r.error_occurred) {
+        worst[r.benchmark_name()] = r.counters.count("worst_ms") ? double(r.counters.at("worst_ms")) : 0;
+        blast[r.benchmark_name()] = r.counters.count("blast_worst_ms") ? double(r.counters.at("blast_worst_ms")) : 0;
+      }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> worst, blast;
+};
+
+}  // namespace
+
+// The iteration time is the worst frame of that run.
+BENCHMARK(BM_IdleRoomFrames)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_NukeOnLivingRoom)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_NukeLowPresetPool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_NukeWithoutLooseCubes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+  Log::SetStderrLevel(LogLevel::Warning);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double idle = reporter.worst["BM_IdleRoomFrames/iterations:3/manual_time"];
+  double nuke = reporter.worst["BM_NukeOnLivingRoom/iterations:3/manual_time"];
+  double low = reporter.worst["BM_NukeLowPresetPool/iterations:3/manual_time"];
+  double bare = reporter.worst["BM_NukeWithoutLooseCubes/iterations:3/manual_time"];
+  if (nuke > 0) {
+    double b = reporter.blast["BM_NukeOnLivingRoom/iterations:3/manual_time"];
+    std::printf("\nnuke on the living room: worst frame while the blast runs %.1f ms = %.2f of the 33 ms budget\n", b,
+                b / 33.0);
+    std::printf("worst frame of the 5 s after the launch, debris included: %.1f ms = %.2f of the 33 ms budget", nuke, nuke / 33.0);
+    if (idle > 0) std::printf("; idle room worst frame %.1f ms (nuke / idle %.1fx)", idle, nuke / idle);
+    std::printf("\n");
+    if (low > 0) std::printf("with the low preset's 250 loose cubes: %.1f ms (%.2f of the budget)\n", low, low / 33.0);
+    if (bare > 0) std::printf("without loose cubes: %.1f ms (%.2f of the budget; nuke / bare %.1fx)\n", bare, bare / 33.0, nuke / bare);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,137 @@
+// Scripted sessions with the explosives: every launcher of the catalogue picked and fired at a
+// model of the weapon range through the touch path, until its projectile has removed voxels.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/DataDir.h"
+#include "engine/render/Camera.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/UiSystem.h"
+#include "game/common/KeyValueStore.h"
+#include "game/economy/PlayerGlobalInfo.h"
+#include "game/gameflow/DestructProgress.h"
+#include "game/script/ScriptRunner.h"
+#include "game/services/ServiceManager.h"
+#include "tests/TestData.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace rb;
+
+class ExplosivesSession {
+ public:
+  explicit ExplosivesSession(const std::string& name) {
+    Screen::width = 1280;
+    Screen::height = 720;
+    SetDataDir(rbtest::ScratchDir(name));
+    SetKeyValueStore(&store);
+    AssetDatabase::Clear();
+    ServiceManager::Reset();
+    analytics.CheckDependencies({});
+    ServiceManager::SetAnalytics(&analytics);
+    PlayerGlobalInfo::Reset();
+    DestructProgress::ClearCounters();
+    engine = std::make_unique<Engine>();
+    engine->AddModule<Input>();
+    engine->AddModule<ui::UiSystem>();
+    engine->AddModule<PhysicsWorld>();
+    engine->AddModule<Tweens>();
+    engine->AddModule<Audio>(Audio::Mode::Silent);
+    Physics::LoadLayers();
+    engine->scenes().SetBuildList({"scenes/menu.json", "scenes/weapon_range.json"});
+    runner = std::make_unique<ScriptRunner>(*engine, rbtest::ScratchDir(name + "-out"));
+  }
+  ~ExplosivesSession() {
+    runner.reset();
+    engine.reset();
+    Input::Reset();
+    ServiceManager::Reset();
+    PlayerGlobalInfo::Reset();
+    SetKeyValueStore(nullptr);
+    SetDataDir("");
+  }
+  void Play(const json& script) { runner->Run(Script::Parse(script.dump(), "explosives-script.json")); }
+  json Dump() const { return json::parse(runner->Dump()); }
+  json ScreenPoint(const glm::vec3& world) const {
+    glm::vec3 p = Camera::main()->WorldToScreenPoint(world);
+    return json::array({p.x / Screen::width, p.y / Screen::height});
+  }
+  json ScreenPointOf(const std::string& name) const {
+    GameObject* g = engine->Find(name);
+    EXPECT_NE(g, nullptr) << name;
+    return g ? ScreenPoint(g->transform().position()) : json::array({0.5, 0.5});
+  }
+
+  MemoryKeyValueStore store;
+  MemoryAnalytics analytics;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<ScriptRunner> runner;
+};
+
+struct LauncherCase {
+  const char* weapon;
+  const char* target;
+  double seconds;  // long enough for the slowest fuse
+  glm::vec3 aimOffset{0.f};  // from the target's position: lobbed grenades are aimed at its foot
+};
+
+class ExplosivesSessionTest : public ::testing::TestWithParam<LauncherCase> {};
+
+TEST_P(ExplosivesSessionTest, LauncherRemovesVoxelsFromItsTarget) {
+  const LauncherCase& c = GetParam();
+  ExplosivesSession s(std::string("explosives-") + c.weapon);
+  s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", c.weapon}}}}});
+  ASSERT_EQ(s.Dump()["currentWeapon"], c.weapon);
+  GameObject* target = s.engine->Find(c.target);
+  ASSERT_NE(target, nullptr) << c.target;
+  json aim = s.ScreenPoint(target->transform().position() + c.aimOffset);
+  s.Play({{"seed", 5}, {"commands", {{{"tap", aim}}, {{"wait", c.seconds}}}}});
+  json after = s.Dump();
+  int removed = after["destructProgress"]["destroyed"];
+  EXPECT_GT(removed, 0) << c.weapon;
+  for (auto& o : after["voxelObjects"]) {
+    if (o["name"] != c.target) continue;
+    EXPECT_LT(o["activeVoxels"].get<int>(), o["initialVoxelCount"].get<int>()) << c.weapon << " at " << c.target;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, ExplosivesSessionTest,
+    // The lobbed Frag and Ducky Bomb are left out here: the range's models do not stop dynamic
+    // bodies yet, so their fused blasts go off by the back wall. The game tests fire them at a
+    // model at close range.
+    ::testing::Values(LauncherCase{"Grenade", "Crate", 1.5},
+                      LauncherCase{"Triple Grenade", "Crate", 1.5}, LauncherCase{"Rocket", "Crate", 2.0},
+                      LauncherCase{"Bouncing Bomb", "Crate", 9.0},
+                      LauncherCase{"Meteorite", "Crate", 2.0}, LauncherCase{"Neutron Star", "Crate", 3.0},
+                      LauncherCase{"Nuke", "Crate", 2.0}),
+    [](const ::testing::TestParamInfo<LauncherCase>& p) {
+      std::string n = p.param.weapon;
+      n.erase(std::remove(n.begin(), n.end(), ' '), n.end());
+      return n;
+    });
+
+TEST(ExplosivesSession, RagdollEggLandsOnTheFloorAndLeavesItsSpawner) {
+  ExplosivesSession s("explosives-egg");
+  s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", "Ragdoll Egg"}}}}});
+  json floor = s.ScreenPoint({0.5f, 0.f, -2.f});
+  s.Play({{"seed", 5}, {"commands", {{{"tap", floor}}, {{"wait", 2.0}}}}});
+  GameObject* spawner = s.engine->Find("RagdollSpawner");
+  ASSERT_NE(spawner, nullptr) << "the egg reached the floor";
+  EXPECT_EQ(spawner->transform().parent(), nullptr);
+  EXPECT_LT(spawner->transform().position().y, 0.5f);
+  EXPECT_EQ(s.engine->Find("RagdollEgg"), nullptr);
+}
+
+}  // namespace
