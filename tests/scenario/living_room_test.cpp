@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "game/weapons/bullets/Grenades.h"
+
 #include <algorithm>
 #include <map>
 
@@ -79,7 +81,9 @@ TEST_F(LivingRoom, FurnitureIsBuiltDestructibleAndPlaced) {
     if (o.value("name", std::string()) == "Furniture")
       for (auto& c : o["children"]) {
         auto t = nlohmann::json::parse(AssetDatabase::ReadText(c["template"].get<std::string>()));
-        modelOf[c["name"].get<std::string>()] = t["object"]["components"][0]["voxelBakedData"].get<std::string>();
+        const auto& first = t["object"]["components"][0];
+        if (first.contains("voxelBakedData"))  // gas tanks are explosive props, not voxel models
+          modelOf[c["name"].get<std::string>()] = first["voxelBakedData"].get<std::string>();
       }
 
   GameObject* furniture = engine_.activeScene().Find("Furniture");
@@ -89,6 +93,7 @@ TEST_F(LivingRoom, FurnitureIsBuiltDestructibleAndPlaced) {
   for (Transform* t : furniture->transform().children()) {
     GameObject& g = t->gameObject();
     SCOPED_TRACE(g.name);
+    if (g.GetComponent<GasTank>()) continue;  // checked by the gas tank's own scenario
     auto* vo = g.GetComponent<VoxelObject>();
     ASSERT_NE(vo, nullptr);
     EXPECT_TRUE(vo->destructible);
