@@ -1,5 +1,7 @@
 #include "game/weapons/WeaponPickStrip.h"
 
+#include <algorithm>
+
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
@@ -23,6 +25,7 @@ void WeaponPickStrip::Reflect(Fields& f) {
   f("control", control);
   f("catalogue", catalogue);
   f("buttonWidth", buttonWidth);
+  f("rowWidth", rowWidth);
   f("buttonHeight", buttonHeight);
 }
 
@@ -42,6 +45,7 @@ void WeaponPickStrip::Start() {
     for (Weapon* w : def->Group(g))
       if (w->appearSpecificSceneIndex == 0 || w->appearSpecificSceneIndex == room) weapons_.push_back(w);
 
+  const int perRow = std::max(1, static_cast<int>((rowWidth - 12.f) / (buttonWidth + 8.f)));
   for (std::size_t i = 0; i < weapons_.size(); ++i) {
     Weapon* w = weapons_[i];
     GameObject* b = CreateObject("Pick " + w->name, &transform());
@@ -49,7 +53,10 @@ void WeaponPickStrip::Start() {
     rt->anchorMin = rt->anchorMax = {0.f, 0.f};
     rt->pivot = {0.f, 0.f};
     rt->sizeDelta = {buttonWidth, buttonHeight};
-    rt->anchoredPosition = {12.f + static_cast<float>(i) * (buttonWidth + 8.f), 12.f};
+    // Rows from the bottom up, so a long catalogue stays clear of the room's corner buttons.
+    int column = static_cast<int>(i) % perRow, row = static_cast<int>(i) / perRow;
+    rt->anchoredPosition = {12.f + static_cast<float>(column) * (buttonWidth + 8.f),
+                            12.f + static_cast<float>(row) * (buttonHeight + 8.f)};
     auto* bg = b->AddComponent<ui::Image>();
     bg->color = {0.1f, 0.12f, 0.16f, 0.78f};
     backgrounds_.emplace_back(bg);
@@ -65,7 +72,7 @@ void WeaponPickStrip::Start() {
     auto* text = label->AddComponent<ui::Text>();
     text->text = (i < 9 ? std::to_string(i + 1) + " " : std::string()) + w->name +
                  (w->IsUnlocked() ? "" : " (ad)");
-    text->fontSize = 24.f;
+    text->fontSize = 22.f;
     text->alignment = ui::TextAnchor::MiddleCenter;
     text->color = {1.f, 1.f, 1.f, 1.f};
     text->raycastTarget = false;

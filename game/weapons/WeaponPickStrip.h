@@ -25,6 +25,7 @@ class WeaponPickStrip : public Component {
   std::string catalogue = "weapons/weapon_define.json";  // used when the global data has none
   float buttonWidth = 160.f;
   float buttonHeight = 84.f;
+  float rowWidth = 1460.f;  // canvas units a row may use before wrapping (left of the corner buttons)
 
   void Reflect(Fields& f) override;
   void Start() override;
