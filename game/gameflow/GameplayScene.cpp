@@ -1,5 +1,7 @@
 #include "game/gameflow/GameplayScene.h"
 
+#include "engine/input/Input.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,6 +95,10 @@ void GameplayScene::OnDestroy() {
   if (auto* b = reloadButton.Get()) b->onClick.Remove(this, &GameplayScene::Reload);
   if (auto* b = menuButton.Get()) b->onClick.Remove(this, &GameplayScene::BackToMenu);
   if (instance_.Get() == this) instance_.Reset();
+}
+
+void GameplayScene::Update() {
+  if (Input::GetKeyDown(Key::Escape)) BackToMenu();
 }
 
 void GameplayScene::PlaySfx(const std::shared_ptr<AudioClip>& clip, float volume) {

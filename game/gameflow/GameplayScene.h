@@ -86,6 +86,8 @@ class GameplayScene : public Component {
 
   void Reload();
   void BackToMenu();
+  // Escape on a keyboard leaves the room like the menu button.
+  void Update() override;
 
   // After each destruction batch: break sounds, and maybe a coin or a gem at the hit point.
   void OnVoxelBreak(int count);

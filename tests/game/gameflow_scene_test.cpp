@@ -12,6 +12,7 @@
 #include "TestData.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/input/Input.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -330,3 +331,20 @@ TEST_F(RoomTest, AnalyticsThatCannotWriteIsLoggedAndIgnored) {
 }
 
 }  // namespace
+
+TEST_F(RoomTest, EscapeLeavesForTheMenu) {
+  engine->AddModule<Input>();
+  engine->scenes().SetBuildList({"menu", "room1"});
+  bool menuBuilt = false;
+  engine->scenes().RegisterBuilder("menu", [&](Scene&) { menuBuilt = true; });
+  engine->scenes().RegisterBuilder("room1", [&](Scene&) { CreateObject("room")->AddComponent<GameplayScene>(); });
+  engine->scenes().LoadScene(1);
+  engine->RunFrames(3, kDt);
+  EXPECT_FALSE(menuBuilt);
+  InputEvent down;
+  down.type = InputEvent::Type::KeyDown;
+  down.key = Key::Escape;
+  Input::QueueEvent(down);
+  engine->RunFrames(2, kDt);
+  EXPECT_TRUE(menuBuilt);
+}
