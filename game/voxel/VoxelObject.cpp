@@ -258,8 +258,17 @@ void VoxelObject::SendAnalytics(const std::string& name, const std::string& mess
 
 void VoxelObject::GiveMeshToColliders(bool mainToo) {
   if (!currentMesh) return;
-  if (mainToo && mainCollider) mainCollider->SetMesh(MeshPositions(*currentMesh), MeshIndices(*currentMesh));
-  if (isConcave && subCollider) subCollider->SetMesh(MeshPositions(*currentMesh), MeshIndices(*currentMesh));
+  const bool main = mainToo && mainCollider;
+  const bool sub = isConcave && subCollider;
+  if (!main && !sub) return;
+  // The collision tree of a large model takes far longer to build than a frame: it is cooked on a
+  // worker and swapped in at a later physics step. Both colliders read the one copy of the mesh.
+  auto shared = std::make_shared<MeshCollider::MeshData>();
+  shared->positions = MeshPositions(*currentMesh);
+  shared->indices = MeshIndices(*currentMesh);
+  std::shared_ptr<const MeshCollider::MeshData> meshData = std::move(shared);
+  if (main) mainCollider->SetMeshAsync(meshData);
+  if (sub) subCollider->SetMeshAsync(meshData);
 }
 
 void VoxelObject::ClearColliderMeshes() {

@@ -101,6 +101,7 @@ TEST_F(VoxelObjectTest, PivotStandardAndCenter) {
   vo->pivotType = PivotType::Center;
   vo->objectScale = 0.5f;
   Frames(1);
+  world->CompletePendingCooks();  // the collider's copy of the mesh arrives with its shape
   auto& mt = vo->VoxelModel()->transform();
   glm::vec3 centre = (MinOf(Positions(*vo)) + MaxOf(Positions(*vo))) * 0.5f;
   glm::vec3 inRoot = mt.localPosition() + mt.localRotation() * centre;
@@ -205,6 +206,7 @@ TEST_F(VoxelObjectTest, LoadingTimeBoundsTheWaitForTheJob) {
     vo->StartRebuild();
     // The routine starts at the end of this frame, then waits at most loadingTime frames.
     Frames(1 + loadingTime);
+    world->CompletePendingCooks();
     EXPECT_FALSE(vo->recalculationI.IsRunning());
     EXPECT_NE(Positions(*vo).size(), before);
     Destroy(&vo->gameObject());
