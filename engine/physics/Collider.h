@@ -139,6 +139,8 @@ class MeshCollider : public Collider {
   void SetCookedMesh(std::shared_ptr<CookedCollisionMesh> cooked);
   // A replacement is waiting for its cook or for the next physics step.
   bool cooking() const { return pending_ != nullptr; }
+  // The pending replacement is cooked and waits only for the next physics step.
+  bool cookReady() const;
   const std::vector<glm::vec3>& positions() const;
   const std::vector<std::uint32_t>& indices() const;
   void Reflect(Fields& f) override;

@@ -286,6 +286,8 @@ std::shared_ptr<CookedCollisionMesh> CookCollisionMesh(std::shared_ptr<const Mes
 
 MeshCollider::~MeshCollider() { Supersede(); }
 
+bool MeshCollider::cookReady() const { return pending_ && pending_->job.IsCompleted(); }
+
 void MeshCollider::Supersede() {
   if (!pending_) return;
   pending_->owner = nullptr;  // the world drops it when its job ends
@@ -299,9 +301,10 @@ void MeshCollider::AdoptCookedMesh(std::shared_ptr<const MeshData> mesh) {
 
 void MeshCollider::SetMesh(std::vector<glm::vec3> positions, std::vector<std::uint32_t> indices) {
   Supersede();
+  const std::size_t given = indices.size();
   auto [extra, bad] = CleanTriangles(positions, indices);
   if (extra)
-    Log::Error("MeshCollider on '", gameObject().name, "': ", indices.size() + extra,
+    Log::Error("MeshCollider on '", gameObject().name, "': ", given,
                " indices is not a whole number of triangles; the extra ones are ignored");
   if (bad)
     Log::Error("MeshCollider on '", gameObject().name, "': ", bad,

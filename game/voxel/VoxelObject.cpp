@@ -199,6 +199,9 @@ void VoxelObject::ProcessPivot() {
   Transform& mt = model->transform();
   mt.SetPosition(mt.TransformPoint(MeshBoundsPoint(pivotType == PivotType::Min)));
   mt.SetLocalPosition(-mt.localPosition() + glm::vec3(-0.5f, 0.5f, 0.5f));
+  // The concave helper was placed on the model before the pivot moved it; it carries the same
+  // mesh, so it must sit where the grid is shown.
+  if (subCollider) subCollider->transform().SetPositionAndRotation(mt.position(), mt.rotation());
 }
 
 void VoxelObject::OnSettingUpdate() {
