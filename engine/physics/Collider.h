@@ -117,9 +117,12 @@ class CapsuleCollider : public Collider {
 // (or SetCookedMesh with a mesh cooked by CookCollisionMesh on any thread) builds it on a worker
 // instead: the collider keeps colliding with its old shape, and reports the old mesh through
 // positions()/indices(), until the first physics step after the cook is ready swaps the new one in
-// (PhysicsWorld::CompletePendingCooks waits and swaps at once). A later SetMesh, SetMeshAsync or
-// SetCookedMesh supersedes a cook still pending; destroying or disabling the collider meanwhile is
-// safe (the cook's data lives until its job ends).
+// (PhysicsWorld::CompletePendingCooks waits and swaps at once). A collider cooks one mesh at a
+// time: SetMeshAsync while a cook is on its way queues the request, a newer one replaces a queued
+// one, and the newest starts cooking when the earlier cook lands (so a stream of requests faster
+// than a cook still updates the shape, and the worker never piles up cooks nobody will use).
+// SetMesh and SetCookedMesh supersede whatever is pending or queued. Destroying or disabling the
+// collider meanwhile is safe (the cook's data lives until its job ends).
 class CookedCollisionMesh;
 class MeshCollider : public Collider {
  public:
@@ -151,12 +154,16 @@ class MeshCollider : public Collider {
   struct PendingCook;
   const std::shared_ptr<PendingCook>& pendingCook() const { return pending_; }
   void AdoptCookedMesh(std::shared_ptr<const MeshData> mesh);
+  void StartQueuedCook();
 
  private:
   void Supersede();
+  void Cook(std::shared_ptr<const MeshData> mesh);
   bool convex_ = false;
   std::shared_ptr<const MeshData> mesh_;
   std::shared_ptr<PendingCook> pending_;
+  std::shared_ptr<const MeshData> queued_;  // the newest request waiting for pending_ to land
+  bool hasQueued_ = false;
 };
 
 // Builds a mesh collider's collision shape away from the world: safe on any thread, touches no

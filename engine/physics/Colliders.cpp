@@ -289,6 +289,8 @@ MeshCollider::~MeshCollider() { Supersede(); }
 bool MeshCollider::cookReady() const { return pending_ && pending_->job.IsCompleted(); }
 
 void MeshCollider::Supersede() {
+  queued_.reset();
+  hasQueued_ = false;
   if (!pending_) return;
   pending_->owner = nullptr;  // the world drops it when its job ends
   pending_.reset();
@@ -297,6 +299,12 @@ void MeshCollider::Supersede() {
 void MeshCollider::AdoptCookedMesh(std::shared_ptr<const MeshData> mesh) {
   if (mesh) mesh_ = std::move(mesh);
   pending_.reset();
+}
+
+void MeshCollider::StartQueuedCook() {
+  if (!hasQueued_ || pending_) return;
+  hasQueued_ = false;
+  Cook(std::move(queued_));
 }
 
 void MeshCollider::SetMesh(std::vector<glm::vec3> positions, std::vector<std::uint32_t> indices) {
@@ -324,7 +332,16 @@ void MeshCollider::SetMeshAsync(std::vector<glm::vec3> positions, std::vector<st
 }
 
 void MeshCollider::SetMeshAsync(std::shared_ptr<const MeshData> mesh) {
+  if (pending_ && CurrentWorld()) {
+    queued_ = std::move(mesh);
+    hasQueued_ = true;
+    return;
+  }
   Supersede();
+  Cook(std::move(mesh));
+}
+
+void MeshCollider::Cook(std::shared_ptr<const MeshData> mesh) {
   auto* w = CurrentWorld();
   if (!w) {  // no world builds any shape: nothing to keep off this thread
     if (!mesh) mesh = std::make_shared<MeshData>();

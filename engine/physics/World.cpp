@@ -492,23 +492,28 @@ void BuildMeshShape(const MeshCollider::MeshData* data, bool convex, const glm::
 void World::AddCook(std::shared_ptr<MeshCollider::PendingCook> cook) { cooks_.push_back(std::move(cook)); }
 
 void World::ApplyCooks(bool wait) {
-  if (cooks_.empty()) return;
-  // In request order, so that of two cooks for one collider the newer always lands last (an
-  // older one is superseded anyway and only leaves the list).
-  std::vector<std::shared_ptr<MeshCollider::PendingCook>> keep;
-  for (auto& cook : cooks_) {
-    if (wait) cook->job.Complete();
-    if (!cook->job.IsCompleted()) {
-      keep.push_back(std::move(cook));
-      continue;
+  // Landing a cook may start its collider's queued one (added to cooks_ meanwhile); waiting
+  // goes on until those have landed too.
+  do {
+    std::vector<std::shared_ptr<MeshCollider::PendingCook>> list;
+    list.swap(cooks_);
+    std::vector<std::shared_ptr<MeshCollider::PendingCook>> keep;
+    for (auto& cook : list) {
+      if (wait) cook->job.Complete();
+      if (!cook->job.IsCompleted()) {
+        keep.push_back(std::move(cook));
+        continue;
+      }
+      MeshCollider* m = cook->owner;
+      if (!m || m->pendingCook() != cook) continue;  // superseded, or its collider is gone
+      cook->owner = nullptr;
+      if (cook->result) InstallCook(m, *cook->result);
+      m->AdoptCookedMesh(nullptr);  // clears the pending request
+      m->StartQueuedCook();
     }
-    MeshCollider* m = cook->owner;
-    if (!m || m->pendingCook() != cook) continue;  // superseded, or its collider is gone
-    cook->owner = nullptr;
-    if (cook->result) InstallCook(m, *cook->result);
-    m->AdoptCookedMesh(nullptr);  // clears the pending request
-  }
-  cooks_ = std::move(keep);
+    keep.insert(keep.end(), std::make_move_iterator(cooks_.begin()), std::make_move_iterator(cooks_.end()));
+    cooks_ = std::move(keep);
+  } while (wait && !cooks_.empty());
 }
 
 void World::InstallCook(MeshCollider* m, CookedCollisionMesh& k) {

@@ -126,6 +126,31 @@ TEST_F(MeshCookTest, TheNewestRequestWins) {
   EXPECT_TRUE(Hits(72));
   EXPECT_FALSE(Hits(52));
   EXPECT_FALSE(Hits(62));
+
+  // One cook at a time: requests made while one is on its way queue, the newest replacing the
+  // queued; the cook in flight lands first, the newest cooks after it and lands a step later.
+  Physics::cookOnCallingThread = true;
+  mc->SetMeshAsync(Quad(80, 84), kQuadIndices);
+  mc->SetMeshAsync(Quad(90, 94), kQuadIndices);
+  mc->SetMeshAsync(Quad(100, 104), kQuadIndices);
+  EXPECT_EQ(world->pendingCookCount(), 1);
+  Step();
+  EXPECT_TRUE(Hits(82));
+  EXPECT_TRUE(mc->cooking());
+  Step();
+  EXPECT_FALSE(mc->cooking());
+  EXPECT_TRUE(Hits(102));
+  EXPECT_FALSE(Hits(82));
+  EXPECT_FALSE(Hits(92));
+  // SetCookedMesh drops the queue along with the cook in flight.
+  mc->SetMeshAsync(Quad(110, 114), kQuadIndices);
+  mc->SetMeshAsync(Quad(120, 124), kQuadIndices);
+  mc->SetCookedMesh(CookCollisionMesh(std::make_shared<MeshCollider::MeshData>(MeshCollider::MeshData{Quad(130, 134), kQuadIndices}), false));
+  Step(2);
+  EXPECT_TRUE(Hits(132));
+  EXPECT_FALSE(Hits(112));
+  EXPECT_FALSE(Hits(122));
+  EXPECT_FALSE(mc->cooking());
 }
 
 TEST_F(MeshCookTest, ScaleBadTrianglesAndConvexChangesSurviveTheCook) {
