@@ -6,6 +6,7 @@
 // scales the shape. Triggers report OnTrigger* and never push anything.
 // Layers: each collider collides by its own object's layer, also inside a compound body.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,10 @@ class MeshCollider : public Collider {
   void SetMeshAsync(std::vector<glm::vec3> positions, std::vector<std::uint32_t> indices);
   // The same mesh data may be given to several colliders (it is only read).
   void SetMeshAsync(std::shared_ptr<const MeshData> mesh);
+  // The mesh is made by `make` on the worker, just before cooking (e.g. copied out of data the
+  // caller keeps unchanged), so not even the copy costs the calling thread.
+  using MeshSource = std::function<std::shared_ptr<const MeshData>()>;
+  void SetMeshAsync(MeshSource make);
   void SetCookedMesh(std::shared_ptr<CookedCollisionMesh> cooked);
   // A replacement is waiting for its cook or for the next physics step.
   bool cooking() const { return pending_ != nullptr; }
@@ -158,12 +163,11 @@ class MeshCollider : public Collider {
 
  private:
   void Supersede();
-  void Cook(std::shared_ptr<const MeshData> mesh);
+  void Cook(MeshSource make);
   bool convex_ = false;
   std::shared_ptr<const MeshData> mesh_;
   std::shared_ptr<PendingCook> pending_;
-  std::shared_ptr<const MeshData> queued_;  // the newest request waiting for pending_ to land
-  bool hasQueued_ = false;
+  MeshSource queued_;  // the newest request waiting for pending_ to land
 };
 
 // Builds a mesh collider's collision shape away from the world: safe on any thread, touches no

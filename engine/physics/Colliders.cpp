@@ -289,8 +289,7 @@ MeshCollider::~MeshCollider() { Supersede(); }
 bool MeshCollider::cookReady() const { return pending_ && pending_->job.IsCompleted(); }
 
 void MeshCollider::Supersede() {
-  queued_.reset();
-  hasQueued_ = false;
+  queued_ = nullptr;
   if (!pending_) return;
   pending_->owner = nullptr;  // the world drops it when its job ends
   pending_.reset();
@@ -302,9 +301,10 @@ void MeshCollider::AdoptCookedMesh(std::shared_ptr<const MeshData> mesh) {
 }
 
 void MeshCollider::StartQueuedCook() {
-  if (!hasQueued_ || pending_) return;
-  hasQueued_ = false;
-  Cook(std::move(queued_));
+  if (!queued_ || pending_) return;
+  MeshSource make = std::move(queued_);
+  queued_ = nullptr;
+  Cook(std::move(make));
 }
 
 void MeshCollider::SetMesh(std::vector<glm::vec3> positions, std::vector<std::uint32_t> indices) {
@@ -332,18 +332,23 @@ void MeshCollider::SetMeshAsync(std::vector<glm::vec3> positions, std::vector<st
 }
 
 void MeshCollider::SetMeshAsync(std::shared_ptr<const MeshData> mesh) {
+  SetMeshAsync(MeshSource([mesh = std::move(mesh)] { return mesh; }));
+}
+
+void MeshCollider::SetMeshAsync(MeshSource make) {
+  if (!make) make = [] { return std::shared_ptr<const MeshData>(); };
   if (pending_ && CurrentWorld()) {
-    queued_ = std::move(mesh);
-    hasQueued_ = true;
+    queued_ = std::move(make);
     return;
   }
   Supersede();
-  Cook(std::move(mesh));
+  Cook(std::move(make));
 }
 
-void MeshCollider::Cook(std::shared_ptr<const MeshData> mesh) {
+void MeshCollider::Cook(MeshSource make) {
   auto* w = CurrentWorld();
   if (!w) {  // no world builds any shape: nothing to keep off this thread
+    std::shared_ptr<const MeshData> mesh = make();
     if (!mesh) mesh = std::make_shared<MeshData>();
     SetMesh(mesh->positions, mesh->indices);
     return;
@@ -353,11 +358,11 @@ void MeshCollider::Cook(std::shared_ptr<const MeshData> mesh) {
   const bool cvx = convex_;
   const glm::vec3 scale = transform().lossyScale();
   if (Physics::cookOnCallingThread) {
-    cook->result = CookCollisionMesh(std::move(mesh), cvx, scale);
+    cook->result = CookCollisionMesh(make(), cvx, scale);
   } else {
     // The job holds the request, never the collider: the collider may die before it ends.
-    cook->job = Jobs::Schedule([cook, mesh = std::move(mesh), cvx, scale] {
-      cook->result = CookCollisionMesh(mesh, cvx, scale);
+    cook->job = Jobs::Schedule([cook, make = std::move(make), cvx, scale] {
+      cook->result = CookCollisionMesh(make(), cvx, scale);
     });
   }
   pending_ = cook;

@@ -265,13 +265,17 @@ void VoxelObject::GiveMeshToColliders(bool mainToo) {
   const bool sub = isConcave && subCollider;
   if (!main && !sub) return;
   // The collision tree of a large model takes far longer to build than a frame: it is cooked on a
-  // worker and swapped in at a later physics step. Both colliders read the one copy of the mesh.
-  auto shared = std::make_shared<MeshCollider::MeshData>();
-  shared->positions = MeshPositions(*currentMesh);
-  shared->indices = MeshIndices(*currentMesh);
-  std::shared_ptr<const MeshCollider::MeshData> meshData = std::move(shared);
-  if (main) mainCollider->SetMeshAsync(meshData);
-  if (sub) subCollider->SetMeshAsync(meshData);
+  // worker and swapped in at a later physics step. The worker also copies the collider's mesh out
+  // of the shown one, which nothing changes once built (a rebuild makes a new one).
+  std::shared_ptr<const Mesh> shown = currentMesh;
+  auto source = [shown] {
+    auto d = std::make_shared<MeshCollider::MeshData>();
+    d->positions = MeshPositions(*shown);
+    d->indices = MeshIndices(*shown);
+    return std::shared_ptr<const MeshCollider::MeshData>(std::move(d));
+  };
+  if (main) mainCollider->SetMeshAsync(MeshCollider::MeshSource(source));
+  if (sub) subCollider->SetMeshAsync(MeshCollider::MeshSource(source));
 }
 
 void VoxelObject::ClearColliderMeshes() {
