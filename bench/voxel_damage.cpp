@@ -79,8 +79,9 @@ void BM_QueryCopyAll(benchmark::State& state) {
 }
 
 // One hit of radius 8 on the terrain's surface, from the shot to the rebuilt mesh on the
-// renderer and the mesh collider. Only the main thread's frames are timed; between frames the
-// benchmark lets the mesh job finish, as the frame interval of a running game would.
+// renderer and the new collision shape swapped into the mesh collider. Only the main thread's
+// frames are timed; between frames the benchmark lets the mesh job and the collision cook finish,
+// as the frame interval of a running game would.
 void BM_FullHit(benchmark::State& state) {
   voxeljobs::SetWorkerCount(2);
   Log::SetStderrLevel(LogLevel::Error);
@@ -123,6 +124,12 @@ void BM_FullHit(benchmark::State& state) {
         while (!vo->parallelBuilder->IsCompleted()) {
         }
     }
+    // The collision tree cooks on a worker; the frame whose physics step swaps it in is the hit's.
+    for (int guard = 0; guard < 20 && vo->mainCollider && vo->mainCollider->cooking(); ++guard) {
+      while (!vo->mainCollider->cookReady()) {
+      }
+      timedFrame();
+    }
     state.SetIterationTime(total);
     hitMs += total * 1e3;
   }
@@ -132,6 +139,21 @@ void BM_FullHit(benchmark::State& state) {
   state.counters["triangles"] = double(vo->mainCollider ? vo->mainCollider->indices().size() / 3 : 0);
   VoxelObjectHooks::throwCube = {};
   voxeljobs::SetWorkerCount(0);
+}
+
+// The worker side of the hit's collider update: cooking the collision tree of the terrain's mesh.
+void BM_HitCollisionCook(benchmark::State& state) {
+  std::vector<MeshQuad> quads = GreedyMesh(HeightmapModel()->GetVoxelData());
+  VoxelMesh m = BuildMesh(quads.data(), quads.size(), true);
+  auto data = std::make_shared<MeshCollider::MeshData>();
+  data->positions = m.positions;
+  data->indices = m.indices;
+  std::shared_ptr<const MeshCollider::MeshData> mesh = std::move(data);
+  for (auto _ : state) {
+    auto cooked = CookCollisionMesh(mesh, false);
+    benchmark::DoNotOptimize(cooked.get());
+  }
+  state.counters["triangles"] = double(mesh->indices.size() / 3);
 }
 
 // The worker side of the same hit: meshing the terrain grid, single-threaded and on 2 workers.
@@ -164,6 +186,7 @@ BENCHMARK(BM_QuerySphere)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryCopyAll)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullHit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 BENCHMARK(BM_HitMeshJob)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HitCollisionCook)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   // Both queries must agree before their times mean anything.
@@ -180,6 +203,7 @@ int main(int argc, char** argv) {
   double q = reporter.times["BM_QuerySphere"], base = reporter.times["BM_QueryCopyAll"];
   double hit = reporter.times["BM_FullHit/1/iterations:40/manual_time"];
   double hitNoCollider = reporter.times["BM_FullHit/0/iterations:40/manual_time"];
+  double mesh = reporter.times["BM_HitMeshJob/1/real_time"], cook = reporter.times["BM_HitCollisionCook/real_time"];
   if (q > 0 && base > 0)
     std::printf("\nquery radius 8 on solid 128^3: %.2f us (target <= 50 us), copy-all baseline %.1f us, %.0fx\n", q,
                 base, base / q);
@@ -187,6 +211,8 @@ int main(int argc, char** argv) {
     std::printf("full hit radius 8 on 128^3 terrain, main thread: %.2f ms (target <= 8 ms); without the mesh "
                 "collider update %.2f ms\n",
                 hit, hitNoCollider);
+  if (mesh > 0 && cook > 0)
+    std::printf("worker time of the hit: mesh job %.2f ms, collision cook %.2f ms\n", mesh, cook);
   benchmark::Shutdown();
   return 0;
 }

@@ -6,6 +6,7 @@
 // scales the shape. Triggers report OnTrigger* and never push anything.
 // Layers: each collider collides by its own object's layer, also inside a compound body.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -110,28 +111,72 @@ class CapsuleCollider : public Collider {
 };
 
 // A triangle mesh: concave (a BVH over the triangles; only on static or kinematic bodies) or,
-// with `convex`, its convex hull. SetMesh replaces the shape; it is cheap enough to call after
-// every model rebuild.
+// with `convex`, its convex hull.
+//
+// SetMesh replaces the shape at once; its collision tree is built on the main thread by the next
+// step or query, which for tens of thousands of triangles takes tens of milliseconds. SetMeshAsync
+// (or SetCookedMesh with a mesh cooked by CookCollisionMesh on any thread) builds it on a worker
+// instead: the collider keeps colliding with its old shape, and reports the old mesh through
+// positions()/indices(), until the first physics step after the cook is ready swaps the new one in
+// (PhysicsWorld::CompletePendingCooks waits and swaps at once). A collider cooks one mesh at a
+// time: SetMeshAsync while a cook is on its way queues the request, a newer one replaces a queued
+// one, and the newest starts cooking when the earlier cook lands (so a stream of requests faster
+// than a cook still updates the shape, and the worker never piles up cooks nobody will use).
+// SetMesh and SetCookedMesh supersede whatever is pending or queued. Destroying or disabling the
+// collider meanwhile is safe (the cook's data lives until its job ends).
+class CookedCollisionMesh;
 class MeshCollider : public Collider {
  public:
-  MeshCollider() : Collider(Kind::Mesh) {}
-  bool convex() const { return convex_; }
-  void SetConvex(bool c);
-  void SetMesh(std::vector<glm::vec3> positions, std::vector<std::uint32_t> indices);
-  const std::vector<glm::vec3>& positions() const;
-  const std::vector<std::uint32_t>& indices() const;
-  void Reflect(Fields& f) override;
-
   struct MeshData {
     std::vector<glm::vec3> positions;
     std::vector<std::uint32_t> indices;
   };
+
+  MeshCollider() : Collider(Kind::Mesh) {}
+  ~MeshCollider() override;
+  bool convex() const { return convex_; }
+  void SetConvex(bool c);
+  void SetMesh(std::vector<glm::vec3> positions, std::vector<std::uint32_t> indices);
+  void SetMeshAsync(std::vector<glm::vec3> positions, std::vector<std::uint32_t> indices);
+  // The same mesh data may be given to several colliders (it is only read).
+  void SetMeshAsync(std::shared_ptr<const MeshData> mesh);
+  // The mesh is made by `make` on the worker, just before cooking (e.g. copied out of data the
+  // caller keeps unchanged), so not even the copy costs the calling thread.
+  using MeshSource = std::function<std::shared_ptr<const MeshData>()>;
+  void SetMeshAsync(MeshSource make);
+  void SetCookedMesh(std::shared_ptr<CookedCollisionMesh> cooked);
+  // A replacement is waiting for its cook or for the next physics step.
+  bool cooking() const { return pending_ != nullptr; }
+  // The pending replacement is cooked and waits only for the next physics step.
+  bool cookReady() const;
+  const std::vector<glm::vec3>& positions() const;
+  const std::vector<std::uint32_t>& indices() const;
+  void Reflect(Fields& f) override;
+
   const std::shared_ptr<const MeshData>& mesh() const { return mesh_; }
 
+  // Internal (the world's side of a cook).
+  struct PendingCook;
+  const std::shared_ptr<PendingCook>& pendingCook() const { return pending_; }
+  void AdoptCookedMesh(std::shared_ptr<const MeshData> mesh);
+  void StartQueuedCook();
+
  private:
+  void Supersede();
+  void Cook(MeshSource make);
   bool convex_ = false;
   std::shared_ptr<const MeshData> mesh_;
+  std::shared_ptr<PendingCook> pending_;
+  MeshSource queued_;  // the newest request waiting for pending_ to land
 };
+
+// Builds a mesh collider's collision shape away from the world: safe on any thread, touches no
+// physics world or collider. `convex` must match the collider's setting when the result is given
+// to it (otherwise the collider builds its shape again, on the main thread); a convex hull is built
+// for `scale` (the collider's world scale), a concave tree serves any scale. Triangles with
+// out-of-range indices are dropped (and reported when the result is applied).
+std::shared_ptr<CookedCollisionMesh> CookCollisionMesh(std::shared_ptr<const MeshCollider::MeshData> mesh,
+                                                       bool convex, glm::vec3 scale = glm::vec3(1.f));
 
 struct ContactPoint {
   glm::vec3 point{0.f};

@@ -239,13 +239,21 @@ void MeshCollider::SetConvex(bool c) {
   ShapeChanged();
 }
 
-void MeshCollider::SetMesh(std::vector<glm::vec3> positions, std::vector<std::uint32_t> indices) {
-  // Bad indices would make Bullet read outside the vertex array: drop the broken triangles.
-  if (indices.size() % 3 != 0) {
-    Log::Error("MeshCollider on '", gameObject().name, "': ", indices.size(),
-               " indices is not a whole number of triangles; the extra ones are ignored");
-    indices.resize(indices.size() - indices.size() % 3);
-  }
+namespace {
+// Triangles whose indices all fall inside the vertex array (Bullet would read past it otherwise).
+bool ValidTriangles(const MeshCollider::MeshData& d) {
+  if (d.indices.size() % 3 != 0) return false;
+  const std::size_t n = d.positions.size();
+  for (std::uint32_t i : d.indices)
+    if (i >= n) return false;
+  return true;
+}
+
+// Drops the broken triangles; returns how many indices and triangles went.
+std::pair<std::size_t, std::size_t> CleanTriangles(std::vector<glm::vec3>& positions,
+                                                   std::vector<std::uint32_t>& indices) {
+  std::size_t extra = indices.size() % 3;
+  indices.resize(indices.size() - extra);
   std::size_t bad = 0, out = 0;
   for (std::size_t i = 0; i < indices.size(); i += 3) {
     if (indices[i] >= positions.size() || indices[i + 1] >= positions.size() || indices[i + 2] >= positions.size()) {
@@ -255,16 +263,126 @@ void MeshCollider::SetMesh(std::vector<glm::vec3> positions, std::vector<std::ui
     indices[out] = indices[i], indices[out + 1] = indices[i + 1], indices[out + 2] = indices[i + 2];
     out += 3;
   }
-  if (bad) {
+  indices.resize(out);
+  return {extra, bad};
+}
+}  // namespace
+
+std::shared_ptr<CookedCollisionMesh> CookCollisionMesh(std::shared_ptr<const MeshCollider::MeshData> mesh,
+                                                       bool convex, glm::vec3 scale) {
+  auto out = std::make_shared<CookedCollisionMesh>();
+  if (!mesh) mesh = std::make_shared<MeshCollider::MeshData>();
+  if (!ValidTriangles(*mesh)) {
+    auto clean = std::make_shared<MeshCollider::MeshData>(*mesh);
+    auto [extra, bad] = CleanTriangles(clean->positions, clean->indices);
+    out->extraIndices = extra;
+    out->badTriangles = bad;
+    mesh = std::move(clean);
+  }
+  out->mesh = std::move(mesh);
+  physics_detail::BuildMeshShape(out->mesh.get(), convex, scale, *out);
+  return out;
+}
+
+MeshCollider::~MeshCollider() { Supersede(); }
+
+bool MeshCollider::cookReady() const { return pending_ && pending_->job.IsCompleted(); }
+
+void MeshCollider::Supersede() {
+  queued_ = nullptr;
+  if (!pending_) return;
+  pending_->owner = nullptr;  // the world drops it when its job ends
+  pending_.reset();
+}
+
+void MeshCollider::AdoptCookedMesh(std::shared_ptr<const MeshData> mesh) {
+  if (mesh) mesh_ = std::move(mesh);
+  pending_.reset();
+}
+
+void MeshCollider::StartQueuedCook() {
+  if (!queued_ || pending_) return;
+  MeshSource make = std::move(queued_);
+  queued_ = nullptr;
+  Cook(std::move(make));
+}
+
+void MeshCollider::SetMesh(std::vector<glm::vec3> positions, std::vector<std::uint32_t> indices) {
+  Supersede();
+  const std::size_t given = indices.size();
+  auto [extra, bad] = CleanTriangles(positions, indices);
+  if (extra)
+    Log::Error("MeshCollider on '", gameObject().name, "': ", given,
+               " indices is not a whole number of triangles; the extra ones are ignored");
+  if (bad)
     Log::Error("MeshCollider on '", gameObject().name, "': ", bad,
                " triangles index past the ", positions.size(), " vertices and are ignored");
-    indices.resize(out);
-  }
   auto data = std::make_shared<MeshData>();
   data->positions = std::move(positions);
   data->indices = std::move(indices);
   mesh_ = std::move(data);
   ShapeChanged();
+}
+
+void MeshCollider::SetMeshAsync(std::vector<glm::vec3> positions, std::vector<std::uint32_t> indices) {
+  auto data = std::make_shared<MeshData>();
+  data->positions = std::move(positions);
+  data->indices = std::move(indices);
+  SetMeshAsync(std::shared_ptr<const MeshData>(std::move(data)));
+}
+
+void MeshCollider::SetMeshAsync(std::shared_ptr<const MeshData> mesh) {
+  SetMeshAsync(MeshSource([mesh = std::move(mesh)] { return mesh; }));
+}
+
+void MeshCollider::SetMeshAsync(MeshSource make) {
+  if (!make) make = [] { return std::shared_ptr<const MeshData>(); };
+  if (pending_ && CurrentWorld()) {
+    queued_ = std::move(make);
+    return;
+  }
+  Supersede();
+  Cook(std::move(make));
+}
+
+void MeshCollider::Cook(MeshSource make) {
+  auto* w = CurrentWorld();
+  if (!w) {  // no world builds any shape: nothing to keep off this thread
+    std::shared_ptr<const MeshData> mesh = make();
+    if (!mesh) mesh = std::make_shared<MeshData>();
+    SetMesh(mesh->positions, mesh->indices);
+    return;
+  }
+  auto cook = std::make_shared<PendingCook>();
+  cook->owner = this;
+  const bool cvx = convex_;
+  const glm::vec3 scale = transform().lossyScale();
+  if (Physics::cookOnCallingThread) {
+    cook->result = CookCollisionMesh(make(), cvx, scale);
+  } else {
+    // The job holds the request, never the collider: the collider may die before it ends.
+    cook->job = Jobs::Schedule([cook, make = std::move(make), cvx, scale] {
+      cook->result = CookCollisionMesh(make(), cvx, scale);
+    });
+  }
+  pending_ = cook;
+  w->AddCook(std::move(cook));
+}
+
+void MeshCollider::SetCookedMesh(std::shared_ptr<CookedCollisionMesh> cooked) {
+  Supersede();
+  if (!cooked) cooked = CookCollisionMesh(nullptr, convex_);
+  auto* w = CurrentWorld();
+  if (!w) {
+    mesh_ = cooked->mesh;
+    ShapeChanged();
+    return;
+  }
+  auto cook = std::make_shared<PendingCook>();
+  cook->owner = this;
+  cook->result = std::move(cooked);
+  pending_ = cook;
+  w->AddCook(std::move(cook));
 }
 
 const std::vector<glm::vec3>& MeshCollider::positions() const {

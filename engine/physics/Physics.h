@@ -68,6 +68,9 @@ class Physics {
   static inline int defaultSolverVelocityIterations = 1;
   // What QueryTriggers::UseGlobal means.
   static inline bool queriesHitTriggers = true;
+  // MeshCollider::SetMeshAsync cooks on the calling thread instead of a worker; the swap still
+  // waits for the next physics step. For tests that need the moment of the swap fixed.
+  static inline bool cookOnCallingThread = false;
 
   // Loads the layer asset (path under assets/) and applies it; throws AssetError.
   static void LoadLayers(const std::string& path = "physics/layers.json");

@@ -24,12 +24,43 @@
 #pragma GCC diagnostic pop
 
 #include "engine/core/Object.h"
+#include "engine/jobs/Jobs.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 
+namespace rb {
+
+// A mesh collider's shape built ahead of time (see CookCollisionMesh). Bullet points into `mesh`,
+// so the two travel together.
+class CookedCollisionMesh {
+ public:
+  std::shared_ptr<const MeshCollider::MeshData> mesh;  // cleaned of bad triangles
+  std::unique_ptr<btTriangleIndexVertexArray> triangles;
+  std::unique_ptr<btCollisionShape> shape;  // unscaled BVH (concave), hull for `scale`, or empty
+  bool convex = false;
+  bool concave = false;  // shape is a btBvhTriangleMeshShape
+  glm::vec3 scale{1.f};
+  std::size_t extraIndices = 0;  // indices past the last whole triangle
+  std::size_t badTriangles = 0;
+};
+
+// One replacement on its way to a collider. Only the main thread reads or writes `owner`; the
+// job writes `result`, which is read once `job` has completed.
+struct MeshCollider::PendingCook {
+  MeshCollider* owner = nullptr;  // null once superseded or destroyed
+  JobHandle job;                  // empty when cooked on the calling thread
+  std::shared_ptr<CookedCollisionMesh> result;
+};
+
+}  // namespace rb
+
 namespace rb::physics_detail {
+
+// Builds the mesh shape pieces of `data` (already valid) into `out`.
+void BuildMeshShape(const MeshCollider::MeshData* data, bool convex, const glm::vec3& scale,
+                    CookedCollisionMesh& out);
 
 // Points farther apart than this are not touching.
 constexpr float kContactSlopDistance = 0.01f;
@@ -132,6 +163,12 @@ class World {
   void ApplyBodyProps(BodyRec* r);
   bool Collides(int layerA, int layerB) const;
 
+  // Mesh replacements cooking on workers: kept here until their job ends, swapped into their
+  // collider at the start of the first step after (or at once by CompleteCooks).
+  void AddCook(std::shared_ptr<MeshCollider::PendingCook> cook);
+  void ApplyCooks(bool wait);
+  int pendingCookCount() const { return static_cast<int>(cooks_.size()); }
+
   btDiscreteDynamicsWorld* dynamics() { return world_.get(); }
   int objectCount() const { return static_cast<int>(recs_.size()); }
   int contactPairCount() const { return static_cast<int>(pairs_.size()); }
@@ -182,6 +219,12 @@ class World {
     }
   };
   std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, PairState, PairHash> pairs_;
+  void InstallCook(MeshCollider* m, CookedCollisionMesh& cooked);
+  std::vector<std::shared_ptr<MeshCollider::PendingCook>> cooks_;
+  // Shapes replaced by a cook, freed once the bodies that used them have been rebuilt.
+  std::vector<std::unique_ptr<btCollisionShape>> retiredShapes_;
+  std::vector<std::unique_ptr<btTriangleIndexVertexArray>> retiredTriangles_;
+  std::vector<std::shared_ptr<const MeshCollider::MeshData>> retiredMeshes_;
   std::uint64_t stepCount_ = 0;
 };
 

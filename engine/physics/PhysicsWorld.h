@@ -40,6 +40,11 @@ class PhysicsWorld : public EngineModule {
   // Number of objects in the world (bodies and static colliders) and of contact pairs.
   int objectCount() const;
   int contactPairCount() const;
+  // Waits for every mesh collider cook still running and swaps the results in now, instead of at
+  // the next step. Tests use it to make the moment of the swap their own.
+  void CompletePendingCooks();
+  // Cooks the world still tracks (running, or done and waiting for the next step).
+  int pendingCookCount() const;
   // Appends the wireframes of every collider (and contact points) for a debug overlay.
   void CollectDebugLines(std::vector<PhysicsDebugLine>& out);
 

@@ -162,6 +162,9 @@ World::World() {
 }
 
 World::~World() {
+  // Cooks still running own only their own data; wait so none outlives the world.
+  for (auto& cook : cooks_) cook->job.Complete();
+  cooks_.clear();
   for (Joint* j : joints_)
     if (j->rec_->constraint) {
       world_->removeConstraint(j->rec_->constraint.get());
@@ -435,42 +438,123 @@ void World::BuildShape(Collider* c, const glm::vec3& scaleIn) {
     case Collider::Kind::Mesh: {
       auto* m = static_cast<MeshCollider*>(c);
       s.mesh = m->mesh();
-      const auto* data = s.mesh.get();
-      std::size_t nv = data ? data->positions.size() : 0;
-      if (m->convex()) {
-        if (nv == 0) {
-          s.shape = std::make_unique<btEmptyShape>();
-          break;
-        }
-        auto hull = std::make_unique<btConvexHullShape>();
-        for (const glm::vec3& p : data->positions) hull->addPoint(ToBt(p * scaleIn), false);
-        hull->recalcLocalAabb();
-        hull->optimizeConvexHull();
-        s.shape = std::move(hull);
-        break;
-      }
-      std::size_t nt = data ? data->indices.size() / 3 : 0;
-      if (nt == 0 || nv == 0) {
-        s.shape = std::make_unique<btEmptyShape>();
-        break;
-      }
-      s.triangles = std::make_unique<btTriangleIndexVertexArray>(
-          static_cast<int>(nt), reinterpret_cast<int*>(const_cast<std::uint32_t*>(data->indices.data())),
-          static_cast<int>(3 * sizeof(std::uint32_t)), static_cast<int>(nv),
-          const_cast<btScalar*>(&data->positions[0].x), static_cast<int>(sizeof(glm::vec3)));
-      auto bvh = std::make_unique<btBvhTriangleMeshShape>(s.triangles.get(), true, true);
-      s.concave = true;
-      if (NearlyEqual(scaleIn, glm::vec3(1.f))) {
-        s.shape = std::move(bvh);
+      CookedCollisionMesh built;
+      BuildMeshShape(s.mesh.get(), m->convex(), scaleIn, built);
+      s.triangles = std::move(built.triangles);
+      s.concave = built.concave;
+      if (built.concave && !NearlyEqual(scaleIn, glm::vec3(1.f))) {
+        s.shape = std::make_unique<btScaledBvhTriangleMeshShape>(
+            static_cast<btBvhTriangleMeshShape*>(built.shape.get()), ToBt(scaleIn));
+        s.inner = std::move(built.shape);
       } else {
-        s.shape = std::make_unique<btScaledBvhTriangleMeshShape>(bvh.get(), ToBt(scaleIn));
-        s.inner = std::move(bvh);
+        s.shape = std::move(built.shape);
       }
       break;
     }
   }
   s.builtMesh = s.mesh;
   s.shape->setUserPointer(c);
+}
+
+void BuildMeshShape(const MeshCollider::MeshData* data, bool convex, const glm::vec3& scale,
+                    CookedCollisionMesh& out) {
+  out.convex = convex;
+  out.concave = false;
+  out.scale = scale;
+  out.triangles.reset();
+  out.shape.reset();
+  std::size_t nv = data ? data->positions.size() : 0;
+  if (convex) {
+    if (nv == 0) {
+      out.shape = std::make_unique<btEmptyShape>();
+      return;
+    }
+    auto hull = std::make_unique<btConvexHullShape>();
+    for (const glm::vec3& p : data->positions) hull->addPoint(ToBt(p * scale), false);
+    hull->recalcLocalAabb();
+    hull->optimizeConvexHull();
+    out.shape = std::move(hull);
+    return;
+  }
+  std::size_t nt = data ? data->indices.size() / 3 : 0;
+  if (nt == 0 || nv == 0) {
+    out.shape = std::make_unique<btEmptyShape>();
+    return;
+  }
+  out.triangles = std::make_unique<btTriangleIndexVertexArray>(
+      static_cast<int>(nt), reinterpret_cast<int*>(const_cast<std::uint32_t*>(data->indices.data())),
+      static_cast<int>(3 * sizeof(std::uint32_t)), static_cast<int>(nv),
+      const_cast<btScalar*>(&data->positions[0].x), static_cast<int>(sizeof(glm::vec3)));
+  out.shape = std::make_unique<btBvhTriangleMeshShape>(out.triangles.get(), true, true);
+  out.concave = true;
+}
+
+void World::AddCook(std::shared_ptr<MeshCollider::PendingCook> cook) { cooks_.push_back(std::move(cook)); }
+
+void World::ApplyCooks(bool wait) {
+  // Landing a cook may start its collider's queued one (added to cooks_ meanwhile); waiting
+  // goes on until those have landed too.
+  do {
+    std::vector<std::shared_ptr<MeshCollider::PendingCook>> list;
+    list.swap(cooks_);
+    std::vector<std::shared_ptr<MeshCollider::PendingCook>> keep;
+    for (auto& cook : list) {
+      if (wait) cook->job.Complete();
+      if (!cook->job.IsCompleted()) {
+        keep.push_back(std::move(cook));
+        continue;
+      }
+      MeshCollider* m = cook->owner;
+      if (!m || m->pendingCook() != cook) continue;  // superseded, or its collider is gone
+      cook->owner = nullptr;
+      if (cook->result) InstallCook(m, *cook->result);
+      m->AdoptCookedMesh(nullptr);  // clears the pending request
+      m->StartQueuedCook();
+    }
+    keep.insert(keep.end(), std::make_move_iterator(cooks_.begin()), std::make_move_iterator(cooks_.end()));
+    cooks_ = std::move(keep);
+  } while (wait && !cooks_.empty());
+}
+
+void World::InstallCook(MeshCollider* m, CookedCollisionMesh& k) {
+  if (k.extraIndices)
+    Log::Error("MeshCollider on '", m->gameObject().name, "': ", k.extraIndices,
+               " indices past the last whole triangle are ignored");
+  if (k.badTriangles)
+    Log::Error("MeshCollider on '", m->gameObject().name, "': ", k.badTriangles, " triangles index past the ",
+               k.mesh ? k.mesh->positions.size() : 0, " vertices and are ignored");
+  ShapeRec& s = *m->shapeRec();
+  BodyRec* r = m->registered ? m->ownerRec : nullptr;
+  // The body still points at the old shape: take it out of the world now, rebuild it on the
+  // next sync, and free the old shape only after that.
+  if (r) RemoveFromWorld(r);
+  if (s.shape) retiredShapes_.push_back(std::move(s.shape));
+  if (s.inner) retiredShapes_.push_back(std::move(s.inner));
+  if (s.triangles) retiredTriangles_.push_back(std::move(s.triangles));
+  if (s.mesh) retiredMeshes_.push_back(std::move(s.mesh));
+  s.builtMesh.reset();
+  m->AdoptCookedMesh(k.mesh);
+  s.mesh = k.mesh;
+  if (k.convex != m->convex() || !k.shape) {
+    s.dirty = true;  // the setting changed while cooking: build what it asks for now
+  } else {
+    glm::vec3 scale = m->transform().lossyScale();
+    s.triangles = std::move(k.triangles);
+    s.concave = k.concave;
+    if (k.concave && !NearlyEqual(scale, glm::vec3(1.f))) {
+      s.shape = std::make_unique<btScaledBvhTriangleMeshShape>(static_cast<btBvhTriangleMeshShape*>(k.shape.get()),
+                                                               ToBt(scale));
+      s.inner = std::move(k.shape);
+    } else {
+      s.shape = std::move(k.shape);
+    }
+    // A hull is only good for the scale it was cooked at; the body rebuild compares.
+    s.builtScale = k.convex ? k.scale : scale;
+    s.builtMesh = s.mesh;
+    s.dirty = false;
+    s.shape->setUserPointer(m);
+  }
+  if (r) MarkDirty(r);
 }
 
 void World::EnsureBuilt(BodyRec* r) {
@@ -491,6 +575,10 @@ void World::Sync() {
     }
   }
   BuildJoints();
+  // Every body that used a replaced shape has been rebuilt.
+  retiredShapes_.clear();
+  retiredTriangles_.clear();
+  retiredMeshes_.clear();
 }
 
 void World::RebuildBody(BodyRec* r) {
@@ -835,6 +923,7 @@ void World::WriteBack() {
 }
 
 void World::Step(float dt) {
+  ApplyCooks(false);
   Sync();
   PushPoses();
   Sync();  // reshaped bodies
@@ -859,6 +948,11 @@ PhysicsWorld* PhysicsWorld::Current() {
   return Engine::Get().GetModule<PhysicsWorld>();
 }
 int PhysicsWorld::objectCount() const { return impl_->objectCount(); }
+void PhysicsWorld::CompletePendingCooks() {
+  impl_->ApplyCooks(true);
+  impl_->Sync();
+}
+int PhysicsWorld::pendingCookCount() const { return impl_->pendingCookCount(); }
 int PhysicsWorld::contactPairCount() const { return impl_->contactPairCount(); }
 
 namespace {

@@ -199,6 +199,9 @@ void VoxelObject::ProcessPivot() {
   Transform& mt = model->transform();
   mt.SetPosition(mt.TransformPoint(MeshBoundsPoint(pivotType == PivotType::Min)));
   mt.SetLocalPosition(-mt.localPosition() + glm::vec3(-0.5f, 0.5f, 0.5f));
+  // The concave helper was placed on the model before the pivot moved it; it carries the same
+  // mesh, so it must sit where the grid is shown.
+  if (subCollider) subCollider->transform().SetPositionAndRotation(mt.position(), mt.rotation());
 }
 
 void VoxelObject::OnSettingUpdate() {
@@ -258,8 +261,21 @@ void VoxelObject::SendAnalytics(const std::string& name, const std::string& mess
 
 void VoxelObject::GiveMeshToColliders(bool mainToo) {
   if (!currentMesh) return;
-  if (mainToo && mainCollider) mainCollider->SetMesh(MeshPositions(*currentMesh), MeshIndices(*currentMesh));
-  if (isConcave && subCollider) subCollider->SetMesh(MeshPositions(*currentMesh), MeshIndices(*currentMesh));
+  const bool main = mainToo && mainCollider;
+  const bool sub = isConcave && subCollider;
+  if (!main && !sub) return;
+  // The collision tree of a large model takes far longer to build than a frame: it is cooked on a
+  // worker and swapped in at a later physics step. The worker also copies the collider's mesh out
+  // of the shown one, which nothing changes once built (a rebuild makes a new one).
+  std::shared_ptr<const Mesh> shown = currentMesh;
+  auto source = [shown] {
+    auto d = std::make_shared<MeshCollider::MeshData>();
+    d->positions = MeshPositions(*shown);
+    d->indices = MeshIndices(*shown);
+    return std::shared_ptr<const MeshCollider::MeshData>(std::move(d));
+  };
+  if (main) mainCollider->SetMeshAsync(MeshCollider::MeshSource(source));
+  if (sub) subCollider->SetMeshAsync(MeshCollider::MeshSource(source));
 }
 
 void VoxelObject::ClearColliderMeshes() {

@@ -61,6 +61,7 @@ class VoxelObjectTest : public ::testing::Test {
     vo->voxelBakedData.ptr = std::move(baked);
     setup(*vo);
     engine.RunFrames(1, 0.02f);  // start, then the first mesh at the end of the frame
+    world->CompletePendingCooks();  // and its collision shape, which would wait for the next step
     return vo;
   }
   void Frames(int n) { engine.RunFrames(n, 0.02f); }

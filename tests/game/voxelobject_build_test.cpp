@@ -75,6 +75,45 @@ TEST_F(VoxelObjectTest, ConcaveModelsGetAKinematicHelperCollider) {
   EXPECT_EQ(sub->transform().position(), vo->VoxelModel()->transform().position());
 }
 
+TEST_F(VoxelObjectTest, TheConcaveHelperFollowsTheModelWhenThePivotMovesIt) {
+  for (PivotType pivot : {PivotType::Center, PivotType::Min}) {
+    SCOPED_TRACE(int(pivot));
+    GameObject* g = CreateObject("pivoted");
+    g->transform().SetPosition({4, 2, -3});
+    g->transform().SetRotation(glm::angleAxis(0.6f, glm::normalize(glm::vec3(0, 1, 0.3f))));
+    auto* vo = g->AddComponent<VoxelObject>();
+    vo->voxelBakedData.ptr = BakedBox({6, 4, 8});
+    vo->isConcave = true;
+    vo->destructible = true;
+    vo->pivotType = pivot;
+    vo->objectScale = 0.5f;
+    Frames(1);
+    world->CompletePendingCooks();
+    Transform& model = vo->VoxelModel()->transform();
+    Transform& sub = vo->subCollider->transform();
+    ASSERT_GT(glm::length(model.localPosition() - glm::vec3(-0.5f, 0.5f, 0.5f)), 0.5f);  // the pivot moved it
+    EXPECT_LT(glm::length(sub.position() - model.position()), 1e-5f);
+    EXPECT_GT(std::abs(glm::dot(sub.rotation(), model.rotation())), 1.f - 1e-6f);
+    // Both colliders carry the mesh shown, so their shapes must cover the same space.
+    Frames(1);
+    auto same = [&] {
+      Bounds a = vo->mainCollider->bounds(), b = vo->subCollider->bounds();
+      EXPECT_LT(glm::length(a.center - b.center), 1e-3f);
+      EXPECT_LT(glm::length(a.extents - b.extents), 1e-3f);
+    };
+    same();
+    // Rebuilds after hits leave both where they are.
+    vo->OnGotShot(5.f, vo->CellToWorld({3, 2, 7}), {0, -1, 0}, 2);
+    Frames(3);
+    world->CompletePendingCooks();
+    Frames(1);
+    EXPECT_LT(glm::length(sub.position() - model.position()), 1e-5f);
+    same();
+    Destroy(g);
+    Frames(1);
+  }
+}
+
 TEST_F(VoxelObjectTest, CoverInBlackMakesEveryCellAnActiveBlackVoxel) {
   // A hollow-ish model: only the cells with even x are set.
   auto baked = BakedBox({4, 3, 2}, [](int x, int, int) { return x % 2 == 0; });
@@ -101,6 +140,7 @@ TEST_F(VoxelObjectTest, PivotStandardAndCenter) {
   vo->pivotType = PivotType::Center;
   vo->objectScale = 0.5f;
   Frames(1);
+  world->CompletePendingCooks();  // the collider's copy of the mesh arrives with its shape
   auto& mt = vo->VoxelModel()->transform();
   glm::vec3 centre = (MinOf(Positions(*vo)) + MaxOf(Positions(*vo))) * 0.5f;
   glm::vec3 inRoot = mt.localPosition() + mt.localRotation() * centre;
@@ -205,6 +245,7 @@ TEST_F(VoxelObjectTest, LoadingTimeBoundsTheWaitForTheJob) {
     vo->StartRebuild();
     // The routine starts at the end of this frame, then waits at most loadingTime frames.
     Frames(1 + loadingTime);
+    world->CompletePendingCooks();
     EXPECT_FALSE(vo->recalculationI.IsRunning());
     EXPECT_NE(Positions(*vo).size(), before);
     Destroy(&vo->gameObject());
