@@ -2,7 +2,8 @@
 // spread over frames (three models per frame) so that no frame stalls; this measures the worst
 // frame's main-thread time from the launch until the room has settled, against the same frames
 // of the idle room as the baseline. Run it on two cores (taskset -c 0,1): the target is a worst
-// frame under 33 ms. RB_BENCH_TRACE=1 prints every frame over 20 ms to find where the time goes.
+// frame under 33 ms. RB_BENCH_TRACE=1 prints every frame over 20 ms, with the physics world's
+// object and contact pair counts, to find where the time goes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -95,7 +96,11 @@ bool RunRoom(const Setup& setup, Result& out, std::string& error) {
     total += ms;
     worst = std::max(worst, ms);
     if (bomb) blastWorst = std::max(blastWorst, ms);
-    if (getenv("RB_BENCH_TRACE") && ms > 20) std::fprintf(stderr, "frame %d: %.1f ms\n", i, ms);
+    if (getenv("RB_BENCH_TRACE") && ms > 20) {
+      PhysicsWorld* w = PhysicsWorld::Current();
+      std::fprintf(stderr, "frame %d: %.1f ms, %d physics objects, %d contact pairs\n", i, ms, w ? w->objectCount() : 0,
+                   w ? w->contactPairCount() : 0);
+    }
   }
   out.worstMs = worst;
   if (!setup.looseCubes) out.cubesThrown = thrown;

@@ -62,6 +62,25 @@ void BM_Get(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(VoxelPool::Get());
 }
 
+// A blast's frame: every cube of a 1000-cube ring taken `throws` times (sizes changing between
+// requests, as cubes come from models of different scales), then the physics step that follows.
+// Against throws = 1 this shows what the repeated requests themselves cost.
+void BM_BurstFrame(benchmark::State& st) {
+  const int throws = static_cast<int>(st.range(0));
+  Room room(1000, 1);
+  int frame = 0;
+  for (auto _ : st) {
+    ++frame;
+    for (int k = 0; k < throws; ++k)
+      for (int i = 0; i < 1000; ++i) {
+        VoxelPooledObject* c = VoxelPool::Get();
+        glm::vec3 p(float(i % 20) * 0.3f - 3.f, 0.5f + float(i / 400) * 0.3f, float((i / 20) % 20) * 0.3f - 3.f);
+        c->Throw(p, (k + frame) % 2 ? 0.25f : 0.125f, glm::vec3(0.f, 1.f, 0.f), nullptr);
+      }
+    room.engine.RunFrames(1, 0.02f);
+  }
+}
+
 void BM_GatherDrawLists(benchmark::State& st) {
   Room room(static_cast<int>(st.range(0)), 1);
   for (auto _ : st) {
@@ -84,6 +103,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 BENCHMARK(BM_PoolFrameMinSolver)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolFrameDefaultSolver)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Get)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_BurstFrame)->Arg(1)->Arg(80)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GatherDrawLists)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
@@ -96,6 +116,9 @@ int main(int argc, char** argv) {
     double min = reporter.times["BM_PoolFrameMinSolver/" + std::to_string(n)];
     if (def > 0 && min > 0) std::printf("  %4d cubes: %.2fx\n", n, def / min);
   }
+  double one = reporter.times["BM_BurstFrame/1"], many = reporter.times["BM_BurstFrame/80"];
+  if (one > 0 && many > 0)
+    std::printf("burst frame, every cube thrown 80 times / once: %.2fx (%.1f ms / %.1f ms)\n", many / one, many, one);
   benchmark::Shutdown();
   return 0;
 }
