@@ -13,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/physics/Physics.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -175,6 +176,9 @@ ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::Run(const Script& script) {
   Random::Seed(script.seed);
+  // Replays must not depend on how fast worker threads cook collision meshes: cook at the
+  // request, so every rebuilt collider lands at the next physics step.
+  Physics::cookOnCallingThread = true;
   if (!PlayerGlobalInfo::IsInitialized()) PlayerGlobalInfo::Load();
   for (const ScriptCommand& c : script.commands) Execute(script, c);
   if (pressed_) Lift();
