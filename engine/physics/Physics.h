@@ -69,6 +69,10 @@ class Physics {
   // What QueryTriggers::UseGlobal means.
   static inline bool queriesHitTriggers = true;
 
+  // Back to a fresh run of the program: default gravity, solver iterations and trigger queries,
+  // and the collision matrix reloaded from the layer asset on its next use.
+  static void ResetSettings();
+
   // Loads the layer asset (path under assets/) and applies it; throws AssetError.
   static void LoadLayers(const std::string& path = "physics/layers.json");
   static void IgnoreLayerCollision(int a, int b, bool ignore = true);
