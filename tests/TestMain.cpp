@@ -17,6 +17,7 @@
 #include "game/gameflow/GameplayScene.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GameSettings.h"
+#include "game/settings/GlobalData.h"
 #include "game/voxel/VoxelObject.h"
 #include "game/weapons/Weapon.h"
 
@@ -44,6 +45,10 @@ class FreshProcessState : public ::testing::EmptyTestEventListener {
     rb::DestructProgress::ResetGlobals();
     rb::GameplayScene::FrameCounter = 0;
     rb::GameplayScene::MaxFrame = 4;
+    rb::GameplayScene::SfxHook = nullptr;
+    rb::GameplayScene::ShowLoadingPanel = nullptr;
+    rb::GameplayScene::HideLoadingPanel = nullptr;
+    rb::GlobalData::hooks() = {};  // the composition root connects these in the game
     rb::VoxelObjectHooks::Reset();
     rb::Weapon::shootLineOffset = {2.f, -2.f, 0.f};
     rb::ServiceManager::Reset();
