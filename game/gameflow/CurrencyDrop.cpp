@@ -107,11 +107,10 @@ void CurrencyDrop::StartToCounter() {
     rawPx = glm::length(glm::vec2(cam->WorldToScreenPoint(world + cam->transform().up() * extent)) - from);
     startPx = std::clamp(rawPx, kMinScreenSize * height, kMaxScreenSize * height);
     endPx = kCounterScreenSize * height;
-    // A flat coin seen edge-on is a thin bar: turn the model's face to the camera.
-    if (model) {
-      const glm::vec3 toCamera = glm::normalize(cam->transform().position() - world);
-      model->transform().SetLocalRotation(glm::rotation(glm::vec3(0.f, 1.f, 0.f), toCamera));
-    }
+    // A flat coin seen edge-on is a thin bar: lay the model's face in the screen's plane, so it
+    // shows as a round coin anywhere on its way, even near the edge of the view.
+    if (model)
+      model->transform().SetLocalRotation(glm::rotation(glm::vec3(0.f, 1.f, 0.f), -cam->transform().forward()));
   }
 
   Ref<Camera> camRef(cam);

@@ -222,8 +222,8 @@ TEST_F(RoomTest, APickupKeepsAnIconSizeOnTheScreenAllTheWayToItsCounter) {
     return glm::length(glm::vec2(cam->WorldToScreenPoint(p + cam->transform().up() * extent)) -
                        glm::vec2(cam->WorldToScreenPoint(p)));
   };
-  const glm::vec3 toCamera = glm::normalize(cam->transform().position() - drop->transform().position());
-  EXPECT_GT(glm::dot(model->transform().up(), toCamera), 0.95f) << "the coin shows its face, not its edge";
+  EXPECT_GT(glm::dot(model->transform().up(), -cam->transform().forward()), 0.99f)
+      << "the coin shows its face, not its edge";
 
   float smallest = 1e9f, largest = 0.f, last = 0.f;
   glm::vec2 lastScreen{0.f};
