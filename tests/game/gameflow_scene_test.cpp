@@ -235,7 +235,7 @@ TEST_F(RoomTest, APickupKeepsAnIconSizeOnTheScreenAllTheWayToItsCounter) {
     engine->RunFrames(1, kDt);
   }
   EXPECT_LE(largest, 0.1f * height) << "never much larger than the counter's icon";
-  EXPECT_GE(smallest, 0.025f * height) << "never a speck";
+  EXPECT_GE(smallest, 0.025f * height) << "never a dot";
   EXPECT_NEAR(last, 0.06f * height, 0.01f * height) << "ends about as large as the icon";
   EXPECT_LT(glm::length(lastScreen - gs->GetCoinTextWorldPosition()), 0.05f * height) << "ends on its counter";
   EXPECT_GT(PlayerGlobalInfo::GetCurrency(Currency::Coin) + PlayerGlobalInfo::GetCurrency(Currency::Gem), 0);
