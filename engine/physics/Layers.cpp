@@ -10,7 +10,8 @@
 namespace rb {
 
 namespace {
-std::array<std::string, 32> g_names = {"Default", "TransparentFX", "IgnoreRaycast", "", "Water", "UI"};
+const std::array<std::string, 32> kBuiltInNames = {"Default", "TransparentFX", "IgnoreRaycast", "", "Water", "UI"};
+std::array<std::string, 32> g_names = kBuiltInNames;
 std::array<std::uint32_t, 32> g_ignore{};  // bit b of g_ignore[a]: layers a and b never collide
 std::uint32_t g_matrixVersion = 1;
 bool g_loadTried = false;
@@ -84,6 +85,17 @@ void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     g_ignore[static_cast<std::size_t>(b)] &= ~(1u << a);
   }
   ++g_matrixVersion;
+}
+
+void Physics::ResetSettings() {
+  gravity = {0.f, -9.81f, 0.f};
+  defaultSolverIterations = 10;
+  defaultSolverVelocityIterations = 1;
+  queriesHitTriggers = true;
+  g_names = kBuiltInNames;
+  g_ignore.fill(0);
+  g_loadTried = false;
+  ++g_matrixVersion;  // worlds that cached the old matrix refresh their filters
 }
 
 bool Physics::GetIgnoreLayerCollision(int a, int b) {

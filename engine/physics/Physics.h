@@ -72,6 +72,10 @@ class Physics {
   // waits for the next physics step. For tests that need the moment of the swap fixed.
   static inline bool cookOnCallingThread = false;
 
+  // Back to a fresh run of the program: default gravity, solver iterations and trigger queries,
+  // and the collision matrix reloaded from the layer asset on its next use.
+  static void ResetSettings();
+
   // Loads the layer asset (path under assets/) and applies it; throws AssetError.
   static void LoadLayers(const std::string& path = "physics/layers.json");
   static void IgnoreLayerCollision(int a, int b, bool ignore = true);

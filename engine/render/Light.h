@@ -31,6 +31,13 @@ struct RenderSettings {
   static inline glm::vec3 ambientLight{0.38f, 0.40f, 0.45f};
   static inline bool shadowsEnabled = true;  // global switch (quality presets)
   static inline int shadowMapSize = 2048;
+
+  // Back to the values of a fresh run of the program.
+  static void Reset() {
+    ambientLight = {0.38f, 0.40f, 0.45f};
+    shadowsEnabled = true;
+    shadowMapSize = 2048;
+  }
 };
 
 // Authored form of RenderSettings: a scene object with this component sets them on enable.

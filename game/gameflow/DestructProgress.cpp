@@ -36,6 +36,12 @@ void DestructProgress::ClearCounters() {
   DestroyedVoxel = 0;
 }
 
+void DestructProgress::ResetGlobals() {
+  ClearCounters();
+  CachingDestroyedVoxel = 0;
+  LastCalculateProgress = 0.f;
+}
+
 float DestructProgress::Progress() {
   if (TotalVoxel <= 0) return 0.f;  // nothing built yet: no progress rather than a division by zero
   return std::clamp(static_cast<float>(DestroyedVoxel) / static_cast<float>(TotalVoxel), 0.f, 1.f);

@@ -36,6 +36,8 @@ class DestructProgress : public Component {
   static void ReduceBy(int divider);
   // Both counters back to zero (a new room is about to load).
   static void ClearCounters();
+  // Every static of the bar back to a fresh run of the program (counters, last progress).
+  static void ResetGlobals();
   // Destroyed / total, 0 while nothing is counted, never above 1.
   static float Progress();
 

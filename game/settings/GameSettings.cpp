@@ -156,6 +156,12 @@ int GameSettings::ScaledRenderSize(int size) { return RoundHalfEven(size * kFirs
 
 void GameSettings::ResetGlobals() {
   QualitySettings::Reset();
+  // What the first start changed outside the panel goes back too: a later first start (another
+  // test, a restarted session) must not draw at the previous run's render scale.
+  Screen::renderScale = 1.f;
+  Screen::targetFrameRate = 30;
+  Screen::keepAwake = false;
+  Physics::defaultSolverIterations = 10;
   OriginalScreenWidth = OriginalScreenHeight = RenderWidth = RenderHeight = 0;
   instance_.Reset();
 }

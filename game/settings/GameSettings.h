@@ -69,7 +69,9 @@ class GameSettings : public Component {
   // round(size * 0.85), halves to even.
   static int ScaledRenderSize(int size);
 
-  // Back to a fresh run of the program: the next panel to start loads and applies again.
+  // Back to a fresh run of the program: the next panel to start loads and applies again, and
+  // the screen's render scale, frame rate and keep-awake and the bodies' solver iterations are
+  // back at their defaults.
   static void ResetGlobals();
 
  private:

@@ -84,6 +84,10 @@ struct VoxelObjectHooks {
   static inline std::function<void(VoxelObject&, int)> hybridOnVoxelDamaged;
   static inline std::function<void(VoxelObject&)> checkSeprate;
   static inline std::function<void(VoxelObject&)> checkBreakPoint;
+
+  // Back to a fresh run of the program: the game's connections unset, the voxel effects
+  // (separation, break points, hybrid bodies) installed as the library does at start-up.
+  static void Reset();
 };
 
 class VoxelObject : public Component, public IDestroyAble {

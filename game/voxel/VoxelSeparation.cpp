@@ -77,6 +77,23 @@ void VoxelFx::Install() {
   };
 }
 
+void VoxelObjectHooks::Reset() {
+  throwCube = {};
+  addTotalVoxel = {};
+  onVoxelBreak = {};
+  createRewardAtPosition = {};
+  destructProgress = {};
+  playSound = {};
+  analytics = {};
+  objectShadowEnable = {};
+  objectReceiveShadowEnable = {};
+  bindHybridRigidBody = {};
+  hybridOnVoxelDamaged = {};
+  checkSeprate = {};
+  checkBreakPoint = {};
+  VoxelFx::Install();
+}
+
 namespace {
 // The hooks are std::function objects defined (inline) in VoxelObject.h, which this file includes
 // above, so they are initialised before this runs.

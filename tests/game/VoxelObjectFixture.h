@@ -45,13 +45,8 @@ class VoxelObjectTest : public ::testing::Test {
     rb::VoxelObjectHooks::onVoxelBreak = [this](int n) { broken += n; };
   }
   void TearDown() override { ResetHooks(); }
-  static void ResetHooks() {
-    using H = rb::VoxelObjectHooks;
-    H::throwCube = {}, H::addTotalVoxel = {}, H::onVoxelBreak = {}, H::createRewardAtPosition = {};
-    H::destructProgress = {}, H::playSound = {}, H::analytics = {}, H::objectShadowEnable = {};
-    H::objectReceiveShadowEnable = {}, H::bindHybridRigidBody = {}, H::hybridOnVoxelDamaged = {};
-    H::checkSeprate = {}, H::checkBreakPoint = {};
-  }
+  // The hooks as a fresh run of the program has them: the effects installed, nothing else.
+  static void ResetHooks() { rb::VoxelObjectHooks::Reset(); }
 
   // A voxel object that has run its start (settings applied by `setup` before it starts).
   template <class F = void (*)(rb::VoxelObject&)>

@@ -17,6 +17,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "engine/core/GameObject.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/DataDir.h"
@@ -189,6 +191,55 @@ TEST_F(RoomTest, DropsComeAtMostOncePerCountdownAndPayOnArrival) {
     EXPECT_TRUE(coins == 4 || coins == 14 || coins == 19 || coins == 29) << coins;
     EXPECT_EQ(Read(StoredKeys::CoinsFromPlaying, store), coins);
   }
+}
+
+// On its way to the counter the pickup comes towards the camera; it must stay about the size of
+// the counter's icon on the screen (a coin a metre from the lens once covered half the room), show
+// its face rather than its edge, and end on the counter.
+TEST_F(RoomTest, APickupKeepsAnIconSizeOnTheScreenAllTheWayToItsCounter) {
+  GameObject* camGo = CreateObject("Camera");
+  camGo->transform().SetPosition({0.f, 2.f, -8.f});
+  camGo->transform().LookAt({0.f, 1.f, 0.f});
+  Camera* cam = camGo->AddComponent<Camera>();
+  engine->RunFrames(200, kDt);  // past the first countdown
+  auto* gs = MakeRoom();
+  gs->mainCamera = Ref<Camera>(cam);
+  gs->CreateRewardAtPosition({1.f, 1.f, 0.f});
+  auto drops = gs->gameObject().GetComponentsInChildren<CurrencyDrop>();
+  ASSERT_EQ(drops.size(), 1u);
+  Ref<CurrencyDrop> drop(drops[0]);
+  engine->RunUntil([&] { return drop->stage() == CurrencyDrop::Stage::ToCounter; }, 400, kDt);
+  ASSERT_EQ(drop->stage(), CurrencyDrop::Stage::ToCounter);
+
+  const float height = static_cast<float>(cam->pixelSize().y);
+  GameObject* model = drop->currencyModel.Get();
+  ASSERT_NE(model, nullptr);
+  const glm::vec3 modelScale = model->transform().localScale();
+  const float modelExtent = std::max({modelScale.x, modelScale.y, modelScale.z});
+  auto screenSize = [&] {
+    const glm::vec3 p = drop->transform().position();
+    const glm::vec3 s = drop->transform().localScale();
+    const float extent = std::max({s.x, s.y, s.z}) * modelExtent;
+    return glm::length(glm::vec2(cam->WorldToScreenPoint(p + cam->transform().up() * extent)) -
+                       glm::vec2(cam->WorldToScreenPoint(p)));
+  };
+  EXPECT_GT(glm::dot(model->transform().up(), -cam->transform().forward()), 0.99f)
+      << "the coin shows its face, not its edge";
+
+  float smallest = 1e9f, largest = 0.f, last = 0.f;
+  glm::vec2 lastScreen{0.f};
+  while (drop) {
+    last = screenSize();
+    lastScreen = drop->screenPosition();
+    smallest = std::min(smallest, last);
+    largest = std::max(largest, last);
+    engine->RunFrames(1, kDt);
+  }
+  EXPECT_LE(largest, 0.1f * height) << "never much larger than the counter's icon";
+  EXPECT_GE(smallest, 0.025f * height) << "never a dot";
+  EXPECT_NEAR(last, 0.06f * height, 0.01f * height) << "ends about as large as the icon";
+  EXPECT_LT(glm::length(lastScreen - gs->GetCoinTextWorldPosition()), 0.05f * height) << "ends on its counter";
+  EXPECT_GT(PlayerGlobalInfo::GetCurrency(Currency::Coin) + PlayerGlobalInfo::GetCurrency(Currency::Gem), 0);
 }
 
 TEST_F(RoomTest, FirstBatchOfARoomDropsAtOnceAndADropLeftBehindPaysNothing) {
