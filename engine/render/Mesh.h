@@ -12,7 +12,8 @@
 
 namespace rb {
 
-struct Bounds {
+// A mesh's local axis-aligned box, by corners (the physics side has its own centre/extents Bounds).
+struct MeshBounds {
   glm::vec3 min{0.f};
   glm::vec3 max{0.f};
   glm::vec3 center() const { return (min + max) * 0.5f; }
@@ -37,7 +38,7 @@ class Mesh {
   // logs why) instead of silently wrapping.
   std::vector<std::uint32_t> indices;
   IndexFormat indexFormat = IndexFormat::UInt16;
-  Bounds bounds;
+  MeshBounds bounds;
   std::uint64_t version = 1;
 
   void Clear();

@@ -221,7 +221,7 @@ class VoxelObject : public Component, public IDestroyAble {
   void ThrowCube(const ThrownCube& c);
   void ReportBroken(int count, const glm::vec3& point);
   bool BelowThresholds() const;
-  // Render side (kept apart from the physics side: the two engine headers each define Bounds).
+  // Render side.
   void AddRenderer(GameObject& model);
   void ApplyShadowSettings();
   void ShowMesh(const std::shared_ptr<Mesh>& mesh);
