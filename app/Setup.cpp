@@ -2,6 +2,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/App.h"
@@ -20,7 +21,9 @@ void AddGameModules(Engine& engine, const AppOptions& /*options*/) {
   engine.AddModule<ui::UiSystem>();
   engine.AddModule<PhysicsWorld>();
   engine.AddModule<Tweens>();
-  engine.AddModule<Audio>();  // runs silent (and says so once) without an audio device
+  // A window plays sound (silent, saying so once, without a device); headless runs make
+  // pictures and dumps, so they do not open a sound device at all.
+  engine.AddModule<Audio>(Screen::headless ? Audio::Mode::Silent : Audio::Mode::Device);
   engine.AddModule<ServiceManagerModule>();
 
   // Stored progress goes to the SQLite store in the data directory; the global data object of
