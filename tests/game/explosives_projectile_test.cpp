@@ -274,7 +274,9 @@ TEST_P(LauncherSessionTest, ProjectileReachesTheModelAndRemovesVoxels) {
   ASSERT_NE(weapon, nullptr);
   Ray aim{{0, 1.5f, -1}, glm::normalize(glm::vec3(0, -1.f, 3.6f))};
   weapon->Shoot(aim);
-  int frames = FramesUntil([&] { return model->destroyCount > 0 || model->isDestroyed; }, 600);
+  // A big blast can shatter the whole model, which then leaves the scene: read it through a Ref.
+  Ref<VoxelObject> target(model);
+  int frames = FramesUntil([&] { return !target || target->destroyCount > 0 || target->isDestroyed; }, 600);
   EXPECT_GT(frames, 0) << GetParam();
 }
 
