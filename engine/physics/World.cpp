@@ -791,6 +791,7 @@ void World::PushPoses() {
   matrixVersion_ = matrix;
   if (ToGlm(world_->getGravity()) != Physics::gravity) world_->setGravity(ToBt(Physics::gravity));
   int iterations = Physics::defaultSolverIterations;
+  std::vector<const btCollisionObject*> rescaled;
   for (std::size_t i = 0; i < recs_.size(); ++i) {
     BodyRec* r = recs_[i];
     if (!r->inWorld || r->dirty) continue;
@@ -853,6 +854,7 @@ void World::PushPoses() {
       rigid->activate(true);
       reshape = false;
       world_->updateSingleAabb(rigid);
+      rescaled.push_back(rigid);
     }
     if (reshape) {
       RemoveFromWorld(r);
@@ -895,6 +897,18 @@ void World::PushPoses() {
       rigid->setInterpolationWorldTransform(pose);
       rigid->activate(true);
       world_->updateSingleAabb(rigid);
+    }
+  }
+  if (!rescaled.empty()) {
+    // Contact points keep the old size's surface: a shrunk box would stand on them in mid-air.
+    // One pass over the manifolds for all the boxes rescaled this frame.
+    std::sort(rescaled.begin(), rescaled.end());
+    btDispatcher* d = world_->getDispatcher();
+    for (int m = 0; m < d->getNumManifolds(); ++m) {
+      btPersistentManifold* pm = d->getManifoldByIndexInternal(m);
+      if (std::binary_search(rescaled.begin(), rescaled.end(), pm->getBody0()) ||
+          std::binary_search(rescaled.begin(), rescaled.end(), pm->getBody1()))
+        pm->clearManifold();
     }
   }
   world_->getSolverInfo().m_numIterations = iterations;

@@ -585,6 +585,30 @@ TEST_F(PhysicsTest, ManyPointConvexMeshGetsASmallHullThatRestsLikeTheExactOne) {
   EXPECT_LT(glm::length(many->attachedRigidbody()->velocity()), 0.05f);
 }
 
+TEST_F(PhysicsTest, ResizedLooseBoxCollidesAtItsNewSizeAndWakesWhatRestsOnIt) {
+  Ground();
+  Rigidbody* low = DynamicBox({0, 0.5f, 0});
+  Rigidbody* top = DynamicBox({0, 1.5f, 0});
+  Step(150);
+  ASSERT_NEAR(top->transform().position().y, 1.5f, 0.02f);
+  ASSERT_TRUE(top->IsSleeping());
+
+  // Shrunk to half: the top box must not hang on the old size.
+  low->transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+  Step(150);
+  EXPECT_NEAR(low->transform().position().y, 0.25f, 0.02f);
+  EXPECT_NEAR(top->transform().position().y, 1.0f, 0.03f);
+
+  // Grown back past its old size, it pushes the top box up rather than sinking into it.
+  low->transform().SetLocalScale({1.5f, 1.5f, 1.5f});
+  Step(150);
+  EXPECT_NEAR(low->transform().position().y, 0.75f, 0.03f);
+  EXPECT_NEAR(top->transform().position().y, 2.0f, 0.04f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0.7f, 5, 0}, {0, -1, 0}, 10.f, hit));  // outside the old 1 m box
+  EXPECT_EQ(hit.rigidbody, low);
+}
+
 TEST_F(PhysicsTest, ClosestPointOnEachColliderKind) {
   // A unit cube's corners and faces as a mesh, used convex and concave.
   std::vector<glm::vec3> cube = {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f},
