@@ -456,6 +456,55 @@ void World::BuildShape(Collider* c, const glm::vec3& scaleIn) {
   s.shape->setUserPointer(c);
 }
 
+namespace {
+
+// Every contact query against a hull scans all its points for the support vertex, so a hull
+// straight from a voxel model (thousands of points) makes each freed model cost a fortune
+// against the room's triangle meshes. Past this many points the hull is thinned.
+constexpr int kMaxHullPoints = 64;
+
+// Keeps only the points that are extreme in a fixed set of directions: the 26 directions of a
+// cube's faces, edges and corners (so box-like models keep their exact corners and flat faces)
+// and the 12 vertices of an icosahedron for everything rounder. Every kept point is a point
+// of the original hull, and the lowest point along each axis survives, so a model lying on a
+// face rests at the same height as before.
+std::unique_ptr<btConvexHullShape> ReduceHull(const btConvexHullShape& full) {
+  std::vector<btVector3> dirs;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y)
+      for (int z = -1; z <= 1; ++z)
+        if (x || y || z) dirs.emplace_back(btScalar(x), btScalar(y), btScalar(z));
+  const btScalar g = btScalar(1.6180339887);
+  for (int a = -1; a <= 1; a += 2)
+    for (int b = -1; b <= 1; b += 2) {
+      dirs.emplace_back(0, btScalar(a), btScalar(b) * g);
+      dirs.emplace_back(btScalar(a), btScalar(b) * g, 0);
+      dirs.emplace_back(btScalar(b) * g, 0, btScalar(a));
+    }
+  const btVector3* pts = full.getUnscaledPoints();
+  int n = full.getNumPoints();
+  std::vector<int> keep;
+  for (const btVector3& d : dirs) {
+    int best = 0;
+    btScalar bestDot = pts[0].dot(d);
+    for (int i = 1; i < n; ++i) {
+      btScalar v = pts[i].dot(d);
+      if (v > bestDot) {
+        bestDot = v;
+        best = i;
+      }
+    }
+    if (std::find(keep.begin(), keep.end(), best) == keep.end()) keep.push_back(best);
+  }
+  std::sort(keep.begin(), keep.end());  // the original order, so rebuilds are identical
+  auto reduced = std::make_unique<btConvexHullShape>();
+  for (int i : keep) reduced->addPoint(pts[i], false);
+  reduced->recalcLocalAabb();
+  return reduced;
+}
+
+}  // namespace
+
 void BuildMeshShape(const MeshCollider::MeshData* data, bool convex, const glm::vec3& scale,
                     CookedCollisionMesh& out) {
   out.convex = convex;
@@ -473,6 +522,7 @@ void BuildMeshShape(const MeshCollider::MeshData* data, bool convex, const glm::
     for (const glm::vec3& p : data->positions) hull->addPoint(ToBt(p * scale), false);
     hull->recalcLocalAabb();
     hull->optimizeConvexHull();
+    if (hull->getNumPoints() > kMaxHullPoints) hull = ReduceHull(*hull);
     out.shape = std::move(hull);
     return;
   }
@@ -741,6 +791,7 @@ void World::PushPoses() {
   matrixVersion_ = matrix;
   if (ToGlm(world_->getGravity()) != Physics::gravity) world_->setGravity(ToBt(Physics::gravity));
   int iterations = Physics::defaultSolverIterations;
+  std::vector<const btCollisionObject*> rescaled;
   for (std::size_t i = 0; i < recs_.size(); ++i) {
     BodyRec* r = recs_[i];
     if (!r->inWorld || r->dirty) continue;
@@ -773,6 +824,37 @@ void World::PushPoses() {
             reshape = true;
         }
       }
+    }
+    if (reshape && b && !b->isKinematic_ && !r->compound && r->colliders.size() == 1 &&
+        r->colliders[0]->kind() == Collider::Kind::Box && &r->colliders[0]->gameObject() == &b->gameObject() &&
+        r->colliders[0]->shapeRec()->shape && !r->colliders[0]->shapeRec()->dirty) {
+      // A lone box that only changed size: rescale its shape in place. Taking the body out of the
+      // world and back costs a sweep of the whole pair cache, per body.
+      Collider* c = r->colliders[0];
+      ShapeRec& s = *c->shapeRec();
+      glm::vec3 now = c->transform().lossyScale();
+      auto* box = static_cast<btBoxShape*>(s.shape.get());
+      // Aim at exactly what a fresh build would give: the same half extents (margin included)
+      // and the same margin, so a shrinking cube never ends up with a margin bigger than itself.
+      btVector3 want = ToBt(glm::max(glm::abs(static_cast<BoxCollider*>(c)->size) * glm::abs(now) * 0.5f,
+                                     glm::vec3(1e-4f)));
+      btVector3 have = box->getHalfExtentsWithMargin();
+      box->setLocalScaling(box->getLocalScaling() * want / have);
+      box->setMargin(std::min(btScalar(CONVEX_DISTANCE_MARGIN), btScalar(0.1f) * want[want.minAxis()]));
+      s.builtScale = now;
+      btRigidBody* rigid = r->rigid();
+      // Neighbours sleeping on a cube that shrinks would hang in the air, as on a rebuild.
+      WakeAround(rigid);
+      btVector3 inertia(0, 0, 0);
+      float mass = std::max(b->mass_, 1e-6f);
+      box->calculateLocalInertia(mass, inertia);
+      rigid->setMassProps(mass, inertia);
+      rigid->updateInertiaTensor();
+      ApplyBodyProps(r);
+      rigid->activate(true);
+      reshape = false;
+      world_->updateSingleAabb(rigid);
+      rescaled.push_back(rigid);
     }
     if (reshape) {
       RemoveFromWorld(r);
@@ -815,6 +897,18 @@ void World::PushPoses() {
       rigid->setInterpolationWorldTransform(pose);
       rigid->activate(true);
       world_->updateSingleAabb(rigid);
+    }
+  }
+  if (!rescaled.empty()) {
+    // Contact points keep the old size's surface: a shrunk box would stand on them in mid-air.
+    // One pass over the manifolds for all the boxes rescaled this frame.
+    std::sort(rescaled.begin(), rescaled.end());
+    btDispatcher* d = world_->getDispatcher();
+    for (int m = 0; m < d->getNumManifolds(); ++m) {
+      btPersistentManifold* pm = d->getManifoldByIndexInternal(m);
+      if (std::binary_search(rescaled.begin(), rescaled.end(), pm->getBody0()) ||
+          std::binary_search(rescaled.begin(), rescaled.end(), pm->getBody1()))
+        pm->clearManifold();
     }
   }
   world_->getSolverInfo().m_numIterations = iterations;

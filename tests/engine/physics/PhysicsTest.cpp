@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
+#include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -504,6 +505,109 @@ TEST(PhysicsLayersAsset, BrokenMatrixNamesTheFileAndPlace) {
 }  // namespace
 
 namespace {
+
+// A 2 x 1 x 2 box whose faces are fine grids bulging out by a few millimetres, the way a
+// voxel model's hull has thousands of points that all matter to an exact hull.
+std::vector<glm::vec3> BulgingBox(int n, std::vector<std::uint32_t>& indices) {
+  std::vector<glm::vec3> pts;
+  const glm::vec3 half(1.f, 0.5f, 1.f);
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side = -1; side <= 1; side += 2) {
+      std::uint32_t base = static_cast<std::uint32_t>(pts.size());
+      int ua = (axis + 1) % 3, va = (axis + 2) % 3;
+      for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+          float u = -1.f + 2.f * float(i) / float(n), v = -1.f + 2.f * float(j) / float(n);
+          glm::vec3 p(0.f);
+          p[axis] = float(side) * (half[axis] + 0.003f * (1.f - u * u) * (1.f - v * v));
+          p[ua] = u * half[ua];
+          p[va] = v * half[va];
+          pts.push_back(p);
+        }
+      auto at = [&](int i, int j) { return base + static_cast<std::uint32_t>(j * (n + 1) + i); };
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) indices.insert(indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  return pts;
+}
+
+TEST_F(PhysicsTest, ManyPointConvexMeshGetsASmallHullThatRestsLikeTheExactOne) {
+  Ground();
+  std::vector<std::uint32_t> fine;
+  std::vector<glm::vec3> finePts = BulgingBox(20, fine);
+  ASSERT_GT(finePts.size(), 2000u);
+  std::vector<glm::vec3> corners = {{-1, -.5f, -1}, {1, -.5f, -1}, {1, .5f, -1}, {-1, .5f, -1},
+                                    {-1, -.5f, 1},  {1, -.5f, 1},  {1, .5f, 1},  {-1, .5f, 1}};
+  std::vector<std::uint32_t> faces = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                      3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+  auto drop = [&](const glm::vec3& at, const std::vector<glm::vec3>& pts, const std::vector<std::uint32_t>& idx) {
+    GameObject* g = CreateObject("model");
+    g->transform().SetPosition(at);
+    auto* mc = g->AddComponent<MeshCollider>();
+    mc->SetMesh(pts, idx);
+    mc->SetConvex(true);
+    g->AddComponent<Rigidbody>();
+    return mc;
+  };
+  MeshCollider* many = drop({0, 2, 0}, finePts, fine);
+  MeshCollider* exact = drop({5, 2, 0}, corners, faces);
+  Step(150);
+
+  auto* hull = dynamic_cast<btConvexHullShape*>(many->shapeRec()->shape.get());
+  ASSERT_NE(hull, nullptr);
+  EXPECT_LE(hull->getNumPoints(), 42);
+  // The corners survive, so the thinned hull spans the whole box.
+  glm::vec3 lo(1e9f), hi(-1e9f);
+  for (int i = 0; i < hull->getNumPoints(); ++i) {
+    const btVector3& p = hull->getUnscaledPoints()[i];
+    lo = glm::min(lo, glm::vec3(p.x(), p.y(), p.z()));
+    hi = glm::max(hi, glm::vec3(p.x(), p.y(), p.z()));
+  }
+  EXPECT_NEAR(glm::distance(lo, glm::vec3(-1, -0.5f, -1)), 0.f, 0.006f);  // faces bulge 3 mm
+  EXPECT_NEAR(glm::distance(hi, glm::vec3(1, 0.5f, 1)), 0.f, 0.006f);
+  int cornersKept = 0;
+  for (const glm::vec3& c : corners)
+    for (int i = 0; i < hull->getNumPoints(); ++i) {
+      const btVector3& p = hull->getUnscaledPoints()[i];
+      if (glm::distance(glm::vec3(p.x(), p.y(), p.z()), c) < 1e-3f) {
+        ++cornersKept;
+        break;
+      }
+    }
+  EXPECT_EQ(cornersKept, 8);
+
+  // It rests flat on the ground at the height of the plain eight-corner box.
+  float yMany = many->transform().position().y, yExact = exact->transform().position().y;
+  EXPECT_NEAR(yMany, yExact, 0.01f);
+  EXPECT_NEAR(yMany, 0.5f, 0.06f);  // hull margin
+  glm::vec3 up = many->transform().rotation() * glm::vec3(0, 1, 0);
+  EXPECT_GT(up.y, 0.999f);
+  EXPECT_LT(glm::length(many->attachedRigidbody()->velocity()), 0.05f);
+}
+
+TEST_F(PhysicsTest, ResizedLooseBoxCollidesAtItsNewSizeAndWakesWhatRestsOnIt) {
+  Ground();
+  Rigidbody* low = DynamicBox({0, 0.5f, 0});
+  Rigidbody* top = DynamicBox({0, 1.5f, 0});
+  Step(150);
+  ASSERT_NEAR(top->transform().position().y, 1.5f, 0.02f);
+  ASSERT_TRUE(top->IsSleeping());
+
+  // Shrunk to half: the top box must not hang on the old size.
+  low->transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+  Step(150);
+  EXPECT_NEAR(low->transform().position().y, 0.25f, 0.02f);
+  EXPECT_NEAR(top->transform().position().y, 1.0f, 0.03f);
+
+  // Grown back past its old size, it pushes the top box up rather than sinking into it.
+  low->transform().SetLocalScale({1.5f, 1.5f, 1.5f});
+  Step(150);
+  EXPECT_NEAR(low->transform().position().y, 0.75f, 0.03f);
+  EXPECT_NEAR(top->transform().position().y, 2.0f, 0.04f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0.7f, 5, 0}, {0, -1, 0}, 10.f, hit));  // outside the old 1 m box
+  EXPECT_EQ(hit.rigidbody, low);
+}
 
 TEST_F(PhysicsTest, ClosestPointOnEachColliderKind) {
   // A unit cube's corners and faces as a mesh, used convex and concave.
