@@ -54,18 +54,38 @@ RaycastHit MakeHit(Collider* c, const glm::vec3& point, const glm::vec3& normal,
   return h;
 }
 
-// Collects ray hits: the nearest one, or every collider once (keeping its nearest hit).
-struct RayCollector : btCollisionWorld::RayResultCallback {
+// What ray and sweep queries keep of their hits: the nearest one, or every collider once
+// (with its nearest hit) into the caller's buffer.
+struct HitRecord {
   int mask;
   bool triggers;
   bool all;
   float length;
-  btVector3 from, to;
   RaycastHit* buf = nullptr;
   int cap = 0;
   int count = 0;
   RaycastHit best;
   bool found = false;
+
+  // Returns the fraction Bullet should keep clipping the query to.
+  btScalar Add(const RaycastHit& h, btScalar fraction, btScalar closest) {
+    if (!all) {
+      best = h;
+      found = true;
+      return fraction;
+    }
+    for (int i = 0; i < count; ++i)
+      if (buf[i].collider == h.collider) {
+        if (h.distance < buf[i].distance) buf[i] = h;
+        return closest;
+      }
+    if (count < cap) buf[count++] = h;
+    return closest;
+  }
+};
+
+struct RayCollector : btCollisionWorld::RayResultCallback, HitRecord {
+  btVector3 from, to;
 
   bool needsCollision(btBroadphaseProxy* p) const override { return Prefilter(p, mask); }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& res, bool normalInWorldSpace) override {
@@ -75,35 +95,14 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     btVector3 n = normalInWorldSpace ? res.m_hitNormalLocal
                                      : res.m_collisionObject->getWorldTransform().getBasis() * res.m_hitNormalLocal;
     btVector3 p = from.lerp(to, res.m_hitFraction);
-    RaycastHit h = MakeHit(c, ToGlm(p), ToGlm(n), res.m_hitFraction * length);
-    if (!all) {
-      m_closestHitFraction = res.m_hitFraction;
-      m_collisionObject = res.m_collisionObject;
-      best = h;
-      found = true;
-      return res.m_hitFraction;
-    }
-    for (int i = 0; i < count; ++i)
-      if (buf[i].collider == c) {
-        if (h.distance < buf[i].distance) buf[i] = h;
-        return m_closestHitFraction;
-      }
-    if (count < cap) buf[count++] = h;
+    if (!all) m_collisionObject = res.m_collisionObject;
+    m_closestHitFraction = Add(MakeHit(c, ToGlm(p), ToGlm(n), res.m_hitFraction * length), res.m_hitFraction,
+                               m_closestHitFraction);
     return m_closestHitFraction;
   }
 };
 
-struct SweepCollector : btCollisionWorld::ConvexResultCallback {
-  int mask;
-  bool triggers;
-  bool all;
-  float length;
-  RaycastHit* buf = nullptr;
-  int cap = 0;
-  int count = 0;
-  RaycastHit best;
-  bool found = false;
-
+struct SweepCollector : btCollisionWorld::ConvexResultCallback, HitRecord {
   bool needsCollision(btBroadphaseProxy* p) const override { return Prefilter(p, mask); }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& res, bool normalInWorldSpace) override {
     int child = res.m_localShapeInfo ? res.m_localShapeInfo->m_triangleIndex : -1;
@@ -111,19 +110,8 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
     if (!World::Accept(c, mask, triggers)) return m_closestHitFraction;
     btVector3 n = normalInWorldSpace ? res.m_hitNormalLocal
                                      : res.m_hitCollisionObject->getWorldTransform().getBasis() * res.m_hitNormalLocal;
-    RaycastHit h = MakeHit(c, ToGlm(res.m_hitPointLocal), ToGlm(n), res.m_hitFraction * length);
-    if (!all) {
-      m_closestHitFraction = res.m_hitFraction;
-      best = h;
-      found = true;
-      return res.m_hitFraction;
-    }
-    for (int i = 0; i < count; ++i)
-      if (buf[i].collider == c) {
-        if (h.distance < buf[i].distance) buf[i] = h;
-        return m_closestHitFraction;
-      }
-    if (count < cap) buf[count++] = h;
+    m_closestHitFraction = Add(MakeHit(c, ToGlm(res.m_hitPointLocal), ToGlm(n), res.m_hitFraction * length),
+                               res.m_hitFraction, m_closestHitFraction);
     return m_closestHitFraction;
   }
 };
