@@ -3,6 +3,8 @@
 // job's worker time measured on its own. Prints the ratios and figures at the end.
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -171,14 +173,6 @@ void BM_HitMeshJob(benchmark::State& state) {
   voxeljobs::SetWorkerCount(0);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 
