@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
@@ -44,6 +45,17 @@ constexpr float kFrame = 1.f / 30.f;
 constexpr int kSettleFrames = 15;
 constexpr int kBlastFrames = 150;  // 5 s: the fall, the blast and the rebuilds after it
 
+// One frame, then the rest of its 1/30 s asleep, as the game's frame cap does: work handed to the
+// workers (collision trees, meshes) gets the wall-clock time it would get in play, and lands in
+// the frames it would land in. Returns the frame's own time in ms.
+double PacedFrame(Engine& engine) {
+  auto t0 = std::chrono::steady_clock::now();
+  engine.RunFrames(1, kFrame);
+  auto t1 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_until(t0 + std::chrono::duration<double>(kFrame));
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
 struct Result {
   double worstMs = 0, meanMs = 0;
   double blastWorstMs = 0;  // while the nuke exists: its fall, its damage routine and one second after
@@ -74,7 +86,7 @@ bool RunRoom(const Setup& setup, Result& out, std::string& error) {
     error = e.what();
     return false;
   }
-  engine.RunFrames(kSettleFrames, kFrame);
+  for (int i = 0; i < kSettleFrames; ++i) PacedFrame(engine);
   long thrown = 0;
   if (!setup.looseCubes) VoxelObjectHooks::throwCube = [&thrown](VoxelObject&, const ThrownCube&) { ++thrown; };
   std::map<VoxelObject*, int> before;
@@ -90,16 +102,14 @@ bool RunRoom(const Setup& setup, Result& out, std::string& error) {
   }
   double total = 0, worst = 0, blastWorst = 0;
   for (int i = 0; i < kBlastFrames; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    engine.RunFrames(1, kFrame);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    double ms = PacedFrame(engine);
     total += ms;
     worst = std::max(worst, ms);
     if (bomb) blastWorst = std::max(blastWorst, ms);
-    if (getenv("RB_BENCH_TRACE") && ms > 20) {
+    if (getenv("RB_BENCH_TRACE") && (ms > 20 || getenv("RB_BENCH_ALL"))) {
       PhysicsWorld* w = PhysicsWorld::Current();
-      std::fprintf(stderr, "frame %d: %.1f ms, %d physics objects, %d contact pairs\n", i, ms, w ? w->objectCount() : 0,
-                   w ? w->contactPairCount() : 0);
+      std::fprintf(stderr, "frame %d: %.1f ms, %d physics objects, %d contact pairs, %d cooks\n", i, ms, w ? w->objectCount() : 0,
+                   w ? w->contactPairCount() : 0, w ? w->pendingCookCount() : 0);
     }
   }
   out.worstMs = worst;

@@ -20,8 +20,20 @@ namespace detail {
 
 struct JobState {
   std::atomic<bool> done{false};
+  // Whoever sets this first runs the job: a worker that picks it up, or a caller of Complete()
+  // that finds it still queued (say behind long jobs on every worker) and runs it itself rather
+  // than sleep until a worker comes free.
+  std::atomic<bool> claimed{false};
+  std::function<void(bool onWorker)> run;
   std::mutex mutex;
   std::condition_variable cv;
+
+  bool Claim() { return !claimed.exchange(true, std::memory_order_acq_rel); }
+  void RunAndFinish(bool onWorker) {
+    run(onWorker);
+    run = nullptr;
+    Finish();
+  }
 
   void Finish() {
     {
@@ -78,27 +90,52 @@ void ForBatches(int count, int batchSize, const std::function<void(int, int)>& f
       tbb::simple_partitioner());
 }
 
+void SerialBatches(int count, int batchSize, const std::function<void(int, int)>& fn) {
+  batchSize = std::max(1, batchSize);
+  for (int b = 0; b < count; b += batchSize) {
+    try {
+      fn(b, std::min(count, b + batchSize));
+    } catch (...) {
+      LogFailure("batch");
+    }
+  }
+}
+
 }  // namespace
 
 bool JobHandle::IsCompleted() const { return !state_ || state_->done.load(std::memory_order_acquire); }
 
 void JobHandle::Complete() {
   if (!state_ || state_->done.load(std::memory_order_acquire)) return;
+  if (state_->Claim()) {
+    state_->RunAndFinish(false);
+    return;
+  }
   std::unique_lock lock(state_->mutex);
   state_->cv.wait(lock, [&] { return state_->done.load(std::memory_order_acquire); });
 }
 
-JobHandle Jobs::Schedule(std::function<void()> fn) {
+namespace {
+
+JobHandle Enqueue(std::function<void(bool onWorker)> run) {
   auto state = std::make_shared<detail::JobState>();
-  Arena().enqueue([state, f = std::move(fn)] {
+  state->run = std::move(run);
+  Arena().enqueue([state] {
+    if (state->Claim()) state->RunAndFinish(true);
+  });
+  return JobsAccess::Make(std::move(state));
+}
+
+}  // namespace
+
+JobHandle Jobs::Schedule(std::function<void()> fn) {
+  return Enqueue([f = std::move(fn)](bool) {
     try {
       if (f) f();
     } catch (...) {
       LogFailure("task");
     }
-    state->Finish();
   });
-  return JobsAccess::Make(std::move(state));
 }
 
 JobHandle Jobs::ScheduleParallel(int count, int batchSize, std::function<void(int, int)> fn) {
@@ -107,11 +144,11 @@ JobHandle Jobs::ScheduleParallel(int count, int batchSize, std::function<void(in
     state->Finish();
     return JobsAccess::Make(std::move(state));
   }
-  Arena().enqueue([state, count, batchSize, f = std::move(fn)] {
-    ForBatches(count, batchSize, f);
-    state->Finish();
+  return Enqueue([count, batchSize, f = std::move(fn)](bool onWorker) {
+    // A waiting caller that claims the job runs its batches in turn: the workers are busy.
+    if (onWorker) ForBatches(count, batchSize, f);
+    else SerialBatches(count, batchSize, f);
   });
-  return JobsAccess::Make(std::move(state));
 }
 
 JobHandle Jobs::ScheduleParallelFor(int count, int batchSize, std::function<void(int)> fn) {

@@ -16,7 +16,8 @@ class JobHandle {
  public:
   JobHandle() = default;  // an empty handle is already complete
   bool IsCompleted() const;
-  // Blocks until the job has finished. Safe to call more than once and from several threads.
+  // Blocks until the job has finished. A job that no worker has picked up yet runs on the calling
+  // thread instead (in order, batch by batch). Safe to call more than once and from several threads.
   void Complete();
   bool valid() const { return state_ != nullptr; }
 

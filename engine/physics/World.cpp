@@ -130,6 +130,53 @@ std::uint64_t LayerSigOf(const BodyRec* r) {
 }
 }  // namespace
 
+// Bullet's own bounds update pads every object by one absolute contact distance (2 cm) and, for
+// every moving body, stretches the box over the pose the body is about to move to. For the loose
+// voxel cubes (2.5 cm, thrown at tens of metres per second in tight blocks) that turns a blast
+// into hundreds of thousands of broadphase pairs: every cube's box overlaps every other cube of its
+// block along its whole path. Narrowphase only ever looks at the current pose, so the stretched box
+// buys nothing for a body without continuous detection; and no contact is kept further apart than
+// the smaller of the two shapes' breaking distances, so each object only needs padding by its own.
+class GameDynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); i++) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (m_forceUpdateAllAabbs || o->isActive()) UpdateBounds(o);
+    }
+  }
+
+  void UpdateBounds(btCollisionObject* o) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    btScalar pad = gContactBreakingThreshold;
+    auto* dispatcher = static_cast<btCollisionDispatcher*>(m_dispatcher1);
+    if (dispatcher->getDispatcherFlags() & btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD)
+      pad = std::min(pad, shape->getContactBreakingThreshold(gContactBreakingThreshold));
+    btVector3 lo, hi;
+    shape->getAabb(o->getWorldTransform(), lo, hi);
+    btVector3 padding(pad, pad, pad);
+    lo -= padding;
+    hi += padding;
+    auto* body = btRigidBody::upcast(o);
+    if (body && getDispatchInfo().m_useContinuous && !o->isStaticOrKinematicObject() &&
+        body->getCcdSquareMotionThreshold() > 0) {
+      btVector3 lo2, hi2;
+      shape->getAabb(o->getInterpolationWorldTransform(), lo2, hi2);
+      lo.setMin(lo2 - padding);
+      hi.setMax(hi2 + padding);
+    }
+    if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12)) {
+      getBroadphase()->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+    } else if (o->getActivationState() != DISABLE_SIMULATION) {
+      // A body flung to absurd coordinates would make the broadphase useless: park it.
+      o->setActivationState(DISABLE_SIMULATION);
+      Log::Warning("physics: a body left the world's range and was stopped");
+    }
+  }
+};
+
 World* CurrentWorld() { return g_world; }
 
 Transform& BodyRec::transform() const {
@@ -147,9 +194,13 @@ World::World() {
   EnsureLayersLoaded();
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  // The broadphase keeps each box fattened by this much so that slow bodies rarely touch the
+  // tree; its 5 cm default is two voxel cubes wide, and in a block of cubes made every cube a pair
+  // of everything four cells around it.
+  gDbvtMargin = btScalar(0.005);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+  world_ = std::make_unique<GameDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                      config_.get());
   filter_ = std::make_unique<LayerFilter>();
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
@@ -853,7 +904,7 @@ void World::PushPoses() {
       ApplyBodyProps(r);
       rigid->activate(true);
       reshape = false;
-      world_->updateSingleAabb(rigid);
+      static_cast<GameDynamicsWorld*>(world_.get())->UpdateBounds(rigid);
       rescaled.push_back(rigid);
     }
     if (reshape) {
@@ -867,7 +918,7 @@ void World::PushPoses() {
         r->object->setWorldTransform(ColliderWorld(r->staticCollider));
         r->object->setActivationState(ACTIVE_TAG);
         r->moved = true;
-        world_->updateSingleAabb(r->object.get());
+        static_cast<GameDynamicsWorld*>(world_.get())->UpdateBounds(r->object.get());
       }
       continue;
     }
@@ -896,7 +947,7 @@ void World::PushPoses() {
       rigid->setWorldTransform(pose);
       rigid->setInterpolationWorldTransform(pose);
       rigid->activate(true);
-      world_->updateSingleAabb(rigid);
+      static_cast<GameDynamicsWorld*>(world_.get())->UpdateBounds(rigid);
     }
   }
   if (!rescaled.empty()) {

@@ -57,7 +57,8 @@ TEST(Jobs, CompleteBlocksUntilTheJobHasFinished) {
 
 TEST(Jobs, RunsOnAWorkerAndAThrowingJobIsLoggedNotRethrown) {
   std::thread::id worker;
-  Jobs::Schedule([&] { worker = std::this_thread::get_id(); }).Complete();
+  JobHandle onWorker = Jobs::Schedule([&] { worker = std::this_thread::get_id(); });
+  while (!onWorker.IsCompleted()) std::this_thread::yield();  // nobody waits: a worker runs it
   EXPECT_NE(worker, std::this_thread::get_id());
   EXPECT_GE(Jobs::WorkerCount(), 1);
 
@@ -79,4 +80,43 @@ TEST(Jobs, RunsOnAWorkerAndAThrowingJobIsLoggedNotRethrown) {
   EXPECT_GT(failedSize.load(), 0);
   EXPECT_EQ(visited.load(), 100 - failedSize.load());  // the other batches still ran
   EXPECT_NO_THROW(Jobs::Run([] { throw 5; }));
+}
+
+// With every worker held by a long job, waiting on a queued job must not wait for the long ones:
+// the caller runs it (a parallel one batch by batch), and the workers never run it a second time.
+TEST(Jobs, CompleteRunsAJobStillQueuedBehindBusyWorkersOnTheCaller) {
+  std::atomic<bool> release{false};
+  std::atomic<int> holding{0};
+  std::vector<JobHandle> blockers;
+  for (int i = 0; i < Jobs::WorkerCount(); ++i)
+    blockers.push_back(Jobs::Schedule([&] {
+      ++holding;
+      while (!release.load()) std::this_thread::yield();
+    }));
+  while (holding.load() < Jobs::WorkerCount()) std::this_thread::yield();
+
+  std::atomic<int> runs{0};
+  std::thread::id ranOn;
+  JobHandle single = Jobs::Schedule([&] {
+    ++runs;
+    ranOn = std::this_thread::get_id();
+  });
+  std::vector<int> items(100, 0);
+  JobHandle parallel = Jobs::ScheduleParallel(100, 7, [&](int b, int e) {
+    for (int i = b; i < e; ++i) items[static_cast<std::size_t>(i)]++;
+  });
+  single.Complete();
+  parallel.Complete();
+  EXPECT_TRUE(single.IsCompleted());
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  for (int v : items) ASSERT_EQ(v, 1);
+
+  release = true;
+  for (auto& b : blockers) b.Complete();
+  // The workers now reach the queued copies of both jobs and must leave them alone.
+  JobHandle last = Jobs::Schedule([] {});
+  while (!last.IsCompleted()) std::this_thread::yield();
+  for (int i = 0; i < 100; ++i) std::this_thread::yield();
+  EXPECT_EQ(runs.load(), 1);
+  for (int v : items) ASSERT_EQ(v, 1);
 }

@@ -1000,3 +1000,43 @@ TEST_F(PhysicsTest, CharacterJointTwistStopsAtItsOwnLowAndHighLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tight block of small fast cubes, as a blast throws them: each cube's broadphase box must stay
+// around the cube itself, not stretch along its path over the whole block (which made every cube
+// a pair of every other one), while a body with continuous detection still cannot skip a wall.
+TEST_F(PhysicsTest, FastSmallCubesPairOnlyWithNeighboursAndContinuousBodiesStillHitThinWalls) {
+  const float cell = 0.025f;
+  int n = 0;
+  for (int x = 0; x < 8; ++x)
+    for (int y = 0; y < 8; ++y)
+      for (int z = 0; z < 8; ++z, ++n) {
+        Rigidbody* cube = DynamicBox({x * cell, 5 + y * cell, z * cell}, 0.2f);
+        cube->transform().SetLocalScale(glm::vec3(cell * 1.1f));
+        cube->SetUseGravity(false);
+        cube->SetVelocity({0, 0, 60});
+      }
+  Step(1);
+  int pairs = world->impl().dynamics()->getPairCache()->getNumOverlappingPairs();
+  // Each cube overlaps at most its 26 neighbours; all pairs of the block would be n(n-1)/2.
+  EXPECT_LE(pairs, n * 13) << "of " << n * (n - 1) / 2 << " possible";
+  EXPECT_GT(pairs, 0);
+
+  StaticBox({20, 1, 0}, {0.05f, 4, 4});
+  for (bool continuous : {true, false}) {
+    SCOPED_TRACE(continuous);
+    Rigidbody* bullet = Ball({17, 1, 0}, 0.05f);
+    bullet->SetUseGravity(false);
+    bullet->SetCollisionDetectionMode(continuous ? CollisionDetectionMode::ContinuousDynamic
+                                                 : CollisionDetectionMode::Discrete);
+    bullet->SetVelocity({300, 0, 0});  // 6 units per step: the wall is 0.05 thick
+    Step(3);
+    if (continuous) EXPECT_LT(bullet->transform().position().x, 20.f);
+    else EXPECT_GT(bullet->transform().position().x, 20.f);
+    Destroy(&bullet->gameObject());
+    Step(1);
+  }
+}
+
+}  // namespace
