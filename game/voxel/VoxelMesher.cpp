@@ -430,6 +430,25 @@ VoxelMesh BuildMesh(const MeshQuad* quads, std::size_t count, bool use32BitInt) 
   return m;
 }
 
+CollisionSurface BuildCollisionSurface(const OptimizedVoxelData& chunk) {
+  OptimizedVoxelData shape(chunk.Size, chunk.Blocks);
+  for (OptimizedVoxel& c : shape.Blocks)
+    if (c.Active()) c.color = Color32{255, 255, 255, 255};
+  const std::vector<MeshQuad> quads = GreedyMesh(shape, false);
+  CollisionSurface out;
+  out.positions.reserve(quads.size() * 4);
+  out.indices.reserve(quads.size() * 6);
+  for (std::size_t k = 0; k < quads.size(); ++k) {
+    const MeshQuad& q = quads[k];
+    const int n = q.mask.normal;
+    if (n != 1 && n != -1) throw std::runtime_error("quad " + std::to_string(k) + " has no face normal");
+    const auto b = std::uint32_t(4 * k);
+    out.positions.insert(out.positions.end(), {q.bottomLeft, q.bottomRight, q.topLeft, q.topRight});
+    out.indices.insert(out.indices.end(), {b, b + 2 - n, b + 2 + n, b + 3, b + 1 + n, b + 1 - n});
+  }
+  return out;
+}
+
 void MeshBuilderParallel::StartMeshDrawing(const OptimizedVoxelData& chunk, glm::ivec4 /*meshIndexes*/,
                                            JobAllocator /*allocator*/, bool parallel) {
   Dispose();

@@ -80,6 +80,15 @@ std::vector<MeshQuad> GreedyMesh(const OptimizedVoxelData& chunk, bool parallel 
 // (and says so in the log): wrapping indices would draw garbage.
 VoxelMesh BuildMesh(const MeshQuad* quads, std::size_t count, bool use32BitInt);
 
+// The surface of a grid for collision: the same faces as the shown mesh, merged regardless of
+// colour, so a flat side of a model is a couple of triangles instead of one quad per colour run.
+// Same local space and winding as BuildMesh; vertices are not shared between quads.
+struct CollisionSurface {
+  std::vector<glm::vec3> positions;
+  std::vector<std::uint32_t> indices;
+};
+CollisionSurface BuildCollisionSurface(const OptimizedVoxelData& chunk);
+
 // Prepares, runs and collects one background mesh job.
 class MeshBuilderParallel {
  public:

@@ -265,17 +265,32 @@ void VoxelObject::GiveMeshToColliders(bool mainToo) {
   const bool sub = isConcave && subCollider;
   if (!main && !sub) return;
   // The collision tree of a large model takes far longer to build than a frame: it is cooked on a
-  // worker and swapped in at a later physics step. The worker also copies the collider's mesh out
-  // of the shown one, which nothing changes once built (a rebuild makes a new one).
-  std::shared_ptr<const Mesh> shown = currentMesh;
-  auto source = [shown] {
-    auto d = std::make_shared<MeshCollider::MeshData>();
-    d->positions = MeshPositions(*shown);
-    d->indices = MeshIndices(*shown);
-    return std::shared_ptr<const MeshCollider::MeshData>(std::move(d));
-  };
-  if (main) mainCollider->SetMeshAsync(MeshCollider::MeshSource(source));
-  if (sub) subCollider->SetMeshAsync(MeshCollider::MeshSource(source));
+  // worker and swapped in at a later physics step. The collider gets the grid's surface merged
+  // regardless of colour (the shown mesh splits every colour run into its own quads, which bodies
+  // and loose cubes would then test one by one); the worker meshes a copy of the grid as it is now.
+  // A model covered in black shows its baked silhouette over a grid filled solid: its collider
+  // keeps to what is shown.
+  MeshCollider::MeshSource source;
+  if (isCoverInBlack) {
+    std::shared_ptr<const Mesh> shown = currentMesh;
+    source = [shown] {
+      auto d = std::make_shared<MeshCollider::MeshData>();
+      d->positions = MeshPositions(*shown);
+      d->indices = MeshIndices(*shown);
+      return std::shared_ptr<const MeshCollider::MeshData>(std::move(d));
+    };
+  } else {
+    auto grid = std::make_shared<const OptimizedVoxelData>(data);
+    source = [grid] {
+      CollisionSurface surface = BuildCollisionSurface(*grid);
+      auto d = std::make_shared<MeshCollider::MeshData>();
+      d->positions = std::move(surface.positions);
+      d->indices = std::move(surface.indices);
+      return std::shared_ptr<const MeshCollider::MeshData>(std::move(d));
+    };
+  }
+  if (main) mainCollider->SetMeshAsync(source);
+  if (sub) subCollider->SetMeshAsync(source);
 }
 
 void VoxelObject::ClearColliderMeshes() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <tuple>
 
@@ -195,4 +196,49 @@ TEST(VoxelMesher, BuilderCopiesTheGridAndCollectsTheMesh) {
   EXPECT_TRUE(builder.IsCompleted());
   builder.Dispose();
   EXPECT_FALSE(builder.GetVoxelObject(false).has_value());
+}
+
+// The collision surface covers exactly the faces of the shown mesh, facing the same ways, merged
+// across colours: a many-coloured solid box is its six sides, and a ragged grid keeps every face.
+TEST(VoxelMesher, CollisionSurfaceMergesColoursAndKeepsEveryFace) {
+  std::mt19937 rng(11);
+  auto colourful = [&](OptimizedVoxelData& g, double keep) {
+    std::uniform_int_distribution<int> ch(0, 255);
+    std::bernoulli_distribution on(keep);
+    for (auto& b : g.Blocks)
+      b = on(rng) ? OptimizedVoxel(Color32{std::uint8_t(ch(rng)), std::uint8_t(ch(rng)), 40, 255}, true)
+                  : OptimizedVoxel();
+  };
+  // Summed area of the triangles facing each of the six directions.
+  auto areas = [](const std::vector<glm::vec3>& p, const std::vector<std::uint32_t>& idx) {
+    std::array<double, 6> a{};
+    for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+      glm::vec3 n = glm::cross(p[idx[t + 1]] - p[idx[t]], p[idx[t + 2]] - p[idx[t]]);
+      int axis = std::abs(n.x) > 0.5f ? 0 : std::abs(n.y) > 0.5f ? 1 : 2;
+      a[std::size_t(axis * 2 + (n[axis] > 0))] += 0.5 * glm::length(n);
+    }
+    return a;
+  };
+  auto box = Grid({6, 5, 4});
+  colourful(box, 1.0);
+  CollisionSurface solid = BuildCollisionSurface(box);
+  EXPECT_EQ(solid.indices.size(), 6u * 6u);
+  EXPECT_EQ(solid.positions.size(), 6u * 4u);
+
+  for (double keep : {1.0, 0.7, 0.3}) {
+    SCOPED_TRACE(keep);
+    auto g = Grid({12, 9, 7});
+    colourful(g, keep);
+    CollisionSurface s = BuildCollisionSurface(g);
+    auto quads = GreedyMesh(g);
+    VoxelMesh shown = BuildMesh(quads.data(), quads.size(), true);
+    EXPECT_LT(s.indices.size(), shown.indices.size());
+    auto want = areas(shown.positions, shown.indices), got = areas(s.positions, s.indices);
+    double total = 0;
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_NEAR(got[std::size_t(k)], want[std::size_t(k)], 1e-3) << "direction " << k;
+      total += got[std::size_t(k)];
+    }
+    EXPECT_NEAR(total, double(FaceCount(g)), 1e-3);
+  }
 }
