@@ -3,6 +3,7 @@
 // MovePosition/MoveRotation, pushing dynamic bodies). Its shape is the colliders on its object and
 // on children that have no body of their own. The transform follows the body after every physics
 // step; setting the transform (or SetPosition) teleports the body.
+#include <cstdint>
 #include <memory>
 
 #include <glm/glm.hpp>
@@ -103,6 +104,14 @@ class Rigidbody : public Component {
   int solverVelocityIterations() const { return solverVelocityIterations_; }
   void SetSolverVelocityIterations(int n) { solverVelocityIterations_ = n; }
 
+  // Bodies in the same non-zero group pass through each other; everything else they still hit.
+  // Meant for debris thrown in one burst: pieces that start packed together, overlapping, and fly
+  // off as one would otherwise spend their first steps shoving each other apart. The broadphase
+  // checks the group when it finds a pair, so set it before placing the body (a throw teleports
+  // it); pairs that already touch stop colliding at once. Group 0 (the default) is no group.
+  void SetPassThroughGroup(std::uint32_t group) { passGroup_ = group; }
+  std::uint32_t passThroughGroup() const { return passGroup_; }
+
   void Reflect(Fields& f) override;
   void OnEnable() override;
   void OnDisable() override;
@@ -123,6 +132,7 @@ class Rigidbody : public Component {
   CollisionDetectionMode collisionDetectionMode_ = CollisionDetectionMode::Discrete;
   int solverIterations_;
   int solverVelocityIterations_;
+  std::uint32_t passGroup_ = 0;
   std::unique_ptr<physics_detail::BodyRec> rec_;
 };
 

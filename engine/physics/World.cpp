@@ -49,6 +49,12 @@ constexpr int kDynamicGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kRiderGroup = btBroadphaseProxy::SensorTrigger;  // triggers attached to a body
 constexpr int kAll = btBroadphaseProxy::AllFilter;
 
+// Debris of one burst (see Rigidbody::SetPassThroughGroup).
+bool SamePassThroughGroup(const BodyRec* a, const BodyRec* b) {
+  return a->body && b->body && a->body->passThroughGroup() != 0 &&
+         a->body->passThroughGroup() == b->body->passThroughGroup();
+}
+
 struct LayerFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
@@ -64,6 +70,7 @@ struct LayerFilter : btOverlapFilterCallback {
     Rigidbody* oa = ra->body ? ra->body : ra->rider;
     Rigidbody* ob = rb2->body ? rb2->body : rb2->rider;
     if (oa && oa == ob) return false;
+    if (SamePassThroughGroup(ra, rb2)) return false;
     // A compound passes when any pair of its layers collides; its children are then filtered one
     // by one (ChildLayersCollide).
     return AnyLayersCollide(ra->layerUnion, rb2->layerUnion);
@@ -179,6 +186,29 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
 
 World* CurrentWorld() { return g_world; }
 
+namespace {
+
+// A pair the broadphase found before its bodies joined one pass-through group gets no narrowphase;
+// the contact points it kept are dropped, or the solver would still push on them.
+void PassThroughNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  auto* ra = static_cast<BodyRec*>(a->getUserPointer());
+  auto* rb2 = static_cast<BodyRec*>(b->getUserPointer());
+  if (ra && rb2 && SamePassThroughGroup(ra, rb2)) {
+    if (pair.m_algorithm) {
+      static btManifoldArray manifolds;
+      manifolds.resize(0);
+      pair.m_algorithm->getAllContactManifolds(manifolds);
+      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+    }
+    return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+}  // namespace
+
 Transform& BodyRec::transform() const {
   return body ? body->transform() : staticCollider->transform();
 }
@@ -202,6 +232,7 @@ World::World() {
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<GameDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                      config_.get());
+  dispatcher_->setNearCallback(&PassThroughNearCallback);
   filter_ = std::make_unique<LayerFilter>();
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(Physics::gravity));

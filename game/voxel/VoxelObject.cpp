@@ -529,6 +529,7 @@ Routine VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::
   const int s3 = s * s * s;
   const float cubeSize = transform().lossyScale().x * float(s) * (isChaos ? 1.1f : 1.f);
   const glm::vec3 cubeVelocity = normal * relativeVel * 3.f * strengh;
+  const std::uint32_t burst = NewCubeBurst();
   for (std::size_t p = 0; p < list.size(); ++p) {
     OptimizedVoxel& c = data.Blocks[std::size_t(list[p])];
     if (!c.Active()) continue;
@@ -541,6 +542,7 @@ Routine VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::
       cube.size = cubeSize;
       cube.velocity = cubeVelocity;
       cube.color = c.color;
+      cube.burst = burst;
       ThrowCube(cube);
     }
     c = OptimizedVoxel{};
@@ -641,9 +643,16 @@ void VoxelObject::MeltDown(const glm::vec3& point, float radius, float sizeScale
   StartRebuild();
 }
 
+std::uint32_t NewCubeBurst() {
+  static std::uint32_t next = 0;
+  if (++next == 0) ++next;  // 0 means "no burst"
+  return next;
+}
+
 void VoxelObject::FullDestroy(const glm::vec3& velocity) {
   if (isDestroyed) return;
   try {
+    const std::uint32_t burst = NewCubeBurst();
     const int s = std::max(destructScale, 1);
     const float cubeSize = transform().lossyScale().x * float(s);
     const glm::ivec3 g = data.Size;
@@ -658,6 +667,7 @@ void VoxelObject::FullDestroy(const glm::vec3& velocity) {
             cube.size = cubeSize;
             cube.velocity = velocity;
             cube.color = c.color;
+            cube.burst = burst;
             if (isGlass) {
               cube.glass = true;
               cube.vanish = Random::Range(0, 2) == 0;

@@ -60,7 +60,14 @@ struct ThrownCube {
   Color32 color;            // the cell's colour (palette lookup key)
   bool glass = false;       // transparent material; `vanish` says whether it goes after 2 s
   bool vanish = false;
+  std::uint32_t burst = 0;  // cubes of one hit share it (see NewCubeBurst)
 };
+
+// A fresh id for the cubes one hit throws together. They start packed, overlapping by the chaos
+// margin, and fly off with one velocity: the pool lets them pass through each other instead of
+// shoving each other apart (which, for a blast's thousand cubes, cost more than the whole rest of
+// a frame).
+std::uint32_t NewCubeBurst();
 
 // Connections to the subsystems around the voxel model. Each is optional.
 struct VoxelObjectHooks {

@@ -27,13 +27,16 @@ Rigidbody* VoxelPooledObject::Body() {
 }
 
 void VoxelPooledObject::Throw(const glm::vec3& position, float size, const glm::vec3& velocity,
-                              std::shared_ptr<Material> mat) {
+                              std::shared_ptr<Material> mat, std::uint32_t burst) {
   vanish_.Stop();
   Transform& t = transform();
   t.SetLocalScale(glm::vec3(size));
   t.SetPositionAndRotation(position, glm::quat(1.f, 0.f, 0.f, 0.f));
   gameObject().SetActive(true);
-  if (Rigidbody* b = Body()) b->SetVelocity(velocity);
+  if (Rigidbody* b = Body()) {
+    b->SetVelocity(velocity);
+    b->SetPassThroughGroup(burst);
+  }
   material = std::move(mat);
 }
 
@@ -70,7 +73,7 @@ void ThrowPoolCube(VoxelObject& vo, const ThrownCube& c) {
   static const std::shared_ptr<Material> plainGlass = Material::Make(glm::vec4(0.8f, 0.9f, 1.f, 0.35f));
   if (c.glass) mat = palette ? palette->GetTransparentMaterial() : plainGlass;
   else mat = palette ? palette->GetMaterial(c.color) : PlainMaterial(c.color);
-  cube->Throw(c.position, c.size, c.velocity, std::move(mat));
+  cube->Throw(c.position, c.size, c.velocity, std::move(mat), c.burst);
   if (c.glass && c.vanish) cube->VanishAfter(2.f);
 }
 

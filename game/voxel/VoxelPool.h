@@ -37,7 +37,12 @@ class VoxelPooledObject : public Component {
 
   Rigidbody* Body();
   // Makes the cube fly: activates it, sets scale, place (no rotation), velocity and material.
-  void Throw(const glm::vec3& position, float size, const glm::vec3& velocity, std::shared_ptr<Material> mat);
+  // `burst`: cubes thrown by one hit share it and pass through each other until thrown again;
+  // they still hit everything else, cubes of other hits included (0: collides with every cube).
+  // (A time limit would only move the cost: when it ran out, the cubes of a blast lying heaped
+  // together would all start pushing each other apart in the same step.)
+  void Throw(const glm::vec3& position, float size, const glm::vec3& velocity, std::shared_ptr<Material> mat,
+             std::uint32_t burst = 0);
   // Deactivates the cube after `seconds` of game time unless it is thrown again first.
   void VanishAfter(float seconds);
 

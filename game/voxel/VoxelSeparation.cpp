@@ -45,6 +45,7 @@ void VoxelSeparation::ReplaceByVoxel(VoxelObject& vo, const std::vector<glm::ive
   ThrownCube cube;
   cube.size = vo.transform().lossyScale().x * float(s);
   cube.velocity = vo.mainRb ? vo.mainRb->velocity() : glm::vec3(0.f);
+  cube.burst = NewCubeBurst();
   int count = 0;
   for (const glm::ivec3& p : points) {
     if (p.x < 0 || p.y < 0 || p.z < 0 || p.x >= size.x || p.y >= size.y || p.z >= size.z) continue;

@@ -2,6 +2,8 @@
 // falling cubes, drawing through the instanced path and cubes thrown by a voxel model.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "VoxelObjectFixture.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneLoader.h"
@@ -164,13 +166,25 @@ TEST_F(VoxelPoolTest, AHitThrowsPoolCubesWithPaletteMaterials) {
   engine.RunFrames(1, 0.02f);
   vo->OnGotShot(2.f, vo->CellToWorld({5, 5, 5}), {0, 0, 1}, 2);
   int active = 0;
+  std::set<std::uint32_t> bursts;
   for (VoxelPooledObject* c : QueueNow())
     if (c->gameObject().activeSelf()) {
       ++active;
       EXPECT_EQ(c->material, palette->GetMaterial(Color32{168, 116, 63, 255}));
+      bursts.insert(c->Body()->passThroughGroup());
     }
   EXPECT_EQ(active, vo->cubesThrown);
   EXPECT_GT(active, 0);
+  // One hit's cubes fly as one burst (they pass through each other); the next hit is another.
+  ASSERT_EQ(bursts.size(), 1u);
+  EXPECT_NE(*bursts.begin(), 0u);
+  const int first = vo->cubesThrown;
+  vo->OnGotShot(2.f, vo->CellToWorld({5, 5, 1}), {0, 0, -1}, 2);
+  ASSERT_GT(vo->cubesThrown, first);
+  EXPECT_NE(VoxelPool::Queue().back()->Body()->passThroughGroup(), *bursts.begin());
+  VoxelPooledObject* single = VoxelPool::Get();
+  single->Throw({0, 1, 0}, 1.f, {}, nullptr);  // thrown on its own: no burst
+  EXPECT_EQ(single->Body()->passThroughGroup(), 0u);
 }
 
 TEST_F(VoxelPoolTest, GlassCubesThatVanishGoAfterTwoSecondsUnlessThrownAgain) {

@@ -1040,3 +1040,40 @@ TEST_F(PhysicsTest, FastSmallCubesPairOnlyWithNeighboursAndContinuousBodiesStill
 }
 
 }  // namespace
+
+namespace {
+
+// Debris of one burst passes through itself but still lands on everything else, and a box joined
+// to the group while resting on another member stops standing on it at once.
+TEST_F(PhysicsTest, BodiesOfOnePassThroughGroupIgnoreEachOtherOnly) {
+  Ground();
+  struct Case {
+    std::uint32_t lower, upper;
+    bool passes;
+  };
+  float x = 0.f;
+  for (Case c : {Case{0, 0, false}, Case{7, 8, false}, Case{7, 7, true}, Case{0, 7, false}}) {
+    SCOPED_TRACE(testing::Message() << c.lower << "/" << c.upper);
+    Rigidbody* lower = DynamicBox({x, 0.5f, 0});
+    Rigidbody* upper = DynamicBox({x, 1.5f, 0});
+    lower->SetPassThroughGroup(c.lower);
+    upper->SetPassThroughGroup(c.upper);
+    Step(60);
+    EXPECT_NEAR(lower->transform().position().y, 0.5f, 0.05f);  // the ground holds everyone
+    if (c.passes) EXPECT_NEAR(upper->transform().position().y, 0.5f, 0.05f);  // sank through to the ground
+    else EXPECT_NEAR(upper->transform().position().y, 1.5f, 0.05f);
+    x += 4.f;
+  }
+  // Stacked first, grouped afterwards: the upper box falls through the lower one.
+  Rigidbody* lower = DynamicBox({x, 0.5f, 0});
+  Rigidbody* upper = DynamicBox({x, 1.5f, 0});
+  Step(60);
+  ASSERT_NEAR(upper->transform().position().y, 1.5f, 0.05f);
+  lower->SetPassThroughGroup(3);
+  upper->SetPassThroughGroup(3);
+  upper->WakeUp();
+  Step(60);
+  EXPECT_NEAR(upper->transform().position().y, 0.5f, 0.05f);
+}
+
+}  // namespace
