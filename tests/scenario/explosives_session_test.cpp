@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/DataDir.h"
@@ -108,10 +109,10 @@ TEST_P(ExplosivesSessionTest, LauncherRemovesVoxelsFromItsTarget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, ExplosivesSessionTest,
-    // The lobbed Frag and Ducky Bomb are left out here: the range's models do not stop dynamic
-    // bodies yet, so their fused blasts go off by the back wall. The game tests fire them at a
-    // model at close range.
-    ::testing::Values(LauncherCase{"Grenade", "Crate", 1.5},
+    // Frag and Ducky Bomb lob a physical body that lands by the model and lies there until its
+    // fuse (1.5 s) blows it.
+    ::testing::Values(LauncherCase{"Grenade", "Crate", 1.5}, LauncherCase{"Frag", "Crate", 2.0},
+                      LauncherCase{"Ducky Bomb", "Crate", 2.0},
                       LauncherCase{"Triple Grenade", "Crate", 1.5}, LauncherCase{"Rocket", "Crate", 2.0},
                       LauncherCase{"Bouncing Bomb", "Crate", 9.0},
                       LauncherCase{"Meteorite", "Crate", 2.0}, LauncherCase{"Neutron Star", "Crate", 3.0},
@@ -121,6 +122,56 @@ INSTANTIATE_TEST_SUITE_P(
       n.erase(std::remove(n.begin(), n.end(), ' '), n.end());
       return n;
     });
+
+// The range's models stand on its floor. Authored hovering over it, a lob that lands at a model's
+// foot rolls on underneath to the back wall and its fuse blows there.
+TEST(ExplosivesSession, RangeModelsRestOnTheFloor) {
+  ExplosivesSession s("explosives-floor");
+  s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}}}});
+  for (const char* name : {"Sofa", "Television", "Crate", "Barrel"}) {
+    GameObject* g = s.engine->Find(name);
+    ASSERT_NE(g, nullptr) << name;
+    auto* collider = g->GetComponentInChildren<MeshCollider>();
+    ASSERT_NE(collider, nullptr) << name;
+    ASSERT_FALSE(collider->indices().empty()) << name << ": collision mesh not in place after 20 frames";
+    Bounds b = collider->bounds();
+    EXPECT_NEAR(b.min().y, 0.f, 0.05f) << name;
+    // The shot aims at the model's position, which lies inside what the player sees.
+    EXPECT_TRUE(b.Contains(g->transform().position())) << name;
+  }
+}
+
+// A Frag lobbed at a model that stands flush on the floor lands short, rolls into it and stays in
+// front of it until the fuse blows it there. (The range's sofa stands on legs high enough for a
+// grenade to roll underneath, so it is not one of them.)
+TEST(ExplosivesSession, LobbedFragStopsAtTheModelItHits) {
+  for (const char* name : {"Crate", "Barrel"}) {
+    SCOPED_TRACE(name);
+    ExplosivesSession s(std::string("explosives-frag-stop-") + name);
+    s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", "Frag"}}}}});
+    GameObject* target = s.engine->Find(name);
+    ASSERT_NE(target, nullptr);
+    Bounds b = target->GetComponentInChildren<MeshCollider>()->bounds();
+    s.Play({{"seed", 5}, {"commands", {{{"tap", s.ScreenPoint({b.center.x, 0.4f, b.min().z})}}}}});
+    float farthest = -100.f;
+    int alive = 0;
+    for (int i = 0; i < 60; ++i) {
+      if (GameObject* g = s.engine->Find("RealGrenade")) {
+        farthest = std::max(farthest, g->transform().position().z);
+        ++alive;
+      }
+      s.engine->RunFrames(1, ScriptRunner::kFrameDelta);
+    }
+    ASSERT_GT(alive, 30) << "the grenade was thrown and lived until its fuse";
+    EXPECT_EQ(s.engine->Find("RealGrenade"), nullptr) << "the fuse blew it";
+    EXPECT_LT(farthest, b.center.z) << "the grenade got past the model's middle: it passed through or under";
+    EXPECT_GT(farthest, b.min().z - 0.5f) << "the grenade stopped short of the model";
+    for (auto& o : s.Dump()["voxelObjects"]) {
+      if (o["name"] != name) continue;
+      EXPECT_LT(o["activeVoxels"].get<int>(), o["initialVoxelCount"].get<int>());
+    }
+  }
+}
 
 TEST(ExplosivesSession, RagdollEggLandsOnTheFloorAndLeavesItsSpawner) {
   ExplosivesSession s("explosives-egg");
