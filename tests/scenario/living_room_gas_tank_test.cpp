@@ -61,8 +61,10 @@ TEST(LivingRoomGasTanks, ShotTankBlowsAndItsNeighbourFollowsInARipple) {
   float shot = Time::time;
   for (int i = 0; i < 30 && !second->hasExploded(); ++i) engine.RunFrames(1, 1.f / 30.f);
   ASSERT_TRUE(second->hasExploded());
+  // The ripple waits 0.2 to 0.4 s from the moment the blast reaches the tank; the blast serves
+  // three of the colliders it found per frame, and the room puts a few before the tank.
   EXPECT_GE(Time::time - shot, 0.2f - 1e-4f);
-  EXPECT_LE(Time::time - shot, 0.4f + 0.034f);
+  EXPECT_LE(Time::time - shot, 0.4f + 5 * 0.034f);
   engine.RunFrames(30, 1.f / 30.f);
   EXPECT_LT(RoomVoxels(engine), before) << "the blasts took voxels out of the furniture";
 }
