@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <thread>
@@ -48,9 +49,22 @@ constexpr int kBlastFrames = 150;  // 5 s: the fall, the blast and the rebuilds 
 // One frame, then the rest of its 1/30 s asleep, as the game's frame cap does: work handed to the
 // workers (collision trees, meshes) gets the wall-clock time it would get in play, and lands in
 // the frames it would land in. Returns the frame's own time in ms.
+// The main thread's own CPU time in ms: unlike the wall clock it does not grow when another
+// program takes the core, so it is the steadier figure on a shared machine (but it leaves out
+// time spent blocked, which the wall clock shows).
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double lastFrameCpuMs = 0;
+
 double PacedFrame(Engine& engine) {
   auto t0 = std::chrono::steady_clock::now();
+  double c0 = ThreadCpuMs();
   engine.RunFrames(1, kFrame);
+  lastFrameCpuMs = ThreadCpuMs() - c0;
   auto t1 = std::chrono::steady_clock::now();
   std::this_thread::sleep_until(t0 + std::chrono::duration<double>(kFrame));
   return std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -59,6 +73,7 @@ double PacedFrame(Engine& engine) {
 struct Result {
   double worstMs = 0, meanMs = 0;
   double blastWorstMs = 0;  // while the nuke exists: its fall, its damage routine and one second after
+  double worstCpuMs = 0;    // the worst frame by the main thread's CPU time
   int models = 0, modelsHit = 0;
   long cubesThrown = -1;  // counted only when loose cubes are off
 };
@@ -100,19 +115,21 @@ bool RunRoom(const Setup& setup, Result& out, std::string& error) {
       return false;
     }
   }
-  double total = 0, worst = 0, blastWorst = 0;
+  double total = 0, worst = 0, blastWorst = 0, worstCpu = 0;
   for (int i = 0; i < kBlastFrames; ++i) {
     double ms = PacedFrame(engine);
+    worstCpu = std::max(worstCpu, lastFrameCpuMs);
     total += ms;
     worst = std::max(worst, ms);
     if (bomb) blastWorst = std::max(blastWorst, ms);
     if (getenv("RB_BENCH_TRACE") && (ms > 20 || getenv("RB_BENCH_ALL"))) {
       PhysicsWorld* w = PhysicsWorld::Current();
-      std::fprintf(stderr, "frame %d: %.1f ms, %d physics objects, %d contact pairs, %d cooks\n", i, ms, w ? w->objectCount() : 0,
+      std::fprintf(stderr, "frame %d: %.1f ms (cpu %.1f), %d physics objects, %d contact pairs, %d cooks\n", i, ms, lastFrameCpuMs, w ? w->objectCount() : 0,
                    w ? w->contactPairCount() : 0, w ? w->pendingCookCount() : 0);
     }
   }
   out.worstMs = worst;
+  out.worstCpuMs = worstCpu;
   if (!setup.looseCubes) out.cubesThrown = thrown;
   out.blastWorstMs = blastWorst;
   out.meanMs = total / kBlastFrames;
@@ -129,15 +146,23 @@ bool RunRoom(const Setup& setup, Result& out, std::string& error) {
 void BM_Room(benchmark::State& state, Setup setup) {
   Result r, worst;
   std::string error;
+  std::vector<double> runWorst;
+  double worstCpu = 0;
   for (auto _ : state) {
     if (!RunRoom(setup, r, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
     if (r.worstMs > worst.worstMs) worst = r;
+    runWorst.push_back(r.blastWorstMs > 0 ? r.blastWorstMs : r.worstMs);
+    worstCpu = std::max(worstCpu, r.worstCpuMs);
     state.SetIterationTime(r.worstMs / 1000.0);
   }
+  std::sort(runWorst.begin(), runWorst.end());
   state.counters["worst_ms"] = worst.worstMs;
+  // The middle run's worst frame: one slow run on a busy machine does not decide it.
+  state.counters["median_run_worst_ms"] = runWorst.empty() ? 0 : runWorst[runWorst.size() / 2];
+  state.counters["worst_cpu_ms"] = worstCpu;
   state.counters["blast_worst_ms"] = worst.blastWorstMs;
   state.counters["mean_ms"] = worst.meanMs;
   state.counters["models"] = worst.models;
@@ -159,33 +184,40 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (!r.error_occurred) {
         worst[r.benchmark_name()] = r.counters.count("worst_ms") ? double(r.counters.at("worst_ms")) : 0;
         blast[r.benchmark_name()] = r.counters.count("blast_worst_ms") ? double(r.counters.at("blast_worst_ms")) : 0;
+        median[r.benchmark_name()] =
+            r.counters.count("median_run_worst_ms") ? double(r.counters.at("median_run_worst_ms")) : 0;
+        cpu[r.benchmark_name()] = r.counters.count("worst_cpu_ms") ? double(r.counters.at("worst_cpu_ms")) : 0;
       }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> worst, blast;
+  std::map<std::string, double> worst, blast, median, cpu;
 };
 
 }  // namespace
 
 // The iteration time is the worst frame of that run.
-BENCHMARK(BM_IdleRoomFrames)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_NukeOnLivingRoom)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_NukeLowPresetPool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_NukeWithoutLooseCubes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_IdleRoomFrames)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_NukeOnLivingRoom)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_NukeLowPresetPool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_NukeWithoutLooseCubes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char** argv) {
   Log::SetStderrLevel(LogLevel::Warning);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double idle = reporter.worst["BM_IdleRoomFrames/iterations:3/manual_time"];
-  double nuke = reporter.worst["BM_NukeOnLivingRoom/iterations:3/manual_time"];
-  double low = reporter.worst["BM_NukeLowPresetPool/iterations:3/manual_time"];
-  double bare = reporter.worst["BM_NukeWithoutLooseCubes/iterations:3/manual_time"];
+  double idle = reporter.worst["BM_IdleRoomFrames/iterations:5/manual_time"];
+  double nuke = reporter.worst["BM_NukeOnLivingRoom/iterations:5/manual_time"];
+  double low = reporter.worst["BM_NukeLowPresetPool/iterations:5/manual_time"];
+  double bare = reporter.worst["BM_NukeWithoutLooseCubes/iterations:5/manual_time"];
   if (nuke > 0) {
-    double b = reporter.blast["BM_NukeOnLivingRoom/iterations:3/manual_time"];
+    double b = reporter.blast["BM_NukeOnLivingRoom/iterations:5/manual_time"];
+    const std::string key = "BM_NukeOnLivingRoom/iterations:5/manual_time";
     std::printf("\nnuke on the living room: worst frame while the blast runs %.1f ms = %.2f of the 33 ms budget\n", b,
                 b / 33.0);
+    std::printf("  the middle run's worst frame %.1f ms (%.2f of the budget); worst main-thread CPU time of a frame %.1f ms"
+                " (%.2f)\n",
+                reporter.median[key], reporter.median[key] / 33.0, reporter.cpu[key], reporter.cpu[key] / 33.0);
     std::printf("worst frame of the 5 s after the launch, debris included: %.1f ms = %.2f of the 33 ms budget", nuke, nuke / 33.0);
     if (idle > 0) std::printf("; idle room worst frame %.1f ms (nuke / idle %.1fx)", idle, nuke / idle);
     std::printf("\n");

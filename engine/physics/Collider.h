@@ -64,6 +64,7 @@ class Collider : public Component {
   Ref<Rigidbody> ownerBody;
   bool registered = false;
   void ShapeChanged();  // the shape's parameters changed: rebuild on the next sync
+  std::uint32_t shapeGeneration = 0;  // counts the physics shapes built for it
 
  protected:
   explicit Collider(Kind k);

@@ -111,6 +111,15 @@ void Rigidbody::SetKinematic(bool k) {
 
 void Rigidbody::SetSolverIterations(int n) { solverIterations_ = std::max(n, 1); }
 
+void Rigidbody::IgnoreUntilReshaped(Collider* c) {
+  if (!c) {
+    ignored_.clear();
+    return;
+  }
+  if (ignored_.size() >= 2) ignored_.erase(ignored_.begin());
+  ignored_.push_back({Ref<Collider>(c), c->shapeGeneration});
+}
+
 glm::vec3 Rigidbody::velocity() const {
   if (btRigidBody* r = Live(this)) return ToGlm(r->getLinearVelocity());
   return rec_->linVel;

@@ -5,6 +5,7 @@
 // step; setting the transform (or SetPosition) teleports the body.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -12,6 +13,8 @@
 #include "engine/core/Component.h"
 
 namespace rb {
+
+class Collider;
 
 namespace physics_detail {
 struct BodyRec;
@@ -112,6 +115,17 @@ class Rigidbody : public Component {
   void SetPassThroughGroup(std::uint32_t group) { passGroup_ = group; }
   std::uint32_t passThroughGroup() const { return passGroup_; }
 
+  // This body passes through collider c until c's shape is next rebuilt (a replaced mesh landing,
+  // a resize). For debris knocked out of a model: it starts inside the model's collision shape,
+  // which still has the removed part until the rebuilt mesh arrives. Keeps the last two; null
+  // clears them.
+  void IgnoreUntilReshaped(Collider* c);
+  struct IgnoredShape {
+    Ref<Collider> collider;
+    std::uint32_t generation = 0;
+  };
+  const std::vector<IgnoredShape>& ignoredShapes() const { return ignored_; }
+
   void Reflect(Fields& f) override;
   void OnEnable() override;
   void OnDisable() override;
@@ -133,6 +147,7 @@ class Rigidbody : public Component {
   int solverIterations_;
   int solverVelocityIterations_;
   std::uint32_t passGroup_ = 0;
+  std::vector<IgnoredShape> ignored_;
   std::unique_ptr<physics_detail::BodyRec> rec_;
 };
 

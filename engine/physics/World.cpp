@@ -188,6 +188,15 @@ World* CurrentWorld() { return g_world; }
 
 namespace {
 
+// Whether body a still ignores one of the colliders held by b (Rigidbody::IgnoreUntilReshaped).
+bool IgnoresShape(const BodyRec* a, const BodyRec* b) {
+  if (!a->body) return false;
+  for (const auto& ig : a->body->ignoredShapes())
+    if (const Collider* c = ig.collider.Get(); c && c->ownerRec == b && c->shapeGeneration == ig.generation)
+      return true;
+  return false;
+}
+
 // A pair the broadphase found before its bodies joined one pass-through group gets no narrowphase;
 // the contact points it kept are dropped, or the solver would still push on them.
 void PassThroughNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
@@ -195,7 +204,7 @@ void PassThroughNearCallback(btBroadphasePair& pair, btCollisionDispatcher& disp
   auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   auto* ra = static_cast<BodyRec*>(a->getUserPointer());
   auto* rb2 = static_cast<BodyRec*>(b->getUserPointer());
-  if (ra && rb2 && SamePassThroughGroup(ra, rb2)) {
+  if (ra && rb2 && (SamePassThroughGroup(ra, rb2) || IgnoresShape(ra, rb2) || IgnoresShape(rb2, ra))) {
     if (pair.m_algorithm) {
       static btManifoldArray manifolds;
       manifolds.resize(0);
@@ -482,6 +491,7 @@ void World::Relink(BodyRec* r) {
 }
 
 void World::BuildShape(Collider* c, const glm::vec3& scaleIn) {
+  ++c->shapeGeneration;
   ShapeRec& s = *c->shapeRec();
   glm::vec3 scale = glm::abs(scaleIn);
   s.shape.reset();

@@ -7,6 +7,7 @@
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -36,6 +37,7 @@ void VoxelPooledObject::Throw(const glm::vec3& position, float size, const glm::
   if (Rigidbody* b = Body()) {
     b->SetVelocity(velocity);
     b->SetPassThroughGroup(burst);
+    b->IgnoreUntilReshaped(nullptr);
   }
   material = std::move(mat);
 }
@@ -74,6 +76,12 @@ void ThrowPoolCube(VoxelObject& vo, const ThrownCube& c) {
   if (c.glass) mat = palette ? palette->GetTransparentMaterial() : plainGlass;
   else mat = palette ? palette->GetMaterial(c.color) : PlainMaterial(c.color);
   cube->Throw(c.position, c.size, c.velocity, std::move(mat), c.burst);
+  // The cube starts inside its model, whose collision shape still holds the cell it came from
+  // until the rebuilt mesh lands: it passes through that shape until then.
+  if (Rigidbody* b = cube->Body()) {
+    if (vo.mainCollider) b->IgnoreUntilReshaped(vo.mainCollider);
+    if (vo.subCollider) b->IgnoreUntilReshaped(vo.subCollider);
+  }
   if (c.glass && c.vanish) cube->VanishAfter(2.f);
 }
 

@@ -7,6 +7,7 @@
 #include "VoxelObjectFixture.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -172,6 +173,9 @@ TEST_F(VoxelPoolTest, AHitThrowsPoolCubesWithPaletteMaterials) {
       ++active;
       EXPECT_EQ(c->material, palette->GetMaterial(Color32{168, 116, 63, 255}));
       bursts.insert(c->Body()->passThroughGroup());
+      // It starts inside the model's old shape and passes through it until the rebuild lands.
+      ASSERT_EQ(c->Body()->ignoredShapes().size(), 1u);
+      EXPECT_EQ(c->Body()->ignoredShapes()[0].collider.Get(), static_cast<Collider*>(vo->mainCollider));
     }
   EXPECT_EQ(active, vo->cubesThrown);
   EXPECT_GT(active, 0);
@@ -185,6 +189,7 @@ TEST_F(VoxelPoolTest, AHitThrowsPoolCubesWithPaletteMaterials) {
   VoxelPooledObject* single = VoxelPool::Get();
   single->Throw({0, 1, 0}, 1.f, {}, nullptr);  // thrown on its own: no burst
   EXPECT_EQ(single->Body()->passThroughGroup(), 0u);
+  EXPECT_TRUE(single->Body()->ignoredShapes().empty());
 }
 
 TEST_F(VoxelPoolTest, GlassCubesThatVanishGoAfterTwoSecondsUnlessThrownAgain) {

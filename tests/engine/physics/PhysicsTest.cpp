@@ -1077,3 +1077,29 @@ TEST_F(PhysicsTest, BodiesOfOnePassThroughGroupIgnoreEachOtherOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Debris knocked out of a model ignores the model's stale shape, and only until that shape is
+// rebuilt; the rest of the world it hits as ever.
+TEST_F(PhysicsTest, ABodyIgnoresAColliderOnlyUntilItsShapeIsRebuilt) {
+  Ground();
+  GameObject* platform = StaticBox({0, 2, 0}, {4, 0.2f, 4});
+  auto* shape = platform->GetComponent<BoxCollider>();
+  Rigidbody* box = DynamicBox({0, 3, 0});
+  Step(1);
+  box->IgnoreUntilReshaped(shape);
+  Step(90);
+  EXPECT_NEAR(box->transform().position().y, 0.5f, 0.05f);  // through the platform, onto the ground
+
+  shape->SetSize({4, 0.2f, 4.5f});  // rebuilt: the platform counts again
+  box->transform().SetPosition({0, 3, 0});
+  box->SetVelocity({0, 0, 0});
+  Step(90);
+  EXPECT_NEAR(box->transform().position().y, 2.6f, 0.05f);
+
+  box->IgnoreUntilReshaped(nullptr);
+  EXPECT_TRUE(box->ignoredShapes().empty());
+}
+
+}  // namespace
