@@ -16,6 +16,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
@@ -122,6 +123,10 @@ struct BodyRec {
   bool poseValid = false;
   bool blended = false;
   bool moveDriven = false;  // a kinematic body's last step came from MovePosition/MoveRotation
+  // The contact callbacks some component of its colliders' objects (or its body's) may hear,
+  // valid while listenStamp matches (see Contacts.cpp); a change of colliders invalidates it.
+  std::uint64_t listenStamp = ~0ull;
+  std::uint8_t listenMask = 0;
   int slot = -1;                        // index in the world's list
   btRigidBody* rigid() const { return static_cast<btRigidBody*>(object.get()); }
   Transform& transform() const;
@@ -206,12 +211,13 @@ class World {
   std::uint64_t nextId_ = 1;
   std::vector<char> scratch_;
 
+  // A collider pair in touch that some component may hear about (pairs nobody hears are not
+  // kept at all).
   struct PairState {
     Ref<Collider> a, b;
     bool trigger = false;
-    bool listens = false;  // a component on either side may want the callbacks
-    std::size_t sig = 0;   // component counts when `listens` was decided
-    std::uint64_t frame = 0;
+    std::uint64_t frame = 0;  // the last step it was seen touching
+    int event = -1;           // its event of that step, if one is delivered
   };
   struct PairHash {
     std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const {
