@@ -141,6 +141,12 @@ struct JointRec {
   float springForce = 0.f;  // a spring joint's force in the last step (it breaks above breakForce)
 };
 
+// One solver run of a step: its iteration count and how many bodies it moved.
+struct SolvedBatch {
+  int iterations = 0;
+  int bodies = 0;
+};
+
 class World {
  public:
   World();
@@ -175,6 +181,8 @@ class World {
   int pendingCookCount() const { return static_cast<int>(cooks_.size()); }
 
   btDiscreteDynamicsWorld* dynamics() { return world_.get(); }
+  // The solver runs of the last step, in order (islands are solved with their bodies' counts).
+  const std::vector<SolvedBatch>& lastSolvedBatches() const;
   int objectCount() const { return static_cast<int>(recs_.size()); }
   int contactPairCount() const { return static_cast<int>(pairs_.size()); }
 

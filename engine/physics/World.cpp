@@ -193,11 +193,6 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
     m_constraintSolver->allSolved(info, m_debugDrawer);
   }
 
-  // Batches solved in the last step: the count used and the bodies in them (tests look here).
-  struct SolvedBatch {
-    int iterations = 0;
-    int bodies = 0;
-  };
   const std::vector<SolvedBatch>& lastBatches() const { return islands_.solved; }
 
  private:
@@ -209,9 +204,11 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
     bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const { return IslandOf(l) < IslandOf(r); }
   };
 
+  // Kept on the Bullet body itself (user index 2, see ApplyBodyProps): the island walk already
+  // has it in cache, where following the body's record to its Rigidbody missed twice per body.
   static int IterationsOf(const btCollisionObject* o, int fallback) {
-    auto* r = static_cast<const BodyRec*>(o->getUserPointer());
-    return r && r->body ? r->body->solverIterations() : fallback;
+    int n = o->getUserIndex2();
+    return n > 0 ? n : fallback;
   }
 
   struct IslandSolver : btSimulationIslandManager::IslandCallback {
@@ -926,6 +923,7 @@ void World::ApplyBodyProps(BodyRec* r) {
   Rigidbody* b = r->body;
   btRigidBody* rigid = r->rigid();
   if (!b || !rigid) return;
+  rigid->setUserIndex2(b->solverIterations_);
   int c = b->constraints_;
   rigid->setLinearFactor(btVector3(c & kFreezePositionX ? 0.f : 1.f, c & kFreezePositionY ? 0.f : 1.f,
                                    c & kFreezePositionZ ? 0.f : 1.f));
@@ -955,6 +953,10 @@ void World::ApplyBodyProps(BodyRec* r) {
 }
 
 void World::UpdateDamping(Rigidbody* b) { ApplyBodyProps(b->rec()); }
+
+const std::vector<SolvedBatch>& World::lastSolvedBatches() const {
+  return static_cast<const GameDynamicsWorld*>(world_.get())->lastBatches();
+}
 
 void World::PushPoses() {
   std::uint32_t matrix = CollisionMatrixVersion();
