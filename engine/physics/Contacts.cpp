@@ -66,8 +66,9 @@ std::uint8_t HeardBy(const Component* c) {
 }
 
 void LearnUnheard(const Component* c, std::uint8_t bit) {
+  HeardBy(c);  // the type's entry exists from here on
   HeardTable& t = Heard();
-  auto& h = t.heard[typeid(*c)];
+  std::uint8_t& h = t.heard.find(typeid(*c))->second;
   if (!(h & bit)) return;
   h = static_cast<std::uint8_t>(h & ~bit);
   ++t.generation;
