@@ -172,6 +172,61 @@ struct BulletScene {
   void Step() { world.stepSimulation(kDt, 0, kDt); }
 };
 
+// --- a blast of loose cubes --------------------------------------------------------------------
+
+// What a pooled voxel cube carries besides its body: a component that hears no contact.
+struct CubeTag : Component {
+  int updates = 0;
+  void Update() override { ++updates; }
+};
+
+// The game's loose cubes after a blast: small one-pass cubes (solver iterations 1) thrown out of
+// a tight block over a box floor, beside a stack of ordinary bodies (the default ten passes).
+// Each step is timed; most of the contacts are cube on cube, and nobody listens to them.
+struct BlastScene {
+  Engine engine;
+  BlastScene(int n) {
+    engine.AddModule<PhysicsWorld>();
+    GameObject* ground = CreateObject("ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({kFloorCells, 1, kFloorCells});
+    for (int i = 0; i < 5; ++i) {
+      GameObject* g = CreateObject("crate");
+      g->transform().SetPosition({6.f, 0.5f + i * 1.f, 0.f});
+      g->AddComponent<BoxCollider>();
+      g->AddComponent<Rigidbody>();
+    }
+    unsigned s = 777;
+    auto rnd = [&] {
+      s = s * 1664525u + 1013904223u;
+      return static_cast<float>(s >> 8) / static_cast<float>(1u << 24) * 2.f - 1.f;
+    };
+    int side = 1;
+    while (side * side * side < n) ++side;
+    const float size = 0.05f;
+    for (int i = 0; i < n; ++i) {
+      glm::vec3 cell(i % side, (i / side) % side, i / (side * side));
+      glm::vec3 p = (cell - glm::vec3(side * 0.5f)) * size + glm::vec3(0, 1.5f, 0);
+      GameObject* g = CreateObject("cube");
+      g->transform().SetPosition(p);
+      g->AddComponent<BoxCollider>()->SetSize(glm::vec3(size));
+      g->AddComponent<CubeTag>();
+      auto* b = g->AddComponent<Rigidbody>();
+      b->SetMass(0.2f);
+      b->SetSolverIterations(1);
+      b->SetVelocity(glm::normalize(p - glm::vec3(0, 1.2f, 0)) * 3.f + glm::vec3(rnd(), rnd(), rnd()) * 0.5f);
+    }
+  }
+  void Step() { engine.RunFrames(1, kDt); }
+};
+
+void BM_LooseCubeBlast(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  BlastScene scene(n);
+  TimeSteps(state, [&] { scene.Step(); }, "blast/" + std::to_string(n));
+}
+BENCHMARK(BM_LooseCubeBlast)->Arg(1000)->Arg(3000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 std::string Key(const char* who, bool mesh, bool settled, int n) {
   return std::string(who) + (mesh ? "/mesh" : "/box") + (settled ? "/settled/" : "/falling/") + std::to_string(n);
 }
@@ -215,6 +270,8 @@ int main(int argc, char** argv) {
     std::printf("  %-22s adapter %8.3f  bullet %8.3f  ratio %.3f\n", rest.c_str(), ms, it->second,
                 it->second > 0 ? ms / it->second : 0.0);
   }
+  for (const auto& [key, ms] : g_median)
+    if (key.rfind("blast/", 0) == 0) std::printf("  loose cube blast, %s cubes: median %.3f ms per step\n", key.c_str() + 6, ms);
   benchmark::Shutdown();
   return 0;
 }

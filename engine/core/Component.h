@@ -45,13 +45,17 @@ class Component : public Object {
   // The object or one of its ancestors was given a new parent (after any activation change).
   virtual void OnTransformParentChanged() {}
 
-  // Physics callbacks (after each physics step).
-  virtual void OnCollisionEnter(const Collision&) {}
-  virtual void OnCollisionStay(const Collision&) {}
-  virtual void OnCollisionExit(const Collision&) {}
-  virtual void OnTriggerEnter(Collider*) {}
-  virtual void OnTriggerStay(Collider*) {}
-  virtual void OnTriggerExit(Collider*) {}
+  // Physics callbacks (after each physics step). The base versions do nothing but note that
+  // they ran (unheardContactCallback), so the physics world learns which component types never
+  // hear a contact and stops building records for them; an override need not call them.
+  virtual void OnCollisionEnter(const Collision&) { unheardContactCallback = this; }
+  virtual void OnCollisionStay(const Collision&) { unheardContactCallback = this; }
+  virtual void OnCollisionExit(const Collision&) { unheardContactCallback = this; }
+  virtual void OnTriggerEnter(Collider*) { unheardContactCallback = this; }
+  virtual void OnTriggerStay(Collider*) { unheardContactCallback = this; }
+  virtual void OnTriggerExit(Collider*) { unheardContactCallback = this; }
+  // The component whose base contact or trigger callback ran last (main thread only).
+  static inline const Component* unheardContactCallback = nullptr;
   virtual void OnJointBreak(float /*breakForce*/) {}
 
   // Authored fields: list every field once; the JSON names equal the member names.

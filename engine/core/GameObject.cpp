@@ -21,6 +21,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->owner_ = this;
   components_.push_back(std::move(c));
+  ++componentSetVersion_;
   if (!building && activeInHierarchy()) {
     raw->awoken_ = true;
     raw->Awake();
@@ -124,6 +125,7 @@ void GameObject::DontDestroyOnLoad() {
 }
 
 void GameObject::RemoveDestroyedComponents() {
+  ++componentSetVersion_;
   components_.erase(std::remove_if(components_.begin(), components_.end(),
                                    [](const std::unique_ptr<Component>& c) { return c->IsDestroying(); }),
                     components_.end());

@@ -1,6 +1,7 @@
 #pragma once
 // A scene object: name, layer, active flag, a Transform and components. Objects are owned by
 // their scene; destroy them with Destroy(), never delete.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,9 @@ class GameObject : public Object {
   }
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Bumped whenever a component is added to or removed from any object (caches of what the
+  // objects carry compare it).
+  static std::uint64_t componentSetVersion() { return componentSetVersion_; }
 
   // Objects marked so move to the scene that survives scene loads (root objects only).
   void DontDestroyOnLoad();
@@ -106,6 +110,7 @@ class GameObject : public Object {
   bool activeSelf_ = true;
   bool liveActive_ = false;  // last activation applied to components
   std::vector<std::unique_ptr<Component>> components_;
+  static inline std::uint64_t componentSetVersion_ = 0;
 };
 
 template <class T>

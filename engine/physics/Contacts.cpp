@@ -1,5 +1,9 @@
 // Contact and trigger callbacks after each step: enter / stay / exit per collider pair.
 #include <algorithm>
+#include <cstdint>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/PhysicsInternal.h"
@@ -21,30 +25,100 @@ struct Event {
   Collision forA, forB;
 };
 
-// Whether an object has components other than the physics ones (which never listen).
-bool Listens(const GameObject& g) {
-  for (const auto& c : g.components()) {
-    const Component* p = c.get();
-    if (!dynamic_cast<const Collider*>(p) && !dynamic_cast<const Rigidbody*>(p) && !dynamic_cast<const Joint*>(p))
-      return true;
-  }
-  return false;
+// Which contact callbacks a component may hear. A component type hears one unless the base
+// version (which does nothing) has been seen to run for it; the physics components never do.
+// Learned once per type for the whole process: after the first few contacts a blast's loose
+// cubes, which carry no component that overrides any of them, cost nothing here.
+enum : std::uint8_t {
+  kEnter = 1,
+  kStay = 2,
+  kExit = 4,
+  kCollision = kEnter | kStay | kExit,  // collision callbacks in the low bits
+  kTriggerShift = 3,                    // trigger callbacks above them
+  kAll = kCollision | (kCollision << kTriggerShift),
+};
+
+std::uint8_t PhaseBit(Phase p) { return p == Phase::Enter ? kEnter : p == Phase::Stay ? kStay : kExit; }
+
+struct HeardTable {
+  std::unordered_map<std::type_index, std::uint8_t> heard;
+  std::uint64_t generation = 0;  // bumped by every lesson
+  const std::type_info* lastType = nullptr;  // one-entry memo: neighbours are mostly alike
+  std::uint8_t lastHeard = 0;
+};
+HeardTable& Heard() {
+  static HeardTable t;
+  return t;
 }
-bool Listens(Collider* c) {
-  if (!c) return false;
-  if (Listens(c->gameObject())) return true;
+
+std::uint8_t HeardBy(const Component* c) {
+  HeardTable& t = Heard();
+  const std::type_info& type = typeid(*c);
+  if (t.lastType == &type) return t.lastHeard;
+  auto it = t.heard.find(type);
+  if (it == t.heard.end()) {
+    bool physics = dynamic_cast<const Collider*>(c) || dynamic_cast<const Rigidbody*>(c) || dynamic_cast<const Joint*>(c);
+    it = t.heard.emplace(type, physics ? std::uint8_t(0) : std::uint8_t(kAll)).first;
+  }
+  t.lastType = &type;
+  t.lastHeard = it->second;
+  return it->second;
+}
+
+void LearnUnheard(const Component* c, std::uint8_t bit) {
+  HeardBy(c);  // the type's entry exists from here on
+  HeardTable& t = Heard();
+  std::uint8_t& h = t.heard.find(typeid(*c))->second;
+  if (!(h & bit)) return;
+  h = static_cast<std::uint8_t>(h & ~bit);
+  ++t.generation;
+  t.lastType = nullptr;
+}
+
+// What the components reached by a collider's callbacks (its object's, then its body's object's)
+// may hear.
+std::uint8_t HeardOn(const GameObject& g) {
+  std::uint8_t m = 0;
+  for (const auto& c : g.components()) m |= HeardBy(c.get());
+  return m;
+}
+std::uint8_t HeardFor(const Collider* c) {
+  if (!c) return 0;
+  std::uint8_t m = HeardOn(c->gameObject());
   Rigidbody* b = c->attachedRigidbody();
-  return b && &b->gameObject() != &c->gameObject() && Listens(b->gameObject());
+  if (b && &b->gameObject() != &c->gameObject()) m |= HeardOn(b->gameObject());
+  return m;
+}
+
+// Valid until a component is added or removed anywhere, a type is learned to be deaf, or the
+// object's colliders change (which resets listenStamp).
+std::uint64_t ListenStamp() { return GameObject::componentSetVersion() + Heard().generation; }
+
+std::uint8_t HeardFor(BodyRec* r, std::uint64_t stamp) {
+  if (r->listenStamp != stamp) {
+    std::uint8_t m = 0;
+    for (Collider* c : r->colliders) m |= HeardFor(c);
+    r->listenMask = m;
+    r->listenStamp = stamp;
+  }
+  return r->listenMask;
+}
+
+// The callbacks of one kind (collision or trigger) that either collider's components may hear.
+std::uint8_t PairHears(std::uint8_t a, std::uint8_t b, bool trigger) {
+  std::uint8_t m = a | b;
+  return trigger ? static_cast<std::uint8_t>((m >> kTriggerShift) & kCollision) : static_cast<std::uint8_t>(m & kCollision);
 }
 
 bool Awake(const BodyRec* r) {
   return r->body && r->object && !r->rigid()->isStaticOrKinematicObject() && r->object->isActive();
 }
 
-// Calls fn on the enabled components of the collider's object, then of its body's object.
-// Components added by a callback wait for the next step; a destroyed object ends the walk.
+// Calls fn on the enabled components of the collider's object, then of its body's object, and
+// learns which types left the callback (`bit`) to the base. Components added by a callback wait
+// for the next step; a destroyed object ends the walk.
 template <class Fn>
-void Deliver(Collider* self, Fn&& fn) {
+void Deliver(Collider* self, std::uint8_t bit, Fn&& fn) {
   Ref<Collider> alive(self);
   GameObject* targets[2] = {&self->gameObject(), nullptr};
   if (Rigidbody* b = self->attachedRigidbody(); b && &b->gameObject() != targets[0]) targets[1] = &b->gameObject();
@@ -54,7 +128,12 @@ void Deliver(Collider* self, Fn&& fn) {
     std::size_t n = g->components().size();
     for (std::size_t i = 0; i < n && obj && i < g->components().size(); ++i) {
       Component* c = g->components()[i].get();
-      if (!c->IsDestroying() && c->isActiveAndEnabled()) fn(c);
+      if (c->IsDestroying() || !c->isActiveAndEnabled()) continue;
+      Component::unheardContactCallback = nullptr;
+      fn(c);
+      // Still alive and its type left this callback to the base: nobody of its type hears it.
+      if (obj && i < g->components().size() && g->components()[i].get() == c && Component::unheardContactCallback == c)
+        LearnUnheard(c, bit);
     }
     if (!alive) return;
   }
@@ -66,6 +145,7 @@ glm::vec3 VelocityOf(const BodyRec* r) { return r && r->body ? r->preStepVelocit
 
 void World::Contacts() {
   std::vector<Event> events;
+  const std::uint64_t stamp = ListenStamp();
   int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -76,6 +156,10 @@ void World::Contacts() {
     auto* ra = static_cast<BodyRec*>(oa->getUserPointer());
     auto* rb2 = static_cast<BodyRec*>(ob->getUserPointer());
     if (!ra || !rb2) continue;
+    // Nobody on either side hears any contact: not even kept as a pair. A component that starts
+    // listening later (added, or its object joins a body) finds the pair new and hears it enter.
+    std::uint8_t heardA = HeardFor(ra, stamp), heardB = HeardFor(rb2, stamp);
+    if (!((heardA | heardB) & (ra->trigger || rb2->trigger ? kAll : kCollision))) continue;
     int touching = -1;
     for (int k = 0; k < np; ++k)
       if (m->getContactPoint(k).getDistance() <= kContactSlopDistance) {
@@ -90,38 +174,29 @@ void World::Contacts() {
     // Events see the pair in a fixed order: a is the collider with the smaller id.
     bool aIsBody0 = ca->id() < cb->id();
     if (!aIsBody0) std::swap(ca, cb), std::swap(ra, rb2);
-    auto key = std::make_pair(ca->id(), cb->id());
     bool trigger = ca->isTrigger() || cb->isTrigger();
+    std::uint8_t hears = PairHears(heardA, heardB, trigger);
+    if (!hears) continue;
 
+    auto [it, fresh] = pairs_.try_emplace(std::make_pair(ca->id(), cb->id()));
+    PairState& ps = it->second;
     Event* ev = nullptr;
-    auto it = pairs_.find(key);
-    // Components added to either object since: look again for listeners.
-    std::size_t sig = ca->gameObject().components().size() * 1000003u + cb->gameObject().components().size();
-    if (it != pairs_.end() && it->second.sig != sig) {
-      it->second.sig = sig;
-      it->second.listens = Listens(ca) || Listens(cb);
-    }
-    if (it != pairs_.end() && it->second.frame != stepCount_ && (!it->second.listens || (!Awake(ra) && !Awake(rb2)))) {
-      // Still touching, but nobody listens or both sides sleep: no stay callback.
-      it->second.frame = stepCount_;
-      continue;
-    }
-    if (it != pairs_.end() && it->second.frame == stepCount_) {
-      for (auto& e : events)
-        if (e.a.Get() == ca && e.b.Get() == cb) ev = &e;
-      if (!ev) continue;
+    if (!fresh && ps.frame == stepCount_) {
+      // Another manifold of the same collider pair (compound children): more points.
+      if (ps.event < 0) continue;
+      ev = &events[static_cast<std::size_t>(ps.event)];
     } else {
-      Phase phase = it == pairs_.end() ? Phase::Enter : Phase::Stay;
-      PairState& ps = pairs_[key];
+      Phase phase = fresh ? Phase::Enter : Phase::Stay;
       ps.frame = stepCount_;
-      if (phase == Phase::Enter) {
+      ps.event = -1;
+      if (fresh) {
         ps.a = ca;
         ps.b = cb;
         ps.trigger = trigger;
-        ps.listens = Listens(ca) || Listens(cb);
-        ps.sig = sig;
       }
-      if (!ps.listens) continue;
+      // Still touching while both sides sleep: no stay callback.
+      if (!(hears & PhaseBit(phase)) || (phase == Phase::Stay && !Awake(ra) && !Awake(rb2))) continue;
+      ps.event = static_cast<int>(events.size());
       events.push_back(Event{phase, trigger, ca, cb, {}, {}});
       ev = &events.back();
       ev->forA.collider = cb;
@@ -148,25 +223,32 @@ void World::Contacts() {
     }
   }
   for (auto it = pairs_.begin(); it != pairs_.end();) {
-    if (it->second.frame != stepCount_ && !it->second.listens) {
-      it = pairs_.erase(it);
-    } else if (it->second.frame != stepCount_) {
+    if (it->second.frame == stepCount_) {
+      ++it;
+      continue;
+    }
+    // Parted (or nobody hears it any more, which ends it too): an exit for whoever hears one.
+    Collider* a = it->second.a.Get();
+    Collider* b = it->second.b.Get();
+    auto heard = [stamp](Collider* c) -> std::uint8_t {
+      if (!c) return 0;
+      return c->ownerRec ? HeardFor(c->ownerRec, stamp) : HeardFor(static_cast<const Collider*>(c));
+    };
+    if (PairHears(heard(a), heard(b), it->second.trigger) & kExit) {
       Event e{Phase::Exit, it->second.trigger, it->second.a, it->second.b, {}, {}};
-      if (Collider* a = e.a.Get()) {
+      if (a) {
         e.forB.collider = a;
         e.forB.rigidbody = a->attachedRigidbody();
         e.forB.gameObject = &a->gameObject();
       }
-      if (Collider* b = e.b.Get()) {
+      if (b) {
         e.forA.collider = b;
         e.forA.rigidbody = b->attachedRigidbody();
         e.forA.gameObject = &b->gameObject();
       }
       events.push_back(std::move(e));
-      it = pairs_.erase(it);
-    } else {
-      ++it;
     }
+    it = pairs_.erase(it);
   }
 
   for (Event& e : events) {
@@ -175,7 +257,7 @@ void World::Contacts() {
     if (e.trigger) {
       auto send = [&](Collider* self, Collider* other) {
         if (!self) return;
-        Deliver(self, [&](Component* c) {
+        Deliver(self, static_cast<std::uint8_t>(PhaseBit(e.phase) << kTriggerShift), [&](Component* c) {
           if (e.phase == Phase::Enter) c->OnTriggerEnter(other);
           else if (e.phase == Phase::Stay) c->OnTriggerStay(other);
           else c->OnTriggerExit(other);
@@ -187,7 +269,7 @@ void World::Contacts() {
     }
     auto send = [&](Collider* self, const Collision& col) {
       if (!self) return;
-      Deliver(self, [&](Component* c) {
+      Deliver(self, PhaseBit(e.phase), [&](Component* c) {
         if (e.phase == Phase::Enter) c->OnCollisionEnter(col);
         else if (e.phase == Phase::Stay) c->OnCollisionStay(col);
         else c->OnCollisionExit(col);

@@ -63,7 +63,9 @@ class LayerMask {
 class Physics {
  public:
   static inline glm::vec3 gravity{0.f, -9.81f, 0.f};
-  // Solver iterations given to bodies created afterwards (Bullet's world solver uses the largest).
+  // Solver iterations given to bodies created afterwards. Each island of touching or jointed
+  // bodies is solved with the largest count among its own bodies. Bullet has no separate
+  // velocity passes: the velocity count is kept for the game but does not change the solve.
   static inline int defaultSolverIterations = 10;
   static inline int defaultSolverVelocityIterations = 1;
   // What QueryTriggers::UseGlobal means.

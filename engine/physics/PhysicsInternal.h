@@ -16,6 +16,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
@@ -122,6 +123,10 @@ struct BodyRec {
   bool poseValid = false;
   bool blended = false;
   bool moveDriven = false;  // a kinematic body's last step came from MovePosition/MoveRotation
+  // The contact callbacks some component of its colliders' objects (or its body's) may hear,
+  // valid while listenStamp matches (see Contacts.cpp); a change of colliders invalidates it.
+  std::uint64_t listenStamp = ~0ull;
+  std::uint8_t listenMask = 0;
   int slot = -1;                        // index in the world's list
   btRigidBody* rigid() const { return static_cast<btRigidBody*>(object.get()); }
   Transform& transform() const;
@@ -134,6 +139,12 @@ struct JointRec {
   btRigidBody* b = nullptr;
   bool dirty = true;
   float springForce = 0.f;  // a spring joint's force in the last step (it breaks above breakForce)
+};
+
+// One solver run of a step: its iteration count and how many bodies it moved.
+struct SolvedBatch {
+  int iterations = 0;
+  int bodies = 0;
 };
 
 class World {
@@ -170,6 +181,8 @@ class World {
   int pendingCookCount() const { return static_cast<int>(cooks_.size()); }
 
   btDiscreteDynamicsWorld* dynamics() { return world_.get(); }
+  // The solver runs of the last step, in order (islands are solved with their bodies' counts).
+  const std::vector<SolvedBatch>& lastSolvedBatches() const;
   int objectCount() const { return static_cast<int>(recs_.size()); }
   int contactPairCount() const { return static_cast<int>(pairs_.size()); }
 
@@ -206,12 +219,13 @@ class World {
   std::uint64_t nextId_ = 1;
   std::vector<char> scratch_;
 
+  // A collider pair in touch that some component may hear about (pairs nobody hears are not
+  // kept at all).
   struct PairState {
     Ref<Collider> a, b;
     bool trigger = false;
-    bool listens = false;  // a component on either side may want the callbacks
-    std::size_t sig = 0;   // component counts when `listens` was decided
-    std::uint64_t frame = 0;
+    std::uint64_t frame = 0;  // the last step it was seen touching
+    int event = -1;           // its event of that step, if one is delivered
   };
   struct PairHash {
     std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const {

@@ -109,7 +109,10 @@ void Rigidbody::SetKinematic(bool k) {
   Dirty(this);
 }
 
-void Rigidbody::SetSolverIterations(int n) { solverIterations_ = std::max(n, 1); }
+void Rigidbody::SetSolverIterations(int n) {
+  solverIterations_ = std::max(n, 1);
+  if (btRigidBody* r = Live(this)) r->setUserIndex2(solverIterations_);
+}
 
 void Rigidbody::IgnoreUntilReshaped(Collider* c) {
   if (!c) {

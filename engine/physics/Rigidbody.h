@@ -102,6 +102,7 @@ class Rigidbody : public Component {
   void WakeUp();
   bool IsSleeping() const;
 
+  // Passes of the contact and joint solver for this body's island (the island takes the largest).
   int solverIterations() const { return solverIterations_; }
   void SetSolverIterations(int n);
   int solverVelocityIterations() const { return solverVelocityIterations_; }

@@ -182,6 +182,121 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
       Log::Warning("physics: a body left the world's range and was stopped");
     }
   }
+
+  // Bullet runs one iteration count for the whole world. Each body asks for its own (loose cubes
+  // ask for one pass, a ragdoll or a stack for many), so every island is solved with the largest
+  // count among its bodies. Small islands are still solved together, as Bullet does, but only
+  // with islands of the same count, so a blast's thousand one-pass cubes never ride along in a
+  // ten-pass batch (nor lower a joint's count). A world where every body asks for the same count
+  // is solved exactly as Bullet would.
+  void solveConstraints(btContactSolverInfo& info) override {
+    sorted_.resize(m_constraints.size());
+    for (int i = 0; i < m_constraints.size(); ++i) sorted_[i] = m_constraints[i];
+    sorted_.quickSort(ConstraintIslandOrder());
+    islands_.Setup(this, &info, sorted_.size() ? &sorted_[0] : nullptr, sorted_.size());
+    m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+    m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands_);
+    islands_.FlushAll();
+    m_constraintSolver->allSolved(info, m_debugDrawer);
+  }
+
+  const std::vector<SolvedBatch>& lastBatches() const { return islands_.solved; }
+
+ private:
+  static int IslandOf(const btTypedConstraint* c) {
+    int a = c->getRigidBodyA().getIslandTag();
+    return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
+  }
+  struct ConstraintIslandOrder {
+    bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const { return IslandOf(l) < IslandOf(r); }
+  };
+
+  // Kept on the Bullet body itself (user index 2, see ApplyBodyProps): the island walk already
+  // has it in cache, where following the body's record to its Rigidbody missed twice per body.
+  static int IterationsOf(const btCollisionObject* o, int fallback) {
+    int n = o->getUserIndex2();
+    return n > 0 ? n : fallback;
+  }
+
+  struct IslandSolver : btSimulationIslandManager::IslandCallback {
+    struct Batch {
+      int iterations = 0;
+      btAlignedObjectArray<btCollisionObject*> bodies;
+      btAlignedObjectArray<btPersistentManifold*> manifolds;
+      btAlignedObjectArray<btTypedConstraint*> constraints;
+    };
+    GameDynamicsWorld* world = nullptr;
+    btContactSolverInfo* info = nullptr;
+    btTypedConstraint** constraints = nullptr;
+    int numConstraints = 0;
+    std::vector<Batch> batches;  // one per count in use, kept sorted by count
+    std::vector<SolvedBatch> solved;
+
+    void Setup(GameDynamicsWorld* w, btContactSolverInfo* i, btTypedConstraint** c, int n) {
+      world = w;
+      info = i;
+      constraints = c;
+      numConstraints = n;
+      solved.clear();
+    }
+
+    void Solve(btCollisionObject** b, int nb, btPersistentManifold** m, int nm, btTypedConstraint** c, int nc,
+               int iterations) {
+      btContactSolverInfo local = *info;
+      local.m_numIterations = iterations;
+      world->m_constraintSolver->solveGroup(b, nb, m, nm, c, nc, local, world->m_debugDrawer, world->getDispatcher());
+      solved.push_back(SolvedBatch{iterations, nb});
+    }
+    void Flush(Batch& batch) {
+      if (batch.bodies.size() == 0 && batch.manifolds.size() == 0 && batch.constraints.size() == 0) return;
+      Solve(batch.bodies.size() ? &batch.bodies[0] : nullptr, batch.bodies.size(),
+            batch.manifolds.size() ? &batch.manifolds[0] : nullptr, batch.manifolds.size(),
+            batch.constraints.size() ? &batch.constraints[0] : nullptr, batch.constraints.size(), batch.iterations);
+      batch.bodies.resize(0);
+      batch.manifolds.resize(0);
+      batch.constraints.resize(0);
+    }
+    void FlushAll() {
+      for (Batch& b : batches) Flush(b);
+    }
+    Batch& BatchFor(int iterations) {
+      auto it = std::lower_bound(batches.begin(), batches.end(), iterations,
+                                 [](const Batch& b, int n) { return b.iterations < n; });
+      if (it == batches.end() || it->iterations != iterations) {
+        it = batches.insert(it, Batch{});
+        it->iterations = iterations;
+      }
+      return *it;
+    }
+
+    void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                       int islandId) override {
+      int iterations = 1;
+      for (int i = 0; i < numBodies; ++i) iterations = std::max(iterations, IterationsOf(bodies[i], info->m_numIterations));
+      if (islandId < 0) {  // islands not split: everything at once
+        Solve(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, iterations);
+        return;
+      }
+      // This island's joints: a run of the constraints sorted by island.
+      btTypedConstraint** first = std::lower_bound(constraints, constraints + numConstraints, islandId,
+                                                   [](const btTypedConstraint* c, int id) { return IslandOf(c) < id; });
+      btTypedConstraint** last = first;
+      while (last != constraints + numConstraints && IslandOf(*last) == islandId) ++last;
+      int nc = static_cast<int>(last - first);
+      if (info->m_minimumSolverBatchSize <= 1) {
+        Solve(bodies, numBodies, manifolds, numManifolds, nc ? first : nullptr, nc, iterations);
+        return;
+      }
+      Batch& batch = BatchFor(iterations);
+      for (int i = 0; i < numBodies; ++i) batch.bodies.push_back(bodies[i]);
+      for (int i = 0; i < numManifolds; ++i) batch.manifolds.push_back(manifolds[i]);
+      for (int i = 0; i < nc; ++i) batch.constraints.push_back(first[i]);
+      if (batch.constraints.size() + batch.manifolds.size() > info->m_minimumSolverBatchSize) Flush(batch);
+    }
+  };
+
+  btAlignedObjectArray<btTypedConstraint*> sorted_;
+  IslandSolver islands_;
 };
 
 World* CurrentWorld() { return g_world; }
@@ -477,6 +592,7 @@ void World::AddToWorld(BodyRec* r) {
 }
 
 void World::Relink(BodyRec* r) {
+  r->listenStamp = ~0ull;  // its rider may have changed
   if (!r->inWorld) return;
   // Re-adding makes the broadphase filter every pair again (layer or matrix change).
   if (r->body)
@@ -725,6 +841,7 @@ void World::Sync() {
 
 void World::RebuildBody(BodyRec* r) {
   RemoveFromWorld(r);
+  r->listenStamp = ~0ull;  // its colliders may have changed
   Rigidbody* b = r->body;
   glm::vec3 lin = r->linVel, ang = r->angVel;
   if (b && r->object && !r->rigid()->isKinematicObject()) {
@@ -847,6 +964,7 @@ void World::ApplyBodyProps(BodyRec* r) {
   Rigidbody* b = r->body;
   btRigidBody* rigid = r->rigid();
   if (!b || !rigid) return;
+  rigid->setUserIndex2(b->solverIterations_);
   int c = b->constraints_;
   rigid->setLinearFactor(btVector3(c & kFreezePositionX ? 0.f : 1.f, c & kFreezePositionY ? 0.f : 1.f,
                                    c & kFreezePositionZ ? 0.f : 1.f));
@@ -877,12 +995,15 @@ void World::ApplyBodyProps(BodyRec* r) {
 
 void World::UpdateDamping(Rigidbody* b) { ApplyBodyProps(b->rec()); }
 
+const std::vector<SolvedBatch>& World::lastSolvedBatches() const {
+  return static_cast<const GameDynamicsWorld*>(world_.get())->lastBatches();
+}
+
 void World::PushPoses() {
   std::uint32_t matrix = CollisionMatrixVersion();
   bool relinkAll = matrix != matrixVersion_;
   matrixVersion_ = matrix;
   if (ToGlm(world_->getGravity()) != Physics::gravity) world_->setGravity(ToBt(Physics::gravity));
-  int iterations = Physics::defaultSolverIterations;
   std::vector<const btCollisionObject*> rescaled;
   for (std::size_t i = 0; i < recs_.size(); ++i) {
     BodyRec* r = recs_[i];
@@ -896,7 +1017,6 @@ void World::PushPoses() {
     }
     const Transform& t = r->transform();
     Rigidbody* b = r->body;
-    if (b) iterations = std::max(iterations, b->solverIterations_);
     // Colliders that moved or scaled relative to their body reshape it.
     bool reshape = false;
     for (std::size_t k = 0; k < r->colliders.size(); ++k) {
@@ -1003,7 +1123,8 @@ void World::PushPoses() {
         pm->clearManifold();
     }
   }
-  world_->getSolverInfo().m_numIterations = iterations;
+  // Each island is solved with its own bodies' counts (GameDynamicsWorld::solveConstraints).
+  world_->getSolverInfo().m_numIterations = Physics::defaultSolverIterations;
 }
 
 void World::SettlePose(BodyRec* r, const glm::vec3& p, const glm::quat& q) {
