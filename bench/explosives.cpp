@@ -1,9 +1,12 @@
 // A nuke on the full living room: every model of the room lies inside its blast. The blast is
 // spread over frames (three models per frame) so that no frame stalls; this measures the worst
 // frame's main-thread time from the launch until the room has settled, against the same frames
-// of the idle room as the baseline. Run it on two cores (taskset -c 0,1): the target is a worst
-// frame under 33 ms. RB_BENCH_TRACE=1 prints every frame over 20 ms, with the physics world's
-// object and contact pair counts, to find where the time goes.
+// of the idle room as the baseline. Frames are paced at 30 per second, as the game's frame cap
+// paces them, so that the work handed to worker threads lands when it would in play. Each case
+// reports the worst frame of all runs, the middle run's worst frame and the worst frame by the
+// main thread's CPU time (the steadiest on a shared machine). Run it on two cores (taskset -c
+// 0,1): the target is a worst frame under 33 ms. RB_BENCH_TRACE=1 prints every frame over 20 ms,
+// with the physics world's object, contact pair and pending cook counts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
