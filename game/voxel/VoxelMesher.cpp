@@ -403,6 +403,20 @@ std::vector<MeshQuad> GreedyMesh(const OptimizedVoxelData& chunk, bool parallel)
   return std::move(job.quads);
 }
 
+namespace {
+
+// The k-th quad's four corners and two triangles, wound to face along its normal.
+void AppendQuadGeometry(const MeshQuad& q, std::size_t k, std::vector<glm::vec3>& positions,
+                        std::vector<std::uint32_t>& indices) {
+  const int n = q.mask.normal;
+  if (n != 1 && n != -1) throw std::runtime_error("quad " + std::to_string(k) + " has no face normal");
+  const auto b = std::uint32_t(4 * k);
+  positions.insert(positions.end(), {q.bottomLeft, q.bottomRight, q.topLeft, q.topRight});
+  indices.insert(indices.end(), {b, b + 2 - n, b + 2 + n, b + 3, b + 1 + n, b + 1 - n});
+}
+
+}  // namespace
+
 VoxelMesh BuildMesh(const MeshQuad* quads, std::size_t count, bool use32BitInt) {
   VoxelMesh m;
   m.index32 = use32BitInt;
@@ -416,11 +430,7 @@ VoxelMesh BuildMesh(const MeshQuad* quads, std::size_t count, bool use32BitInt) 
   m.indices.reserve(count * 6);
   for (std::size_t k = 0; k < count; ++k) {
     const MeshQuad& q = quads[k];
-    const int n = q.mask.normal;
-    if (n != 1 && n != -1) throw std::runtime_error("quad " + std::to_string(k) + " has no face normal");
-    const auto b = std::uint32_t(4 * k);
-    m.positions.insert(m.positions.end(), {q.bottomLeft, q.bottomRight, q.topLeft, q.topRight});
-    m.indices.insert(m.indices.end(), {b, b + 2 - n, b + 2 + n, b + 3, b + 1 + n, b + 1 - n});
+    AppendQuadGeometry(q, k, m.positions, m.indices);
     glm::vec4 c = ToColorF(q.mask.color);
     m.colors.insert(m.colors.end(), {c, c, c, c});
     m.uvs.insert(m.uvs.end(), {glm::vec2(0, 0), glm::vec2(0, 1), glm::vec2(1, 0), glm::vec2(1, 1)});
@@ -438,14 +448,7 @@ CollisionSurface BuildCollisionSurface(const OptimizedVoxelData& chunk) {
   CollisionSurface out;
   out.positions.reserve(quads.size() * 4);
   out.indices.reserve(quads.size() * 6);
-  for (std::size_t k = 0; k < quads.size(); ++k) {
-    const MeshQuad& q = quads[k];
-    const int n = q.mask.normal;
-    if (n != 1 && n != -1) throw std::runtime_error("quad " + std::to_string(k) + " has no face normal");
-    const auto b = std::uint32_t(4 * k);
-    out.positions.insert(out.positions.end(), {q.bottomLeft, q.bottomRight, q.topLeft, q.topRight});
-    out.indices.insert(out.indices.end(), {b, b + 2 - n, b + 2 + n, b + 3, b + 1 + n, b + 1 - n});
-  }
+  for (std::size_t k = 0; k < quads.size(); ++k) AppendQuadGeometry(quads[k], k, out.positions, out.indices);
   return out;
 }
 
