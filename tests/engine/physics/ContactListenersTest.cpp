@@ -83,11 +83,10 @@ TEST_F(ContactListeners, DeafPairsAreNotKeptAndAListenerAddedLaterHearsTheEnter)
   Step(2);
   EXPECT_EQ(heard->exit, 2);
 
-  // Removed again, nothing is kept any more.
+  // Removed again (and so gone by the next frame), nothing is kept any more.
   Destroy(heard);
   Step(200);
   EXPECT_EQ(world->contactPairCount(), 0);
-  EXPECT_EQ(heard->enter, 2);
 }
 
 TEST_F(ContactListeners, EachCallbackReachesTheTypesThatOverrideIt) {
