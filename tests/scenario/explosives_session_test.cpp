@@ -24,61 +24,14 @@
 #include "game/script/ScriptRunner.h"
 #include "game/services/ServiceManager.h"
 #include "tests/TestData.h"
+#include "tests/scenario/ScriptSession.h"
 
 namespace {
 
 using nlohmann::json;
 using namespace rb;
 
-class ExplosivesSession {
- public:
-  explicit ExplosivesSession(const std::string& name) {
-    Screen::width = 1280;
-    Screen::height = 720;
-    SetDataDir(rbtest::ScratchDir(name));
-    SetKeyValueStore(&store);
-    AssetDatabase::Clear();
-    ServiceManager::Reset();
-    analytics.CheckDependencies({});
-    ServiceManager::SetAnalytics(&analytics);
-    PlayerGlobalInfo::Reset();
-    DestructProgress::ClearCounters();
-    engine = std::make_unique<Engine>();
-    engine->AddModule<Input>();
-    engine->AddModule<ui::UiSystem>();
-    engine->AddModule<PhysicsWorld>();
-    engine->AddModule<Tweens>();
-    engine->AddModule<Audio>(Audio::Mode::Silent);
-    Physics::LoadLayers();
-    engine->scenes().SetBuildList({"scenes/menu.json", "scenes/weapon_range.json"});
-    runner = std::make_unique<ScriptRunner>(*engine, rbtest::ScratchDir(name + "-out"));
-  }
-  ~ExplosivesSession() {
-    runner.reset();
-    engine.reset();
-    Input::Reset();
-    ServiceManager::Reset();
-    PlayerGlobalInfo::Reset();
-    SetKeyValueStore(nullptr);
-    SetDataDir("");
-  }
-  void Play(const json& script) { runner->Run(Script::Parse(script.dump(), "explosives-script.json")); }
-  json Dump() const { return json::parse(runner->Dump()); }
-  json ScreenPoint(const glm::vec3& world) const {
-    glm::vec3 p = Camera::main()->WorldToScreenPoint(world);
-    return json::array({p.x / Screen::width, p.y / Screen::height});
-  }
-  json ScreenPointOf(const std::string& name) const {
-    GameObject* g = engine->Find(name);
-    EXPECT_NE(g, nullptr) << name;
-    return g ? ScreenPoint(g->transform().position()) : json::array({0.5, 0.5});
-  }
-
-  MemoryKeyValueStore store;
-  MemoryAnalytics analytics;
-  std::unique_ptr<Engine> engine;
-  std::unique_ptr<ScriptRunner> runner;
-};
+using ExplosivesSession = rbtest::ScriptSession;
 
 struct LauncherCase {
   const char* weapon;

@@ -32,70 +32,14 @@
 #include "game/services/ServiceManager.h"
 #include "game/weapons/WeaponControl.h"
 #include "tests/TestData.h"
+#include "tests/scenario/ScriptSession.h"
 
 namespace {
 
 using nlohmann::json;
 using namespace rb;
 
-// One fresh game per session: modules as the game has them, the weapon range as build index 1.
-class Session {
- public:
-  explicit Session(const std::string& name, bool gameBuildList = false) {
-    Screen::width = 1280;
-    Screen::height = 720;
-    SetDataDir(rbtest::ScratchDir(name));
-    SetKeyValueStore(&store);
-    AssetDatabase::Clear();  // weapons keep run-time state (ready times, counters) per process
-    ServiceManager::Reset();
-    analytics.CheckDependencies({});
-    ServiceManager::SetAnalytics(&analytics);
-    PlayerGlobalInfo::Reset();
-    DestructProgress::ClearCounters();
-    engine = std::make_unique<Engine>();
-    engine->AddModule<Input>();
-    engine->AddModule<ui::UiSystem>();
-    engine->AddModule<PhysicsWorld>();
-    engine->AddModule<Tweens>();
-    engine->AddModule<Audio>(Audio::Mode::Silent);
-    Physics::LoadLayers();
-    if (gameBuildList)
-      engine->scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
-    else
-      engine->scenes().SetBuildList({"scenes/menu.json", "scenes/weapon_range.json"});
-    out = rbtest::ScratchDir(name + "-out");
-    runner = std::make_unique<ScriptRunner>(*engine, out);
-  }
-  ~Session() {
-    runner.reset();
-    engine.reset();
-    Input::Reset();
-    ServiceManager::Reset();
-    PlayerGlobalInfo::Reset();
-    SetKeyValueStore(nullptr);
-    SetDataDir("");
-  }
-  void Play(const json& script) { runner->Run(Script::Parse(script.dump(), "test-script.json")); }
-  json Dump() const { return json::parse(runner->Dump()); }
-  // Where a scene object appears on screen, 0..1 with 0,0 top left (as scripts write taps).
-  json ScreenPointOf(const std::string& name) const {
-    GameObject* g = engine->Find(name);
-    EXPECT_NE(g, nullptr) << name;
-    glm::vec3 p = Camera::main()->WorldToScreenPoint(g->transform().position());
-    return json::array({p.x / Screen::width, p.y / Screen::height});
-  }
-  static const json* Model(const json& dump, const std::string& name) {
-    for (auto& o : dump["voxelObjects"])
-      if (o["name"] == name) return &o;
-    return nullptr;
-  }
-
-  MemoryKeyValueStore store;
-  MemoryAnalytics analytics;
-  std::unique_ptr<Engine> engine;
-  std::unique_ptr<ScriptRunner> runner;
-  std::string out;
-};
+using Session = rbtest::ScriptSession;
 
 TEST(WeaponSession, TapOnAModelRemovesVoxelsAndAdvancesTheProgress) {
   Session s("session-tap");
