@@ -430,6 +430,18 @@ glm::vec3 VoxelObject::WorldToGrid(const glm::vec3& world) const {
   return model ? model->transform().InverseTransformPoint(world) : world;
 }
 
+glm::vec3 VoxelObject::HitCellPoint(const glm::vec3& localPoint, const glm::vec3& direction, bool localDirection) const {
+  // A hit lies on the face between a surface cell and the empty one in front of it, so plain
+  // rounding picks either of the two; when it picks the empty one, a small impact removes
+  // nothing, and held fire on one spot repeats that shot for ever. Half a cell along the shot
+  // puts the point inside the surface cell whatever side of the face it was computed on.
+  glm::vec3 d = direction;
+  if (!localDirection)
+    if (GameObject* model = VoxelModel()) d = model->transform().InverseTransformVector(direction);
+  const float len = glm::length(d);
+  return len > 1e-6f ? localPoint + d * (0.5f / len) : localPoint;
+}
+
 glm::vec3 VoxelObject::CellToWorld(glm::ivec3 cell) const {
   GameObject* model = VoxelModel();
   return model ? model->transform().TransformPoint(glm::vec3(cell)) : glm::vec3(cell);
@@ -519,7 +531,7 @@ Routine VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::
     const std::string& clip = clips[std::size_t(Random::Range(0, int(clips.size())))];
     VoxelObjectHooks::playSound(clip, point, std::clamp(relativeVel / destructionSS.soundVolumeScale, 0.1f, 2.f));
   }
-  const glm::vec3 localPoint = isLocalPoint ? point : WorldToGrid(point);
+  const glm::vec3 localPoint = HitCellPoint(isLocalPoint ? point : WorldToGrid(point), normal, isLocalPoint);
   int removed = 0;
   glm::vec4 hitColor(1, 0, 1, 1);
   const int radius = RoundHalfEven(double(impactSizeScale) * double(impactSize));
