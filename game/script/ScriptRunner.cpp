@@ -176,9 +176,6 @@ ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::Run(const Script& script) {
   Random::Seed(script.seed);
-  // Replays must not depend on how fast worker threads cook collision meshes: cook at the
-  // request, so every rebuilt collider lands at the next physics step.
-  Physics::cookOnCallingThread = true;
   if (!PlayerGlobalInfo::IsInitialized()) PlayerGlobalInfo::Load();
   for (const ScriptCommand& c : script.commands) Execute(script, c);
   if (pressed_) Lift();

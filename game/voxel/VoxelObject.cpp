@@ -328,8 +328,9 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       safeBuilder = std::make_unique<MeshBuilderParallel>();
       MeshBuilderParallel* mine = safeBuilder.get();
       safeBuilder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
-      for (int frames = 0; frames < loadingTime && safeBuilder.get() == mine && !mine->IsCompleted(); ++frames)
-        co_await NextFrame();
+      // Always the full wait, however soon the worker is done: the new mesh (and the collider
+      // made from it) must appear at the same frame in every replay.
+      for (int frames = 0; frames < loadingTime && safeBuilder.get() == mine; ++frames) co_await NextFrame();
       if (safeBuilder.get() != mine) co_return;  // released from outside: the object is going away
       std::optional<VoxelMesh> built = safeBuilder->GetVoxelObject(use32BitInt);
       safeBuilder->Dispose();
@@ -354,8 +355,7 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       co_return;
     }
     MeshBuilderParallel* mine = parallelBuilder.get();
-    for (int frames = 0; frames < loadingTime && parallelBuilder.get() == mine && !mine->IsCompleted(); ++frames)
-      co_await NextFrame();
+    for (int frames = 0; frames < loadingTime && parallelBuilder.get() == mine; ++frames) co_await NextFrame();  // as above
     if (parallelBuilder.get() != mine) {
       SendAnalytics("Build_Mesh_exception");
       Log::Error("Build Mesh exception");

@@ -119,7 +119,11 @@ TEST(WeaponSession, DumpListsTheCatalogueWithClassNames) {
 
 // Several guns at several models, then a dump: twice, in fresh games, with the same seed.
 TEST(WeaponSession, SameScriptAndSeedGiveIdenticalDumps) {
-  auto play = [](const std::string& name) {
+  // Collision meshes cooked on workers, twice, then at the request: the workers' speed must not
+  // show in the result.
+  const bool saved = rb::Physics::cookOnCallingThread;
+  auto play = [](const std::string& name, bool cookAtRequest = false) {
+    rb::Physics::cookOnCallingThread = cookAtRequest;
     Session s(name);
     s.Play({{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 10}}}}});
     json sofa = s.ScreenPointOf("Sofa"), tv = s.ScreenPointOf("Television"), crate = s.ScreenPointOf("Crate");
@@ -135,9 +139,11 @@ TEST(WeaponSession, SameScriptAndSeedGiveIdenticalDumps) {
     ss << in.rdbuf();
     return ss.str();
   };
-  std::string a = play("session-same-a"), b = play("session-same-b");
+  std::string a = play("session-same-a"), b = play("session-same-b"), c = play("session-same-c", true);
+  rb::Physics::cookOnCallingThread = saved;
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(a, b);
+  EXPECT_EQ(a, c);
   json d = json::parse(a);
   EXPECT_EQ(d["currentWeapon"], "Laser");
   EXPECT_GT(d["destructProgress"]["destroyed"].get<int>(), 0);
