@@ -194,6 +194,7 @@ void ScriptRunner::Frames(int n) {
     engine_.RunFrames(1, kFrameDelta);
     ServiceManager::Tick();  // scripted ad answers arrive between frames
     Track();
+    if (observer_) observer_();
   }
 }
 

@@ -64,6 +64,8 @@ class ScriptRunner {
   // The session's state as JSON text (what a dump command writes).
   std::string Dump() const;
   const std::vector<std::string>& written() const { return written_; }
+  // Called after every frame the script runs (tools that measure a session as it plays).
+  void SetFrameObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
  private:
   void Execute(const Script& s, const ScriptCommand& c);
@@ -78,6 +80,7 @@ class ScriptRunner {
   Engine& engine_;
   std::string outDir_;
   std::function<bool(const std::string&)> screenshot_;
+  std::function<void()> observer_;
   std::vector<std::string> written_;
   bool pressed_ = false;
   glm::vec2 pressPixel_{0.f};

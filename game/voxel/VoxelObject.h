@@ -91,6 +91,8 @@ struct VoxelObjectHooks {
   static inline std::function<void(VoxelObject&, int)> hybridOnVoxelDamaged;
   static inline std::function<void(VoxelObject&)> checkSeprate;
   static inline std::function<void(VoxelObject&)> checkBreakPoint;
+  // Told when the separation check cuts pieces off a model (the cells it turned into cubes).
+  static inline std::function<void(VoxelObject&, int)> onPiecesCut;
 
   // Back to a fresh run of the program: the game's connections unset, the voxel effects
   // (separation, break points, hybrid bodies) installed as the library does at start-up.
