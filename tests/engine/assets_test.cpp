@@ -10,6 +10,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/Physics.h"
 
 using namespace rb;
 
@@ -178,6 +179,118 @@ TEST_F(AssetsTest, TemplatesInstantiateWithOverridesAndLiveObjectsCopy) {
   EXPECT_EQ(copy->GetComponent<Holder>()->target.Get(), copy);  // inner reference follows the copy
   EXPECT_NE(copy->transform().Find("Lid"), nullptr);
   EXPECT_FLOAT_EQ(copy->transform().position().x, 5.f);
+}
+
+// A template of a small panel: the root, a "Panel" with a "Title", and two rows of the same name.
+constexpr const char* kPanelTemplate = R"({"type": "Template", "object": {"name": "Dialog", "id": "root",
+    "components": [{"type": "Holder", "impactSizeScale": 1, "target": "title"}],
+    "children": [
+      {"name": "Panel", "children": [{"name": "Title", "id": "title", "components": [{"type": "Holder"}]}]},
+      {"name": "Row", "components": [{"type": "Holder", "impactSizeScale": 10}]},
+      {"name": "Row", "components": [{"type": "Holder", "impactSizeScale": 20}, {"type": "Holder"}]}]}})";
+
+TEST_F(AssetsTest, TemplateInstancesSetAndAddByPath) {
+  Write("dialog.json", kPanelTemplate);
+  // A variant is a template whose object is an instance of the base.
+  Write("dialog_wide.json", R"({"type": "Template", "object": {"template": "dialog.json", "name": "WideDialog",
+      "set": {"Panel/Title/Holder": {"impactSizeScale": 4}}}})");
+  Write("s.json", R"({"type": "Scene", "objects": [
+      {"name": "Outside", "id": "outside"},
+      {"template": "dialog_wide.json", "name": "Shop", "layer": "UI", "tag": "Screen",
+       "add": {"components": [{"type": "Holder", "target": "outside"}],
+               "Panel": {"children": [{"name": "Body", "id": "body"}]}},
+       "set": {"Panel/Title/GameObject": {"id": "shopTitle", "active": false, "position": [0, 5, 0]},
+               "Row[1]/Holder[1]": {"impactSizeScale": 30, "peer": "self", "target": "body"},
+               "Row[0]/GameObject": {"layer": 9, "name": "First"},
+               "Panel/Body/GameObject": {"tag": "added"}}},
+      {"name": "Reader", "components": [{"type": "Holder", "target": "shopTitle"}]}]})");
+  LoadSceneFile("s.json", engine.activeScene());
+  Scene& s = engine.activeScene();
+  GameObject* shop = s.Find("Shop");
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(shop->layer, LayerMask::NameToLayer("UI"));
+  EXPECT_EQ(shop->tag, "Screen");
+  Transform* title = shop->transform().Find("Panel/Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_FLOAT_EQ(title->gameObject().GetComponent<Holder>()->impactSizeScale, 4.f);  // from the variant
+  EXPECT_FALSE(title->gameObject().activeSelf());
+  EXPECT_FLOAT_EQ(title->localPosition().y, 5.f);
+  // The template's inner reference still points inside this instance; the scene reaches the title
+  // through the id it gave it.
+  auto roots = shop->GetComponents<Holder>();
+  ASSERT_EQ(roots.size(), 2u);
+  EXPECT_EQ(roots[0]->target.Get(), &title->gameObject());
+  EXPECT_EQ(roots[1]->target.Get(), s.Find("Outside"));
+  EXPECT_EQ(s.Find("Reader")->GetComponent<Holder>()->target.Get(), &title->gameObject());
+  // Rows: the first renamed and relayered, the second's second Holder changed, the first kept.
+  ASSERT_EQ(shop->transform().childCount(), 3);
+  GameObject& first = shop->transform().GetChild(1)->gameObject();
+  GameObject& second = shop->transform().GetChild(2)->gameObject();
+  EXPECT_EQ(first.name, "First");
+  EXPECT_EQ(first.layer, 9);
+  auto rowHolders = second.GetComponents<Holder>();
+  EXPECT_FLOAT_EQ(rowHolders[0]->impactSizeScale, 20.f);
+  EXPECT_FLOAT_EQ(rowHolders[1]->impactSizeScale, 30.f);
+  EXPECT_EQ(rowHolders[1]->peer.Get(), rowHolders[0]);  // "self" is the object set, not the root
+  Transform* body = shop->transform().Find("Panel/Body");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->gameObject().tag, "added");  // a set reaches what an add made
+  EXPECT_EQ(rowHolders[1]->target.Get(), &body->gameObject());
+  // Awake ran once the overrides were in: the root's Holder saw its target.
+  EXPECT_EQ(roots[1]->awakeSawTarget, 1);
+
+  // Instantiated from code the variant carries its own change only.
+  GameObject* plain = Instantiate("dialog_wide.json", {0, 0, 0}, glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(plain->name, "WideDialog");
+  EXPECT_FLOAT_EQ(plain->transform().Find("Panel/Title")->gameObject().GetComponent<Holder>()->impactSizeScale, 4.f);
+  EXPECT_TRUE(plain->transform().Find("Panel/Title")->gameObject().activeSelf());
+}
+
+TEST_F(AssetsTest, TemplateOverrideErrorsNameFileAndPointer) {
+  Write("dialog.json", kPanelTemplate);
+  Write("loop_a.json", R"({"type": "Template", "object": {"template": "loop_b.json"}})");
+  Write("loop_b.json", R"({"type": "Template", "object": {"name": "B", "children": [{"template": "loop_a.json"}]}})");
+  Write("bad_variant.json", R"({"type": "Template", "object": {"template": "dialog.json",
+      "set": {"Panel/Holder": {"impactSizeScale": 1}}}})");
+  struct Case {
+    const char* object;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"template": "dialog.json", "set": {"Panel/Nope/Holder": {}}})",
+       "s.json: /objects/0/set/Panel~1Nope~1Holder: \"Panel\" has no child named \"Nope\""},
+      {R"({"template": "dialog.json", "set": {"Panel/Title/Text": {}}})",
+       "s.json: /objects/0/set/Panel~1Title~1Text: \"Panel/Title\" has no component of type \"Text\""},
+      {R"({"template": "dialog.json", "set": {"Row/Holder": {}}})",
+       "/objects/0/set/Row~1Holder: the template's root has 2 children named \"Row\"; write Row[0] to Row[1]"},
+      {R"({"template": "dialog.json", "set": {"Row[2]/Holder": {}}})",
+       "/objects/0/set/Row[2]~1Holder: the template's root has 2 children named \"Row\", so no [2]"},
+      {R"({"template": "dialog.json", "set": {"Row[1]/Holder": {}}})",
+       "/objects/0/set/Row[1]~1Holder: \"Row[1]\" has 2 components of type \"Holder\"; write Holder[0] to Holder[1]"},
+      {R"({"template": "dialog.json", "set": {"Panel/Title/Holder": {"impactSizeScale": "big"}}})",
+       "s.json: /objects/0/set/Panel~1Title~1Holder/impactSizeScale: expected a number"},
+      {R"({"template": "dialog.json", "set": {"Panel/Title/Holder": {"target": "ghost"}}})",
+       "s.json: /objects/0/set/Panel~1Title~1Holder/target: no object with id \"ghost\""},
+      {R"({"template": "dialog.json", "set": {"Panel/GameObject": {"components": []}}})",
+       "/objects/0/set/Panel~1GameObject/components: unknown field"},
+      {R"({"template": "dialog.json", "add": {"Panel": {"widgets": []}}})", "/objects/0/add/Panel/widgets: unknown field"},
+      {R"({"template": "dialog.json", "add": {"children": [{"name": "X", "components": [{"type": "Nope"}]}]}})",
+       "/objects/0/add/children/0/components/0/type: unknown component type \"Nope\""},
+      {R"({"template": "dialog.json", "children": []})", "/objects/0/children: not allowed on a template instance; use \"add\""},
+      {R"({"name": "Plain", "set": {}})", "/objects/0/set: only a template instance takes \"set\""},
+      {R"({"name": "Plain", "layer": "Nowhere"})", "s.json: /objects/0/layer: unknown layer \"Nowhere\""},
+      {R"({"name": "Plain", "layer": 40})", "s.json: /objects/0/layer: layer must be 0 to 31"},
+      {R"({"template": "loop_a.json"})", "template includes itself: loop_a.json -> loop_b.json -> loop_a.json"},
+      // A broken variant names its own file, wherever it is used.
+      {R"({"template": "bad_variant.json"})", "bad_variant.json: /object/set/Panel~1Holder: \"Panel\" has no component"},
+  };
+  for (const Case& c : cases) {
+    Write("s.json", std::string(R"({"type": "Scene", "objects": [)") + c.object + "]}");
+    AssetDatabase::Clear();
+    std::string err = ErrorOf([&] { LoadSceneFile("s.json", engine.activeScene()); });
+    EXPECT_NE(err.find(c.expected), std::string::npos) << c.object << "\n  gave: " << err;
+    EXPECT_EQ(engine.activeScene().objectCount(), 0u) << c.object;
+  }
 }
 
 }  // namespace
