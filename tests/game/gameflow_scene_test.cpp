@@ -13,6 +13,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/input/Input.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -383,19 +384,35 @@ TEST_F(RoomTest, AnalyticsThatCannotWriteIsLoggedAndIgnored) {
 
 }  // namespace
 
-TEST_F(RoomTest, EscapeLeavesForTheMenu) {
+TEST_F(RoomTest, EscapeClosesTheOpenScreenThenLeavesForTheMenu) {
   engine->AddModule<Input>();
+  engine->AddModule<ui::UiSystem>();
   engine->scenes().SetBuildList({"menu", "room1"});
   bool menuBuilt = false;
+  ui::ScreenPanel* settings = nullptr;
   engine->scenes().RegisterBuilder("menu", [&](Scene&) { menuBuilt = true; });
-  engine->scenes().RegisterBuilder("room1", [&](Scene&) { CreateObject("room")->AddComponent<GameplayScene>(); });
+  engine->scenes().RegisterBuilder("room1", [&](Scene&) {
+    CreateObject("room")->AddComponent<GameplayScene>();
+    settings = CreateObject("Settings")->AddComponent<ui::ScreenPanel>();
+  });
   engine->scenes().LoadScene(1);
   engine->RunFrames(3, kDt);
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(settings->IsOpen());
+  auto escape = [&] {
+    InputEvent down;
+    down.type = InputEvent::Type::KeyDown;
+    down.key = Key::Escape;
+    Input::QueueEvent(down);
+    engine->RunFrames(1, kDt);
+    InputEvent up = down;
+    up.type = InputEvent::Type::KeyUp;
+    Input::QueueEvent(up);
+    engine->RunFrames(1, kDt);
+  };
+  escape();  // the open screen takes Back: it closes and the room stays
+  EXPECT_FALSE(settings->gameObject().activeSelf());
   EXPECT_FALSE(menuBuilt);
-  InputEvent down;
-  down.type = InputEvent::Type::KeyDown;
-  down.key = Key::Escape;
-  Input::QueueEvent(down);
-  engine->RunFrames(2, kDt);
+  escape();
   EXPECT_TRUE(menuBuilt);
 }
