@@ -4,6 +4,7 @@
 
 #include "engine/UiTestUtil.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/ui/ScreenStack.h"
 #include "engine/ui/Widgets.h"
 #include "game/common/KeyValueStore.h"
 #include "game/common/StoredKeys.h"
@@ -91,6 +92,18 @@ TEST_F(SettingsPanelTest, GearOpensThePanelAndItsButtonsApplySettings) {
 
   Tap("Close Button");
   EXPECT_FALSE(panel.activeSelf());
+
+  // The open panel is a screen over the menu: Back closes it, and the gear opens it again.
+  Tap("Gear Button");
+  ASSERT_TRUE(panel.activeSelf());
+  EXPECT_EQ(ui->screens().Top(), panel.GetComponent<ui::ScreenPanel>());
+  InputEvent esc;
+  esc.type = InputEvent::Type::KeyDown;
+  esc.key = Key::Escape;
+  Input::QueueEvent(esc);
+  Step();
+  EXPECT_FALSE(panel.activeSelf());
+  EXPECT_EQ(ui->screens().Count(), 0);
 }
 
 TEST(MenuStartUpTest, TheMenuSceneRunsTheStartUpSequence) {
