@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "UiTestUtil.h"
+#include "engine/UiTestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/ScreenStack.h"
 #include "engine/ui/Widgets.h"

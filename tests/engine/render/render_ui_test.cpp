@@ -1,5 +1,5 @@
 // The renderer with the real UI module: a camera's render target shown in a UI image.
-#include "RenderFixture.h"
+#include "engine/RenderFixture.h"
 #include "engine/input/Input.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Canvas.h"

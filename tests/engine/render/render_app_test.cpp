@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RenderFixture.h"
+#include "engine/RenderFixture.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneLoader.h"

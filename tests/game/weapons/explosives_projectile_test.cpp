@@ -2,7 +2,7 @@
 // explosive weapon asset shot at a model until its projectile removes voxels.
 #include <algorithm>
 
-#include "ExplosivesFixture.h"
+#include "game/ExplosivesFixture.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Time.h"

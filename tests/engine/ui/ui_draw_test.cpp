@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "UiTestUtil.h"
+#include "engine/UiTestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Font.h"
 

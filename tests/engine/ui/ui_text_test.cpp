@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "UiTestUtil.h"
+#include "engine/UiTestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Font.h"
 

@@ -1,5 +1,5 @@
 // The generic blast: what it shows, who it pushes and how it spreads its damage over frames.
-#include "ExplosivesFixture.h"
+#include "game/ExplosivesFixture.h"
 #include "game/weapons/bullets/Grenade.h"
 #include "game/weapons/fx/ExplodeZone.h"
 

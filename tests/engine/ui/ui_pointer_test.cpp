@@ -1,4 +1,4 @@
-#include "UiTestUtil.h"
+#include "engine/UiTestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Widgets.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "VoxelObjectFixture.h"
+#include "game/VoxelObjectFixture.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/assets/SceneLoader.h"

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "RenderFixture.h"
+#include "engine/RenderFixture.h"
 #include "engine/core/Log.h"
 #include "engine/render/Effects.h"
 #include "engine/render/MeshRenderer.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "VoxelObjectFixture.h"
+#include "game/VoxelObjectFixture.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/physics/Collider.h"

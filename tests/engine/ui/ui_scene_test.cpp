@@ -1,4 +1,4 @@
-#include "UiTestUtil.h"
+#include "engine/UiTestUtil.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/GameObject.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <tuple>
 
-#include "VoxelObjectFixture.h"
+#include "game/VoxelObjectFixture.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/HybridRigidBody.h"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "TestData.h"
-#include "VoxelObjectFixture.h"
+#include "game/VoxelObjectFixture.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Random.h"
 #include "game/voxel/MaterialPalette.h"
