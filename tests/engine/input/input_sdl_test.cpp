@@ -45,6 +45,16 @@ TEST(SdlInputTest, TranslatesPointerTouchKeyAndDropsSynthesisedMouse) {
   EXPECT_EQ(KeyFromSdl(SDLK_7), Key::Num7);
   EXPECT_EQ(KeyFromSdl(SDLK_F12), Key::F12);
 
+  // Back, from the phone's back key or the mouse's back button, arrives as Escape.
+  EXPECT_EQ(KeyFromSdl(SDLK_AC_BACK), Key::Escape);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_X1;
+  TranslateSdlEvent(e, 800, 600, out);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[3].type, InputEvent::Type::KeyDown);
+  EXPECT_EQ(out[3].key, Key::Escape);
+
   e = SDL_Event{};
   e.type = SDL_WINDOWEVENT;
   EXPECT_FALSE(TranslateSdlEvent(e, 800, 600, out));
