@@ -52,6 +52,8 @@ struct Store {
   std::map<std::string, std::optional<Value>> pending;
   bool pendingClearAll = false;  // a DeleteAll not yet on disk (applied before `pending`)
   bool foundEmpty = false;
+  std::string movedTo;                 // where this open moved an unreadable store
+  std::vector<std::string> keptAside;  // found beside the store when it was opened
 };
 
 std::recursive_mutex g_mutex;
@@ -256,6 +258,7 @@ void OpenLocked(const std::string& path) {
   OpenResult r = TryOpen(path, true, g_store.conn);
   if (r.ok) {
     g_store.writable = true;
+    g_store.keptAside = KeptAside(path);
     return;
   }
   if (!existed) RemoveLeftovers(path);
@@ -267,10 +270,12 @@ void OpenLocked(const std::string& path) {
     if (!moved.empty()) {
       msg = "Settings store " + path + " could not be read (" + Describe(r) + "); moved it to " + moved +
             " and started with defaults";
+      g_store.movedTo = moved;
       OpenResult fresh = TryOpen(path, true, g_store.conn);
       if (fresh.ok) {
         g_store.writable = true;
         g_store.openProblem = msg;
+        g_store.keptAside = KeptAside(path);
         Log::Error(msg);
         return;
       }
@@ -301,6 +306,7 @@ void OpenLocked(const std::string& path) {
           "); progress will not be saved until the folder can be written (the game tries again at every change)";
   }
   g_store.openProblem = msg;
+  g_store.keptAside = KeptAside(path);
   Log::Error(msg);
 }
 
@@ -455,7 +461,8 @@ Prefs::Status Prefs::GetStatus() {
   s.saveProblem = g_store.saveProblem;
   s.unsavedChanges = static_cast<int>(g_store.pending.size()) + (g_store.pendingClearAll ? 1 : 0);
   s.foundEmpty = g_store.foundEmpty;
-  if (!g_store.path.empty()) s.keptAside = KeptAside(g_store.path);
+  s.movedTo = g_store.movedTo;
+  s.keptAside = g_store.keptAside;
   return s;
 }
 

@@ -27,7 +27,9 @@ class Prefs {
     std::string saveProblem;
     // Changes made this session that are not on disk yet (they are retried on every change).
     int unsavedChanges = 0;
-    // Unreadable stores kept beside this one (<file>.broken-*), oldest first.
+    // Where this open moved an unreadable store (empty when it did not).
+    std::string movedTo;
+    // Unreadable stores kept beside this one (<file>.broken-*), oldest first, as found at open.
     std::vector<std::string> keptAside;
     // The file existed but was empty (0 bytes), so the store started with defaults.
     bool foundEmpty = false;
