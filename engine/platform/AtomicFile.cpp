@@ -65,21 +65,31 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   return true;
 }
 
+bool AppendWhole(int fd, std::string_view record, std::string* err) {
+  off_t before = ::lseek(fd, 0, SEEK_END);
+  ssize_t n = ::write(fd, record.data(), record.size());
+  if (n >= 0 && static_cast<std::size_t>(n) == record.size()) return true;
+  int saved = n < 0 ? errno : ENOSPC;
+  // A short append (full disk) would leave half a record: cut it off again.
+  if (n > 0 && before >= 0) (void)::ftruncate(fd, before);
+  errno = saved;
+  return Fail(err, "cannot append a record");
+}
+
 bool AppendWhole(const std::string& path, std::string_view record, std::string* err) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return Fail(err, "cannot open " + path);
-  ssize_t n = ::write(fd, record.data(), record.size());
-  int saved = errno;
-  if (n >= 0 && static_cast<std::size_t>(n) != record.size()) {
-    // A short append (full disk) would leave half a record: cut it off again.
-    off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end >= n) (void)::ftruncate(fd, end - n);
-    saved = ENOSPC;
-  }
+  bool ok = AppendWhole(fd, record, err);
   ::close(fd);
-  errno = saved;
-  if (n < 0 || static_cast<std::size_t>(n) != record.size()) return Fail(err, "cannot append to " + path);
-  return true;
+  return ok;
+}
+
+bool EndWithNewline(int fd) {
+  off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end <= 0) return end == 0;
+  char last = 0;
+  if (::pread(fd, &last, 1, end - 1) != 1) return false;
+  return last == '\n' || ::write(fd, "\n", 1) == 1;
 }
 
 }  // namespace rb

@@ -15,5 +15,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
 // Appends one whole record to a file in a single write, so a kill never leaves half a line for
 // the next reader (analytics lines). True when every byte was written.
 bool AppendWhole(const std::string& path, std::string_view record, std::string* err = nullptr);
+// The same on an open file descriptor (opened with O_APPEND).
+bool AppendWhole(int fd, std::string_view record, std::string* err = nullptr);
+// Ends a file that a kill left without its last newline with one, so the next record starts on a
+// line of its own. True when the file ends with a newline (or is empty) afterwards.
+bool EndWithNewline(int fd);
 
 }  // namespace rb

@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Physics.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -314,9 +315,9 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
     }
     case K::Dump: {
       std::string path = OutPath(s, c);
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out << Dump() << "\n";
-      if (!out) Fail(s.file, c.pointer + "/dump", "cannot write " + path);
+      // Whole or not at all: whoever reads the dump never sees half of one.
+      std::string err;
+      if (!WriteFileAtomic(path, Dump() + "\n", &err)) Fail(s.file, c.pointer + "/dump", "cannot write " + path + ": " + err);
       written_.push_back(path);
       break;
     }
