@@ -16,6 +16,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
+#include "game/common/GameLayers.h"
 #include "game/gameflow/SignalHub.h"
 
 namespace rb {
@@ -151,7 +152,7 @@ void VoxelObject::FinishModel() {
     made = model->AddComponent<MeshCollider>();
     made->SetConvex(useConvexCollider);
     if (isConcave) {
-      model->layer = 8;
+      model->layer = layers::JustDestruct;
       GameObject* sub = CreateObject("SubCollider", &transform());
       auto* rb = sub->AddComponent<Rigidbody>();
       rb->SetKinematic(true);
@@ -162,7 +163,7 @@ void VoxelObject::FinishModel() {
       subCollider = sub->AddComponent<MeshCollider>();
       subCollider->SetConvex(false);
     } else {
-      model->layer = 11;
+      model->layer = layers::RigidWithNonDestruct;
     }
   }
   initialVoxelCount = GetVoxelCount();
@@ -182,7 +183,7 @@ void VoxelObject::FinishModel() {
   } else {
     activeRb = false;
     mainCollider = made;
-    gameObject().layer = 11;
+    gameObject().layer = layers::RigidWithNonDestruct;
     if (mainCollider) mainCollider->gameObject().layer = gameObject().layer;
   }
   if (VoxelObjectHooks::bindHybridRigidBody) VoxelObjectHooks::bindHybridRigidBody(*this);

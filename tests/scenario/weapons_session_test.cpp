@@ -191,6 +191,12 @@ TEST(WeaponSession, BadScriptsNameTheFileAndThePointer) {
       {"{\"commands\": [{\"tap\": [0.5, 0.5], \"wait\": 1}]}", "test-script.json: /commands/0/wait: "},
       {"{\"commands\": [{\"dump\": \"../escape.json\"}]}", "test-script.json: /commands/0/dump: "},
       {"{\"commands\": [{\"screenshot\": \"shot.txt\"}]}", "test-script.json: /commands/0/screenshot: "},
+      // Numbers the JSON library cannot hold, and whole numbers past what a field takes.
+      {"{\"seed\": 1e400, \"commands\": []}", "test-script.json: /seed: number out of range"},
+      {"{\"commands\": [{\"wait\": -1e999}]}", "test-script.json: /commands/0/wait: number out of range"},
+      {"{\"commands\": [{\"load\": 4294967297}]}", "test-script.json: /commands/0/load: "},
+      {"{\"commands\": [{\"weapon\": [0, 3000000000]}]}", "test-script.json: /commands/0/weapon/1: "},
+      {"{\"commands\": [{\"tap\": [1e300, 0]}]}", "test-script.json: /commands/0/tap: "},
   };
   for (const Case& c : cases) {
     try {
@@ -234,6 +240,9 @@ TEST(WeaponSession, CommandLineReportsBadScriptsAndRunsGoodOnes) {
   std::string output;
   EXPECT_NE(run(R"({"commands": [{"frames": 2}, {"tap": [0.5]}]})", output), 0);
   EXPECT_NE(output.find("script.json: /commands/1/tap: "), std::string::npos) << output;
+  // A number that overflows a double is the documented exit 1 with the place, not an abort.
+  EXPECT_EQ(run(R"({"seed": 1e400, "commands": []})", output), 1 << 8) << output;
+  EXPECT_NE(output.find("script.json: /seed: number out of range"), std::string::npos) << output;
   EXPECT_EQ(run(R"({"seed": 2, "commands": [{"frames": 3}, {"dump": "state.json"}]})", output), 0) << output;
   std::ifstream in(dir + "/out/state.json");
   json d = json::parse(in);

@@ -93,8 +93,13 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
        "scenes/broken.json: /objects/0/template: missing file \"templates/gone.json\""},
       {R"([{"name": "A", "children": [{"name": "B", "layer": 40}]}])",
        "scenes/broken.json: /objects/0/children/0/layer: layer 40 is outside 0 to 31"},
-      {R"([{"template": "templates/box.json", "layer": "Ground"}])",
-       "scenes/broken.json: /objects/0/layer: expected a whole layer number"},
+      {R"([{"template": "templates/box.json", "layer": "UI"}])", ""},
+      {R"([{"template": "templates/box.json", "layer": "Nowhere"}])",
+       "scenes/broken.json: /objects/0/layer: unknown layer \"Nowhere\""},
+      {R"([{"template": "templates/box.json", "layer": true}])",
+       "scenes/broken.json: /objects/0/layer: expected a layer name or a whole layer number"},
+      {R"([{"template": "templates/box.json", "add": {"children": [{"name": "Lid", "layer": 40}]}}])",
+       "scenes/broken.json: /objects/0/add/children/0/layer: layer 40 is outside 0 to 31"},
       {R"([{"template": "templates/box.json", "layer": 33}])",
        "scenes/broken.json: /objects/0/layer: layer 33 is outside 0 to 31"},
       {R"([{"name": "A", "bogus": 1}])", "scenes/broken.json: /objects/0/bogus: unknown field"},
@@ -102,6 +107,15 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
       {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 0}]}])",
        "scenes/broken.json: logged a warning: Gear: teeth below 1 raised to 1", true},
       {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 9}]}])", ""},
+      // Whole numbers past an int are refused, not truncated; a number past a double names its place.
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 3e9}]}])",
+       "scenes/broken.json: /objects/0/components/0/teeth: expected an integer from -2147483648 to 2147483647, got "
+       "3000000000.0"},
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 4294967297}]}])",
+       "scenes/broken.json: /objects/0/components/0/teeth: expected an integer from -2147483648 to 2147483647, got "
+       "4294967297"},
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 1e999}]}])",
+       "scenes/broken.json: /objects/0/components/0/teeth: number out of range: 1e999 (byte 122)"},
       // A failure deep in a tree frees the half-built objects once, roots first.
       {R"([{"name": "Room", "children": [{"name": "A"}, {"name": "B", "children": [
              {"template": "templates/box.json", "set": {"MeshRenderer": {"primitive": 3}}}]}]}])",
@@ -137,8 +151,9 @@ TEST_F(AssetCheckTest, UnnamedLayerAndTruncatedFile) {
   Write(fs::path(dir_) / "scenes/cut.json", R"({"type": "Scene", "objects": [{"name": "A")");
   auto lines = Lines(CheckFile("scenes/cut.json"));
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind("scenes/cut.json: byte ", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("invalid JSON"), std::string::npos) << lines[0];
+  // The place is the pointer of the value being read when the text ran out, and the byte.
+  EXPECT_EQ(lines[0].rfind("scenes/cut.json: /objects/0: invalid JSON", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("(byte "), std::string::npos) << lines[0];
 }
 
 TEST_F(AssetCheckTest, BuildListAndIndexFilesNameMissingEntries) {

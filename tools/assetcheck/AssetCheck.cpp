@@ -13,6 +13,7 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
+#include "engine/assets/JsonParse.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -120,23 +121,51 @@ bool LayersNamed() {
   return named;
 }
 
-// Authored layers of an object tree: a whole number 0 to 31 that the layer asset names.
+// One authored layer: a name the layer asset gives, or a whole number 0 to 31 that it names.
+void CheckLayer(const Json& v, const std::string& ptr, const std::string& rel, std::vector<Problem>& out) {
+  if (v.is_string()) {
+    if (LayerMask::NameToLayer(v.get<std::string>()) < 0)
+      out.push_back({rel, ptr, "unknown layer \"" + v.get<std::string>() + "\""});
+  } else if (!v.is_number_integer()) {
+    out.push_back({rel, ptr, "expected a layer name or a whole layer number"});
+  } else {
+    long long l = v.get<long long>();
+    if (l < 0 || l > 31)
+      out.push_back({rel, ptr, "layer " + std::to_string(l) + " is outside 0 to 31"});
+    else if (LayersNamed() && LayerMask::LayerToName(int(l)).empty())
+      out.push_back({rel, ptr, "layer " + std::to_string(l) + " has no name in " + kLayersAsset});
+  }
+}
+
+std::string PointerStep(const std::string& key) {
+  std::string o;
+  for (char c : key) o += c == '~' ? std::string("~0") : c == '/' ? std::string("~1") : std::string(1, c);
+  return o;
+}
+
+// Authored layers of an object tree, template instances' additions and changes included.
 void WalkLayers(const Json& obj, const std::string& ptr, const std::string& rel, std::vector<Problem>& out) {
   if (!obj.is_object()) return;
-  if (auto it = obj.find("layer"); it != obj.end()) {
-    if (!it->is_number_integer()) {
-      out.push_back({rel, ptr + "/layer", "expected a whole layer number"});
-    } else {
-      long long l = it->get<long long>();
-      if (l < 0 || l > 31)
-        out.push_back({rel, ptr + "/layer", "layer " + std::to_string(l) + " is outside 0 to 31"});
-      else if (LayersNamed() && LayerMask::LayerToName(int(l)).empty())
-        out.push_back({rel, ptr + "/layer", "layer " + std::to_string(l) + " has no name in " + kLayersAsset});
-    }
+  if (auto it = obj.find("layer"); it != obj.end()) CheckLayer(*it, ptr + "/layer", rel, out);
+  auto walkChildren = [&](const Json& holder, const std::string& at) {
+    if (auto it = holder.find("children"); it != holder.end() && it->is_array())
+      for (std::size_t i = 0; i < it->size(); ++i)
+        WalkLayers((*it)[i], at + "/children/" + std::to_string(i), rel, out);
+  };
+  walkChildren(obj, ptr);
+  if (auto add = obj.find("add"); add != obj.end() && add->is_object()) {
+    walkChildren(*add, ptr + "/add");
+    for (auto& [key, what] : add->items())
+      if (key != "children" && key != "components" && what.is_object())
+        walkChildren(what, ptr + "/add/" + PointerStep(key));
   }
-  if (auto it = obj.find("children"); it != obj.end() && it->is_array())
-    for (std::size_t i = 0; i < it->size(); ++i)
-      WalkLayers((*it)[i], ptr + "/children/" + std::to_string(i), rel, out);
+  if (auto set = obj.find("set"); set != obj.end() && set->is_object())
+    for (auto& [key, fields] : set->items()) {
+      bool objectKeys = key == "GameObject" || (key.size() > 11 && key.compare(key.size() - 11, 11, "/GameObject") == 0);
+      if (!objectKeys || !fields.is_object()) continue;
+      if (auto it = fields.find("layer"); it != fields.end())
+        CheckLayer(*it, ptr + "/set/" + PointerStep(key) + "/layer", rel, out);
+    }
 }
 
 std::string PathOf(const GameObject& g) {
@@ -212,7 +241,7 @@ void CheckBuildList(const std::string& rel, const Json& j, std::vector<Problem>&
       return;
     }
     try {
-      Json s = Json::parse(AssetDatabase::ReadText(path));
+      Json s = ParseJson(AssetDatabase::ReadText(path), path);
       if (!s.is_object() || s.value("type", std::string()) != "Scene")
         out.push_back({rel, ptr, "\"" + path + "\" is not a scene"});
     } catch (const std::exception&) {
@@ -300,9 +329,9 @@ void CheckJson(const std::string& rel, const Options& options, std::vector<Probl
   if (rel == kMaterialLibrary) return;  // the shared materials: checked by building every model
   Json j;
   try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    out.push_back({rel, "byte " + std::to_string(e.byte), std::string("invalid JSON: ") + e.what()});
+    j = ParseJson(text, rel);
+  } catch (const AssetError& e) {
+    out.push_back(FromError(rel, e));
     return;
   }
   if (!j.is_object()) {
