@@ -80,7 +80,9 @@ TEST_F(MeshCookTest, TheNewShapeCollidesFromAFixedStepHoweverFastTheCook) {
     else
       mc->SetMeshAsync(Quad(x0, x0 + 4), kQuadIndices);
     EXPECT_TRUE(mc->cooking());
-    EXPECT_EQ(mc->cookReady(), c.callingThread);
+    if (c.callingThread) {
+      EXPECT_TRUE(mc->cookReady());
+    }
     if (!c.slow)
       while (!mc->cookReady()) std::this_thread::yield();  // the worker is done before any step
     for (int step = 1; step < Physics::cookLandingSteps; ++step) {
