@@ -331,3 +331,15 @@ TEST_F(LivingRoom, PiecesBreakAwayAtTheirBreakPointsAndFall) {
   EXPECT_LT(lowest(top), topStart - 1.f);
   for (VoxelObject* vo : {leg1, top, board, shade}) EXPECT_GT(lowest(vo), -1.f) << vo->gameObject().name << " fell through the floor";
 }
+
+// The room's gravity belongs to the room: leaving for the menu puts the default back, so a scene
+// without its own gravity does not inherit the room's.
+TEST_F(LivingRoom, LeavingTheRoomPutsItsGravityBack) {
+  EXPECT_NEAR(Physics::gravity.y, -157.f, 1.f);
+  engine_.scenes().LoadScene(0);
+  engine_.RunFrames(2);
+  EXPECT_FLOAT_EQ(Physics::gravity.y, -9.81f);
+  engine_.scenes().LoadScene(1);
+  engine_.RunFrames(2);
+  EXPECT_NEAR(Physics::gravity.y, -157.f, 1.f);
+}
