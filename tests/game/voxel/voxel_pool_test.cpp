@@ -8,6 +8,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -59,7 +60,7 @@ TEST_F(VoxelPoolTest, StartFillsTheRingWithInactiveMinimumSolverCubes) {
     ASSERT_NE(c->Body(), nullptr);
     EXPECT_EQ(c->Body()->solverIterations(), 1);
     EXPECT_EQ(c->Body()->solverVelocityIterations(), 1);
-    EXPECT_EQ(c->gameObject().layer, 11);
+    EXPECT_EQ(c->gameObject().layer, LayerMask::NameToLayer("LooseVoxel")) << "loose cubes stay out of the shots at models";
   }
 }
 
