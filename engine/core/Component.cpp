@@ -3,6 +3,7 @@
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/routine/Routine.h"
 
 namespace rb {
@@ -44,6 +45,28 @@ void Component::SetEnabledState(bool live) {
     // A component's routines die when it is disabled or its object deactivated.
     engine.routines().StopAll(this);
     OnDisable();
+  }
+}
+
+void Component::Contain(const char* call, std::exception_ptr error) {
+  std::string what = "an unknown exception";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  // The component may have been destroyed by the call that threw; its owner is still there
+  // until the end of the frame.
+  std::string objectName = owner_ ? owner_->name : std::string("?");
+  Log::Error("'", objectName, "' ", TypeName(), ".", call, " failed: ", what, "; the component is disabled");
+  faulted_ = true;
+  if (!enabled_ || IsDestroying()) return;
+  // OnDisable of a faulted component may fail as well: it runs last, after the component left
+  // the update list and lost its routines, so the component is disabled either way.
+  try {
+    SetEnabled(false);
+  } catch (...) {
   }
 }
 

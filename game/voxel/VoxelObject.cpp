@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/assets/Reflect.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FrameTimes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -305,11 +307,14 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
   const bool normal = !forceSafe && generationType == GenerationType::Normal;
   std::shared_ptr<Mesh> mesh;
   bool fastPath = false;
+  // Times the collection of the finished mesh into the frame's meshing phase (never across a wait).
+  std::optional<PhaseTimer> collecting;
 
   if (normal) {
     // The authored choice for models whose look should stay as baked: hits change the grid only.
   } else if (safe) {
     if (voxelBakedData) {
+      collecting.emplace(FramePhase::Meshing);
       try {
         VoxelMesh baked = voxelBakedData->safeMesh.GetMesh();
         if (isCoverInBlack) {
@@ -331,6 +336,7 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       for (int frames = 0; frames < loadingTime && safeBuilder.get() == mine && !mine->IsCompleted(); ++frames)
         co_await NextFrame();
       if (safeBuilder.get() != mine) co_return;  // released from outside: the object is going away
+      collecting.emplace(FramePhase::Meshing);
       std::optional<VoxelMesh> built = safeBuilder->GetVoxelObject(use32BitInt);
       safeBuilder->Dispose();
       safeBuilder.reset();
@@ -361,6 +367,7 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       Log::Error("Build Mesh exception");
       co_return;
     }
+    collecting.emplace(FramePhase::Meshing);
     std::optional<VoxelMesh> built;
     try {
       built = parallelBuilder->GetVoxelObject(use32BitInt);
