@@ -1,5 +1,8 @@
 #include "engine/core/Component.h"
 
+#include <mutex>
+#include <set>
+
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -14,6 +17,21 @@ const char* Component::TypeName() const {
   if (typeName_) return typeName_;
   const char* n = TypeRegistry::NameOf(typeid(*this));
   return n ? n : "Component";
+}
+
+const std::string& Component::authoredFile() const {
+  static const std::string none;
+  return authoredFile_ ? *authoredFile_ : none;
+}
+
+void Component::SetAuthoredAt(const std::string& file, std::string pointer) {
+  static std::mutex m;
+  static std::set<std::string> files;
+  {
+    std::lock_guard lock(m);
+    authoredFile_ = &*files.insert(file).first;
+  }
+  authoredPointer_ = std::move(pointer);
 }
 
 Transform& Component::transform() const { return owner_->transform(); }

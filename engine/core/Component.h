@@ -71,6 +71,12 @@ class Component : public Object {
   template <class T>
   T* GetComponent() const;
 
+  // Where the component was authored: the file and the JSON pointer of its description (for a
+  // template instance, the scene's "set" of it). Empty for components made in code.
+  const std::string& authoredFile() const;
+  const std::string& authoredPointer() const { return authoredPointer_; }
+  void SetAuthoredAt(const std::string& file, std::string pointer);
+
   // Internal state used by the engine.
   bool awoken() const { return awoken_; }
   bool started() const { return started_; }
@@ -104,6 +110,8 @@ class Component : public Object {
   bool live_ = false;        // OnEnable called and OnDisable not yet
   bool startQueued_ = false;
   bool faulted_ = false;
+  const std::string* authoredFile_ = nullptr;  // interned: a few hundred files at most
+  std::string authoredPointer_;
   int updateSlot_ = -1;
 };
 
