@@ -11,7 +11,7 @@ void Weapon::Reflect(Fields& f) {
   f("isUnlocked", isUnlocked);
   f("icon", icon);
   f("isFullAuto", isFullAuto);
-  f("fireDelay", fireDelay);
+  f("fireDelay", fireDelay, AtLeast(0));
   f("needAds", needAds);
   f("shootSound", shootSound);
   f("name", name);

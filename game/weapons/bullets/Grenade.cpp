@@ -28,7 +28,7 @@ Ref<Component> g_fallbackHost;
 }  // namespace
 
 void Grenade::Reflect(Fields& f) {
-  f("explosionRadius", explosionRadius);
+  f("explosionRadius", explosionRadius, AtLeast(0));
   f("explosionForce", explosionForce);
   f("baseStrength", baseStrength);
   f("explodeZone", explodeZone);
