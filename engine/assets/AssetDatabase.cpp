@@ -10,6 +10,8 @@
 #include "engine/core/Log.h"
 
 namespace rb {
+// Untyped references (any asset).
+RB_ASSET_KIND(Asset);
 namespace fs = std::filesystem;
 namespace {
 std::vector<std::string>& RootList() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/TypeRegistry.h"
 #include "engine/core/GameObject.h"
 
 namespace rb {
@@ -47,6 +48,16 @@ std::shared_ptr<Asset> LoadAssetAny(const std::string& path, const std::string& 
   } catch (const AssetError&) {
     throw;
   }
+}
+
+std::shared_ptr<void> CastAsset(const void* key, const std::shared_ptr<Asset>& a, const std::string& path,
+                                const Fields& f, const std::string& ptr) {
+  TypeRegistry::AssetCaster cast = TypeRegistry::CasterOf(key);
+  if (!cast) f.Fail(ptr, "this field's asset kind is not registered (RB_ASSET_KIND)");
+  std::shared_ptr<void> p = cast(a);
+  if (!p)
+    f.Fail(ptr, "asset \"" + path + "\" is a " + a->TypeName() + ", not a " + TypeRegistry::KindName(key));
+  return p;
 }
 
 GameObject* ResolveObjectRef(LoadContext& ctx, const std::string& id, const std::string& ptr) {

@@ -148,6 +148,9 @@ struct Serializer;
 namespace detail {
 [[noreturn]] void TypeFail(const Fields& f, const std::string& ptr, const char* expected);
 std::shared_ptr<Asset> LoadAssetAny(const std::string& path, const std::string& fromFile, const std::string& ptr);
+// The asset as the kind `key` (see TypeRegistry), or a failure naming both kinds.
+std::shared_ptr<void> CastAsset(const void* key, const std::shared_ptr<Asset>& a, const std::string& path,
+                                const Fields& f, const std::string& ptr);
 GameObject* ResolveObjectRef(LoadContext& ctx, const std::string& id, const std::string& ptr);
 std::string IdOf(const GameObject* obj);
 bool ParseColor(const std::string& s, glm::vec4& out);
@@ -383,9 +386,9 @@ struct Serializer<AssetRef<T>> {
     }
     if (!j.is_string()) detail::TypeFail(f, ptr, "an asset path");
     r.path = j.get<std::string>();
-    auto a = detail::LoadAssetAny(r.path, f.file(), ptr);
-    r.ptr = std::dynamic_pointer_cast<T>(a);
-    if (!r.ptr) f.Fail(ptr, "asset \"" + r.path + "\" has the wrong type");
+    // Checked through T's registered kind: the owner of the field may know T by name only.
+    std::shared_ptr<void> p = detail::CastAsset(&kAssetKind<T>, detail::LoadAssetAny(r.path, f.file(), ptr), r.path, f, ptr);
+    r.ptr = std::shared_ptr<T>(p, static_cast<T*>(p.get()));
   }
   static Json Save(Fields&, const AssetRef<T>& r) { return r.path.empty() ? Json() : Json(r.path); }
 };

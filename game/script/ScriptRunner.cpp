@@ -214,7 +214,7 @@ void ScriptRunner::Lift() {
 
 WeaponDefine* ScriptRunner::Catalogue() const {
   if (GlobalData* g = GlobalData::Instance())
-    if (auto* d = dynamic_cast<WeaponDefine*>(g->weaponDefine.get())) return d;
+    if (WeaponDefine* d = g->weaponDefine.get()) return d;
   return AssetDatabase::Load<WeaponDefine>("weapons/weapon_define.json").get();
 }
 

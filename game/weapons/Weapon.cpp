@@ -1,11 +1,14 @@
 #include "game/weapons/Weapon.h"
 
 #include "engine/assets/Reflect.h"
+#include "engine/assets/TypeRegistry.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Time.h"
 #include "game/weapons/WeaponRoom.h"
 
 namespace rb {
+
+RB_ASSET_KIND(Weapon);
 
 void Weapon::Reflect(Fields& f) {
   f("isUnlocked", isUnlocked);

@@ -111,6 +111,11 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
       {R"([{"name": "Room", "children": [{"name": "A"}, {"name": "B", "children": [
              {"template": "templates/box.json", "set": {"MeshRenderer": {"primitive": 3}}}]}]}])",
        "scenes/broken.json: /objects/0/children/1/children/0/set/MeshRenderer/primitive: expected a string"},
+      // A typed reference names an asset of its kind.
+      {R"([{"name": "Sofa", "components": [{"type": "VoxelObject", "palette": "weapons/pistol.json"}]}])",
+       "scenes/broken.json: /objects/0/components/0/palette: asset \"weapons/pistol.json\" is a LooksLikeRealGun, not a MaterialPalette"},
+      {R"([{"name": "GD", "components": [{"type": "GlobalData", "weaponDefine": "settings/preset_low.json"}]}])",
+       "scenes/broken.json: /objects/0/components/0/weaponDefine: asset \"settings/preset_low.json\" is a GameSettingPreset, not a WeaponDefine"},
       {R"([{"name": "A", "components": [{"type": "MeshRenderer", "materialAsset": "materials/none.json"}]}])",
        "scenes/broken.json: /objects/0/components/0/materialAsset: missing file \"materials/none.json\""},
   };
