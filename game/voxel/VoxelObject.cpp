@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/TypeRegistry.h"
@@ -90,7 +91,7 @@ void VoxelObject::Reflect(Fields& f) {
   f("destroyDestructionPercentage", destroyDestructionPercentage);
   if (f.loading() && destructScale < 1) {
     // A block edge of 0 would never advance the query; a negative one has no meaning.
-    Log::Warning(f.file(), ": ", f.pointer(), "/destructScale: ", destructScale, " is below 1; using 1");
+    Diagnostics::Report(f.file(), f.pointer() + "/destructScale", Log::Join(destructScale, " is below 1; using 1"));
     destructScale = 1;
   }
   if (f.loading() && loadingTime < 0) loadingTime = 0;
@@ -731,7 +732,7 @@ void WarmUpObject::Start() { StartRoutine(Run()); }
 Routine WarmUpObject::Run() {
   Ref<VoxelObject> vo = GetComponent<VoxelObject>();
   if (!vo) {
-    Log::Warning("WarmUpObject on ", gameObject().name, " has no VoxelObject next to it");
+    Diagnostics::Report(*this, "", "has no VoxelObject next to it");
     co_return;
   }
   // A named awaitable: this compiler destroys a capturing temporary inside co_await twice.
