@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "UiTestUtil.h"
+#include "engine/UiTestUtil.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
