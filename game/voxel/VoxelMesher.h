@@ -30,22 +30,48 @@ inline int MeshItemCount(glm::ivec3 s) { return s.x + s.y + s.z + 3; }
 // Grid cells as the mesher's cell records: active cells get `active` 1 and their colour.
 std::vector<TempBlock> CullVoxels(const OptimizedVoxelData& chunk);
 
-// The plain slice-mask mesher: one TempBlock mask per slice, merged width first, then height.
-// Kept as the yardstick the production mesher must match quad for quad.
-void ReferenceMeshItem(const std::vector<TempBlock>& blocks, glm::ivec3 size, int index, std::vector<MeshQuad>& out);
+// The plain slice-mask mesher, as the algorithm reads: for every slice one TempBlock mask (a
+// single array reused from slice to slice), filled cell by cell, merged width first, then height.
+// The yardstick the production mesher must match quad for quad, and its benchmark baseline.
+// `out` is cleared first and keeps its capacity.
+void ReferenceGreedyMesh(const OptimizedVoxelData& chunk, std::vector<MeshQuad>& out);
 std::vector<MeshQuad> ReferenceGreedyMesh(const OptimizedVoxelData& chunk);
+
+// The job's output buffer: storage for `capacity` quads that is not cleared when it grows (a
+// checkerboard's buffer runs to tens of megabytes), kept when the job is reused.
+class QuadBuffer {
+ public:
+  QuadBuffer() = default;
+  QuadBuffer(const QuadBuffer&) = delete;
+  QuadBuffer& operator=(const QuadBuffer&) = delete;
+  ~QuadBuffer();
+  void Reserve(std::size_t n);  // contents are lost when it grows
+  void Release();
+  MeshQuad* data() { return data_; }
+  const MeshQuad* data() const { return data_; }
+  std::size_t capacity() const { return capacity_; }
+
+ private:
+  MeshQuad* data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// Grids of at most this many cells mesh on the calling thread even when a parallel run is asked
+// for: below it, handing slices to the workers costs more than it saves.
+inline constexpr std::size_t kParallelMeshMinCells = 48 * 48 * 48;
 
 // The mesh job. Setup copies the grid (so the caller may go on editing its own); Prepare builds
 // per-axis bit rows of the solid cells and sizes the quad buffer for the exact number of faces,
-// which bounds the quads any slice can emit; Execute(item) meshes one slice with bit masks and
-// reserves its run of slots with one atomic add. `quads` may be longer than Capacity() when the
-// job is reused; only the first QuadCount() entries are meaningful.
+// which bounds the quads any slice can emit; Execute(item) meshes one slice on bit masks (face
+// culling, width runs and height checks are word operations; colours are compared once per face
+// into "same as the next cell" bit rows) and reserves its run of slots with one atomic add.
 class VoxelRenderJobParallel {
  public:
   void Setup(const OptimizedVoxelData& chunk);
   void Prepare(bool parallel = false);
   void Execute(int index);
-  // Prepare, then every item (spread over workers in batches of 64 when parallel).
+  // Prepare, then every item (spread over the engine's workers when parallel and the grid is
+  // large enough to gain from it).
   void Run(bool parallel);
 
   int ItemCount() const { return MeshItemCount(chunkSize); }
@@ -55,21 +81,26 @@ class VoxelRenderJobParallel {
   void ReleaseBlocks();
 
   glm::ivec3 chunkSize{0};
-  std::vector<MeshQuad> quads;
+  QuadBuffer quads;
   std::atomic<int> quadIndex{0};
 
  private:
+  struct Scratch;
   const std::uint64_t* Row(int d, int layer, int j) const {
     return rows_[d].data() + (std::size_t(layer) * chunkSize[(d + 2) % 3] + j) * words_[d];
   }
-  void Flush(std::vector<MeshQuad>& local);
+  template <bool OneWord, bool Uniform>
+  void MergePass(Scratch& s, int d, int layer, int normal, int plane);
+  void Flush(Scratch& s, int d, int plane);
 
-  std::vector<Color32> cells_;         // copy of the grid
+  std::vector<Color32> cells_;          // copy of the grid
   std::vector<std::uint64_t> rows_[3];  // rows_[d][layer][v] = bits along u of solid cells
   int words_[3] = {0, 0, 0};
-  bool uniformColor_ = false;
+  bool uniformColor_ = false;  // every solid cell has the same colour (all four bytes)
+  Color32 firstColor_{};
   std::atomic<bool> overflow_{false};
   std::size_t capacity_ = 0;
+  std::size_t faces_ = 0;  // counted by Setup
 };
 
 // Quads for a grid, computed at once (tests, baking, benchmarks).
