@@ -17,14 +17,20 @@ namespace rb {
 
 namespace {
 
-// In-place transpose of a 64x64 bit matrix: bit c of word r <-> bit r of word c.
+// In-place transpose of a 64x64 bit matrix: bit c of word r <-> bit r of word c. Each stage swaps
+// j-bit blocks between words k and k + j; the inner loop runs over contiguous words so that it
+// is done two words at a time in vector registers.
 void Transpose64(std::uint64_t a[64]) {
   std::uint64_t m = 0x00000000FFFFFFFFull;
   for (int j = 32; j != 0; j >>= 1, m ^= (m << j)) {
-    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-      std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
-      a[k] ^= t << j;
-      a[k | j] ^= t;
+    for (int base = 0; base < 64; base += 2 * j) {
+      std::uint64_t* lo = a + base;
+      std::uint64_t* hi = a + base + j;
+      for (int k = 0; k < j; ++k) {
+        std::uint64_t t = ((lo[k] >> j) ^ hi[k]) & m;
+        lo[k] ^= t << j;
+        hi[k] ^= t;
+      }
     }
   }
 }
@@ -112,31 +118,19 @@ inline std::uint32_t Word(Color32 c) {
 }
 constexpr std::uint32_t kRgbMask = std::endian::native == std::endian::little ? 0x00ffffffu : 0xffffff00u;
 
-// Bit k set where cell k (of n <= 64) is solid; ORs into `diff` the differences of the solid
-// cells' four bytes from `ref`.
-inline std::uint64_t SolidBits(const Color32* c, int n, std::uint32_t ref, std::uint32_t& diff) {
+// Bit k set where cell k (of n <= 64) is solid.
+inline std::uint64_t SolidBits(const Color32* c, int n) {
   std::uint64_t bits = 0;
   int k = 0;
 #if defined(__SSE2__)
   const __m128i alphaMask = _mm_set1_epi32(int(0xff000000u));
-  const __m128i refs = _mm_set1_epi32(int(ref));
-  __m128i acc = _mm_setzero_si128();
   for (; k + 4 <= n; k += 4) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
     __m128i empty = _mm_cmpeq_epi32(_mm_and_si128(v, alphaMask), _mm_setzero_si128());
-    int m = _mm_movemask_ps(_mm_castsi128_ps(empty));
-    bits |= std::uint64_t(~m & 0xf) << k;
-    acc = _mm_or_si128(acc, _mm_andnot_si128(empty, _mm_xor_si128(v, refs)));
+    bits |= std::uint64_t(~_mm_movemask_ps(_mm_castsi128_ps(empty)) & 0xf) << k;
   }
-  alignas(16) std::uint32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
-  diff |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
 #endif
-  for (; k < n; ++k) {
-    std::uint32_t on = c[k].a != 0;
-    bits |= std::uint64_t(on) << k;
-    diff |= (Word(c[k]) ^ ref) & (0u - on);
-  }
+  for (; k < n; ++k) bits |= std::uint64_t(c[k].a != 0) << k;
   return bits;
 }
 
@@ -284,21 +278,22 @@ template <bool HW>
 
 struct RowScan {
   std::size_t faces[3] = {0, 0, 0};
-  std::uint32_t diff = 0;
 };
 
+// One z-layer: sets the solid bits of its x-rows and counts its faces along x and y, and along z
+// against the layer below (null at the grid's bottom). Built twice, with and without the popcount
+// instruction.
 template <bool HW>
-[[gnu::always_inline]] inline void ScanLayerBody(const Color32* src, Color32* dst, std::uint64_t* rows, int sx, int sy,
-                                                 int W, const std::uint64_t* below, std::uint32_t ref, RowScan& out) {
+[[gnu::always_inline]] inline void ScanLayerBody(const Color32* src, std::uint64_t* rows, int sx, int sy, int W,
+                                                 const std::uint64_t* below, RowScan& out) {
   const bool fullLastWord = sx % 64 == 0;
   for (int y = 0; y < sy; ++y) {
     std::uint64_t* row = rows + std::size_t(y) * W;
     const Color32* c = src + std::size_t(sx) * y;
-    std::memcpy(static_cast<void*>(dst + std::size_t(sx) * y), c, std::size_t(sx) * sizeof(Color32));
     std::uint64_t carry = 0;
     for (int w = 0; w < W; ++w) {
       const int x0 = w * 64;
-      const std::uint64_t r = SolidBits(c + x0, std::min(64, sx - x0), ref, out.diff);
+      const std::uint64_t r = SolidBits(c + x0, std::min(64, sx - x0));
       row[w] = r;
       out.faces[0] += std::size_t(BitCount<HW>(r ^ ((r << 1) | carry)));
       carry = r >> 63;
@@ -311,13 +306,13 @@ template <bool HW>
   }
 }
 
-[[gnu::target("popcnt")]] void ScanLayerPopcnt(const Color32* src, Color32* dst, std::uint64_t* rows, int sx, int sy,
-                                               int W, const std::uint64_t* below, std::uint32_t ref, RowScan& out) {
-  ScanLayerBody<true>(src, dst, rows, sx, sy, W, below, ref, out);
+[[gnu::target("popcnt")]] void ScanLayerPopcnt(const Color32* src, std::uint64_t* rows, int sx, int sy, int W,
+                                               const std::uint64_t* below, RowScan& out) {
+  ScanLayerBody<true>(src, rows, sx, sy, W, below, out);
 }
-void ScanLayerPlain(const Color32* src, Color32* dst, std::uint64_t* rows, int sx, int sy, int W,
-                    const std::uint64_t* below, std::uint32_t ref, RowScan& out) {
-  ScanLayerBody<false>(src, dst, rows, sx, sy, W, below, ref, out);
+void ScanLayerPlain(const Color32* src, std::uint64_t* rows, int sx, int sy, int W, const std::uint64_t* below,
+                    RowScan& out) {
+  ScanLayerBody<false>(src, rows, sx, sy, W, below, out);
 }
 
 bool HasPopcnt() {
@@ -329,7 +324,73 @@ bool HasPopcnt() {
 #endif
 }
 
+void ScanLayer(const Color32* src, std::uint64_t* rows, int sx, int sy, int W, const std::uint64_t* below, RowScan& out) {
+  (HasPopcnt() ? ScanLayerPopcnt : ScanLayerPlain)(src, rows, sx, sy, W, below, out);
+}
+
+// Copies the colours of layer z's surface cells (solid cells with an empty or outside neighbour:
+// the only cells a face can belong to) and notes whether they all share one colour. `below` and
+// `above` are the neighbouring layers' rows, null outside the grid.
+struct SurfaceCopy {
+  bool haveFirst = false;
+  std::uint32_t first = 0, diff = 0;
+};
+void CopySurface(const Color32* src, Color32* dst, const std::uint64_t* rows, const std::uint64_t* below,
+                 const std::uint64_t* above, int sx, int sy, int W, SurfaceCopy& st) {
+  for (int y = 0; y < sy; ++y) {
+    const std::uint64_t* r = rows + std::size_t(y) * W;
+    const Color32* c = src + std::size_t(sx) * y;
+    Color32* out = dst + std::size_t(sx) * y;
+    for (int w = 0; w < W; ++w) {
+      const std::uint64_t cur = r[w];
+      if (cur == 0) continue;
+      const std::uint64_t left = (cur << 1) | (w > 0 ? r[w - 1] >> 63 : 0);
+      const std::uint64_t right = (cur >> 1) | (w + 1 < W ? r[w + 1] << 63 : 0);
+      std::uint64_t inner = cur & left & right;
+      inner &= y > 0 ? r[w - W] : 0;
+      inner &= y + 1 < sy ? r[w + W] : 0;
+      inner &= below ? below[std::size_t(y) * W + w] : 0;
+      inner &= above ? above[std::size_t(y) * W + w] : 0;
+      std::uint64_t surface = cur & ~inner;
+      if (surface != 0 && !st.haveFirst) {
+        st.first = Word(c[w * 64 + std::countr_zero(surface)]);
+        st.haveFirst = true;
+      }
+      for (; surface != 0; surface &= surface - 1) {
+        const int x = w * 64 + std::countr_zero(surface);
+        out[x] = c[x];
+        st.diff |= Word(c[x]) ^ st.first;
+      }
+    }
+  }
+}
+
 }  // namespace
+
+ColorBuffer::~ColorBuffer() { std::free(data_); }
+
+Color32* ColorBuffer::Fit(std::size_t n) {
+  if (n > capacity_) {
+    std::free(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+    // Not cleared: only the cells the job reads are written, and pages never touched stay free.
+    data_ = static_cast<Color32*>(std::malloc(n * sizeof(Color32)));
+    if (!data_) throw std::bad_alloc();
+    capacity_ = n;
+  }
+  return data_;
+}
+
+void ColorBuffer::Release() {
+  std::free(data_);
+  data_ = nullptr;
+  capacity_ = 0;
+}
+
+bool VoxelRenderJobParallel::WorthParallel(std::size_t cells, std::size_t faces) {
+  return cells >= kParallelMeshMinCells || faces >= kParallelMeshMinFaces;
+}
 
 void VoxelRenderJobParallel::Setup(const OptimizedVoxelData& chunk) {
   const glm::ivec3 s = chunk.Size;
@@ -341,43 +402,37 @@ void VoxelRenderJobParallel::Setup(const OptimizedVoxelData& chunk) {
     words_[d] = (s[u] + 63) / 64;
     rows_[d].resize(std::size_t(s[d]) * s[v] * words_[d]);  // every word is written before it is read
   }
-  cells_.resize(chunk.Blocks.size());
-  const Color32* src = reinterpret_cast<const Color32*>(chunk.Blocks.data());
-  // One pass over the grid: the copy the job works on, the solid bits of every x-row, whether all
-  // solid cells share one colour, and the number of faces, which bounds the quads.
-  firstColor_ = Color32{};
-  for (std::size_t k = 0; k < chunk.Blocks.size(); ++k)
-    if (src[k].a != 0) {
-      firstColor_ = src[k];
-      break;
-    }
-  const std::uint32_t ref = Word(firstColor_);
-  RowScan scan;
-  const int W = words_[2];
-  const std::size_t layerCells = std::size_t(s.x) * s.y, layerWords = std::size_t(s.y) * W;
-  const bool hw = HasPopcnt();
-  for (int z = 0; z < s.z; ++z) {
-    std::uint64_t* rows = rows_[2].data() + std::size_t(z) * layerWords;
-    const std::uint64_t* below = z > 0 ? rows - layerWords : nullptr;
-    (hw ? ScanLayerPopcnt : ScanLayerPlain)(src + z * layerCells, cells_.data() + z * layerCells, rows, s.x, s.y, W,
-                                            below, ref, scan);
-  }
-  {  // faces of the last layer toward +z
-    const std::uint64_t* top = rows_[2].data() + std::size_t(s.z - 1) * layerWords;
-    for (std::size_t k = 0; k < layerWords; ++k) scan.faces[2] += std::size_t(PopCount(top[k]));
-  }
-  uniformColor_ = scan.diff == 0;
-  faces_ = scan.faces[0] + scan.faces[1] + scan.faces[2];
+  Color32* cells = cells_.Fit(chunk.Blocks.size());
   quadIndex = 0;
   overflow_ = false;
+  // One pass over the grid: the solid bits of every x-row and the number of faces (which bounds
+  // the quads); one layer behind it, the copy the job works on, which needs only the colours of
+  // surface cells, and whether they all share one colour.
+  const Color32* src = reinterpret_cast<const Color32*>(chunk.Blocks.data());
+  RowScan scan;
+  SurfaceCopy copy;
+  const int W = words_[2];
+  const std::size_t layerCells = std::size_t(s.x) * s.y, layerWords = std::size_t(s.y) * W;
+  auto layerRows = [&](int z) { return z >= 0 && z < s.z ? rows_[2].data() + std::size_t(z) * layerWords : nullptr; };
+  for (int z = 0; z <= s.z; ++z) {
+    if (z < s.z) ScanLayer(src + z * layerCells, layerRows(z), s.x, s.y, W, layerRows(z - 1), scan);
+    if (z > 0)
+      CopySurface(src + (z - 1) * layerCells, cells + (z - 1) * layerCells, layerRows(z - 1), layerRows(z - 2),
+                  layerRows(z), s.x, s.y, W, copy);
+  }
+  const std::uint64_t* top = layerRows(s.z - 1);
+  for (std::size_t k = 0; k < layerWords; ++k) scan.faces[2] += std::size_t(PopCount(top[k]));  // toward +z
+  uniformColor_ = copy.diff == 0;
+  std::memcpy(static_cast<void*>(&firstColor_), &copy.first, sizeof firstColor_);
+  faces_ = scan.faces[0] + scan.faces[1] + scan.faces[2];
 }
 
 void VoxelRenderJobParallel::Prepare(bool parallel) {
   const glm::ivec3 s = chunkSize;
-  parallel = parallel && cells_.size() > kParallelMeshMinCells;
-  // Slices along x: rows along y, indexed [x][z]. Slices along y: rows along z, indexed [y][x].
   const int w0 = words_[0], w1 = words_[1], w2 = words_[2];
-  voxeljobs::For(s.z + s.y, 8, parallel, [&](int item) {
+  parallel_ = parallel && WorthParallel(std::size_t(s.x) * s.y * s.z, faces_);
+  // Slices along x: rows along y, indexed [x][z]. Slices along y: rows along z, indexed [y][x].
+  voxeljobs::For(s.z + s.y, 8, parallel_, [&](int item) {
     if (item < s.z) {
       const int z = item;
       TransposeBits(
@@ -583,7 +638,7 @@ int VoxelRenderJobParallel::QuadCount() const {
 }
 
 void VoxelRenderJobParallel::ReleaseBlocks() {
-  std::vector<Color32>().swap(cells_);
+  cells_.Release();
   for (auto& r : rows_) std::vector<std::uint64_t>().swap(r);
 }
 
@@ -634,10 +689,9 @@ void VoxelRenderJobParallel::Execute(int index) {
 
 void VoxelRenderJobParallel::Run(bool parallel) {
   Prepare(parallel);
-  parallel = parallel && cells_.size() > kParallelMeshMinCells;
   // Small batches: slices along x cost more than the others (their colours are strided), and
   // two workers must finish together.
-  voxeljobs::For(ItemCount(), 8, parallel, [this](int i) { Execute(i); });
+  voxeljobs::For(ItemCount(), 8, parallel_, [this](int i) { Execute(i); });
 }
 
 std::vector<MeshQuad> GreedyMesh(const OptimizedVoxelData& chunk, bool parallel) {

@@ -56,9 +56,29 @@ class QuadBuffer {
   std::size_t capacity_ = 0;
 };
 
-// Grids of at most this many cells mesh on the calling thread even when a parallel run is asked
-// for: below it, handing slices to the workers costs more than it saves.
-inline constexpr std::size_t kParallelMeshMinCells = 48 * 48 * 48;
+// The job's copy of the grid's colours, flat-index order. Only surface cells (solid with an empty
+// or outside neighbour) are written: no face belongs to any other, and the pages of a deep
+// interior are never touched.
+class ColorBuffer {
+ public:
+  ColorBuffer() = default;
+  ColorBuffer(const ColorBuffer&) = delete;
+  ColorBuffer& operator=(const ColorBuffer&) = delete;
+  ~ColorBuffer();
+  Color32* Fit(std::size_t n);  // storage for n cells; contents unspecified
+  void Release();
+  const Color32* data() const { return data_; }
+
+ private:
+  Color32* data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// A parallel run uses the workers only for grids of at least this many cells or this many faces:
+// below both, waking the workers and handing out slices costs more than it saves (a 62^3 box or
+// terrain meshes in a fraction of a millisecond on one thread), so the caller's thread does it all.
+inline constexpr std::size_t kParallelMeshMinCells = std::size_t(1) << 20;
+inline constexpr std::size_t kParallelMeshMinFaces = 50000;
 
 // The mesh job. Setup copies the grid (so the caller may go on editing its own); Prepare builds
 // per-axis bit rows of the solid cells and sizes the quad buffer for the exact number of faces,
@@ -93,7 +113,7 @@ class VoxelRenderJobParallel {
   void MergePass(Scratch& s, int d, int layer, int normal, int plane);
   void Flush(Scratch& s, int d, int plane);
 
-  std::vector<Color32> cells_;          // copy of the grid
+  ColorBuffer cells_;                   // copy of the grid's surface cells
   std::vector<std::uint64_t> rows_[3];  // rows_[d][layer][v] = bits along u of solid cells
   int words_[3] = {0, 0, 0};
   bool uniformColor_ = false;  // every solid cell has the same colour (all four bytes)
@@ -101,6 +121,8 @@ class VoxelRenderJobParallel {
   std::atomic<bool> overflow_{false};
   std::size_t capacity_ = 0;
   std::size_t faces_ = 0;  // counted by Setup
+  bool parallel_ = false;  // this run uses the workers
+  static bool WorthParallel(std::size_t cells, std::size_t faces);
 };
 
 // Quads for a grid, computed at once (tests, baking, benchmarks).
