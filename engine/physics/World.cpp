@@ -317,6 +317,9 @@ bool IgnoresShape(const BodyRec* a, const BodyRec* b) {
 void PassThroughNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
   auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  // Two sleeping objects: nothing to do (Bullet's own callback would decide the same, but only
+  // after the pass-through checks below; a settled heap of one blast's cubes is all such pairs).
+  if (!a->isActive() && !b->isActive()) return;
   auto* ra = static_cast<BodyRec*>(a->getUserPointer());
   auto* rb2 = static_cast<BodyRec*>(b->getUserPointer());
   if (ra && rb2 && (SamePassThroughGroup(ra, rb2) || IgnoresShape(ra, rb2) || IgnoresShape(rb2, ra))) {
