@@ -145,9 +145,15 @@ int GridCount() { return int(Grids().size()); }
 
 }  // namespace
 
-BENCHMARK(BM_PlainSliceMask)->DenseRange(0, GridCount() - 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Production)->DenseRange(0, GridCount() - 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProductionParallel)->DenseRange(0, GridCount() - 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Each case runs five times, interleaved with the others (the machine's load changes within a
+// run); the fastest of the five is the figure: other programs only ever add time.
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+void Cases(benchmark::internal::Benchmark* b) {
+  b->DenseRange(0, GridCount() - 1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+}
+BENCHMARK(BM_PlainSliceMask)->Apply(Cases);
+BENCHMARK(BM_Production)->Apply(Cases);
+BENCHMARK(BM_ProductionParallel)->Apply(Cases)->UseRealTime();
 
 int main(int argc, char** argv) {
   // The production mesher must give the baseline's quads on every grid, in any order.
@@ -163,16 +169,20 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nratios against the plain slice-mask mesher (higher is faster):\n");
+  // Single-threaded figures by CPU time, the parallel ones by wall-clock time (against the
+  // single-threaded run's wall-clock time); fastest of five runs each.
+  std::printf("\nratios against the plain slice-mask mesher (higher is faster; fastest of five runs each;\n"
+              "single-threaded by CPU time, parallel by wall-clock time):\n");
   std::printf("  %-24s %10s %12s %12s %18s\n", "grid", "plain ms", "single", "parallel", "parallel/single");
   for (int i = 0; i < GridCount(); ++i) {
     const std::string n = std::to_string(i);
-    double plain = reporter.times["BM_PlainSliceMask/" + n];
-    double single = reporter.times["BM_Production/" + n];
-    double par = reporter.times["BM_ProductionParallel/" + n + "/real_time"];
+    double plain = reporter.cpuTimes["BM_PlainSliceMask/" + n + "/repeats:5_min"];
+    double single = reporter.cpuTimes["BM_Production/" + n + "/repeats:5_min"];
+    double singleReal = reporter.times["BM_Production/" + n + "/repeats:5_min"];
+    double par = reporter.times["BM_ProductionParallel/" + n + "/repeats:5/real_time_min"];
     if (plain > 0 && single > 0 && par > 0)
       std::printf("  %-24s %10.3f %11.1fx %11.1fx %17.2fx\n", Grids()[std::size_t(i)].name, plain / 1000.0,
-                  plain / single, plain / par, single / par);
+                  plain / single, plain / par, singleReal / par);
   }
   benchmark::Shutdown();
   return 0;

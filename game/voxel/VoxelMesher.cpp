@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -620,16 +621,33 @@ void VoxelRenderJobParallel::Flush(Scratch& sc, int d, int plane) {
   const int slot = quadIndex.fetch_add(n, std::memory_order_relaxed);
   std::size_t fit = slot < 0 ? 0 : std::min<std::size_t>(sc.out.size(), capacity_ > std::size_t(slot) ? capacity_ - std::size_t(slot) : 0);
   if (fit < sc.out.size()) overflow_ = true;  // cannot happen with a face-sized buffer; never write past it
-  const int u = (d + 1) % 3, v = (d + 2) % 3;
   MeshQuad* dst = quads.data() + slot;
-  for (std::size_t k = 0; k < fit; ++k) {
-    const Scratch::Quad& q = sc.out[k];
-    TempBlock tb;
-    tb.color = q.color;
-    tb.active = 1;
-    tb.normal = q.normal;
-    dst[k] = MakeQuad(d, u, v, plane, q.i, q.j, q.w, q.h, tb);
-  }
+  // The corners as MakeQuad places them, with the axes fixed per slice direction.
+  auto write = [&](auto axis) {
+    constexpr int D = decltype(axis)::value, U = (D + 1) % 3, V = (D + 2) % 3;
+    const float p = float(plane) - 0.5f;
+    for (std::size_t k = 0; k < fit; ++k) {
+      const Scratch::Quad& q = sc.out[k];
+      MeshQuad& m = dst[k];
+      glm::vec3 bl;
+      bl[D] = p;
+      bl[U] = float(q.i) - 0.5f;
+      bl[V] = float(q.j) - 0.5f;
+      glm::vec3 du(0.f), dv(0.f);
+      du[U] = float(q.w);
+      dv[V] = float(q.h);
+      m.bottomLeft = bl;
+      m.topLeft = bl + du;
+      m.topRight = bl + du + dv;
+      m.bottomRight = bl + dv;
+      m.mask.color = q.color;
+      m.mask.active = 1;
+      m.mask.normal = q.normal;
+    }
+  };
+  if (d == 0) write(std::integral_constant<int, 0>{});
+  else if (d == 1) write(std::integral_constant<int, 1>{});
+  else write(std::integral_constant<int, 2>{});
   sc.out.clear();
 }
 
@@ -653,9 +671,11 @@ void VoxelRenderJobParallel::Execute(int index) {
   sc.Fit(std::size_t(sv) * W, std::size_t(sv) * std::size_t(s[u]), std::size_t(sv + 63) / 64, std::size_t(W));
   sc.out.clear();
   std::uint64_t anyNeg = 0, anyPos = 0;
+  const std::uint64_t* curLayer = slice >= 0 ? Row(d, slice, 0) : nullptr;
+  const std::uint64_t* nxtLayer = slice + 1 < s[d] ? Row(d, slice + 1, 0) : nullptr;
   for (int j = 0; j < sv; ++j) {
-    const std::uint64_t* cur = slice >= 0 ? Row(d, slice, j) : nullptr;
-    const std::uint64_t* nxt = slice + 1 < s[d] ? Row(d, slice + 1, j) : nullptr;
+    const std::uint64_t* cur = curLayer ? curLayer + std::size_t(j) * W : nullptr;
+    const std::uint64_t* nxt = nxtLayer ? nxtLayer + std::size_t(j) * W : nullptr;
     std::uint64_t rowNeg = 0, rowPos = 0;
     for (int w = 0; w < W; ++w) {
       const std::uint64_t c = cur ? cur[w] : 0, n = nxt ? nxt[w] : 0;
