@@ -26,6 +26,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Allocator.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
@@ -103,6 +104,7 @@ void Print(const char* step, const Budget& b) {
 }  // namespace
 
 int main() {
+  TuneAllocator();  // as the game does at start
   Log::SetStderrLevel(LogLevel::Error);
   QualitySettings::VoxelPoolSize = 1000;  // the high preset's loose cubes
   Random::Seed(5);

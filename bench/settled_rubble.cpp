@@ -160,6 +160,15 @@ void Frames(benchmark::State& state, bool rubble, const char* key) {
       }
     }
     std::fprintf(stderr, "lost %d, in the room %d (awake %d, fastest %.3f)\n", below, inside, insideAwake, maxSpeed);
+    std::vector<Rigidbody*> bodies;
+    for (GameObject* r : room.engine.activeScene().rootObjects())
+      if (r->activeInHierarchy()) r->GetComponentsInChildren<Rigidbody>(bodies);
+    for (Rigidbody* b : bodies)
+      if (!b->isKinematic() && !b->IsSleeping() && !b->GetComponent<VoxelPooledObject>()) {
+        glm::vec3 p = b->transform().position(), v = b->velocity();
+        std::fprintf(stderr, "awake body %s at %.2f %.2f %.2f v %.3f %.3f %.3f\n", b->gameObject().name.c_str(), p.x, p.y,
+                     p.z, v.x, v.y, v.z);
+      }
     int k = 0;
     for (const auto& ref : VoxelPool::Queue()) {
       VoxelPooledObject* cube = ref.Get();

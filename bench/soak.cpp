@@ -31,6 +31,7 @@
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Allocator.h"
 #include "engine/platform/App.h"
 #include "engine/platform/DataDir.h"
 #include "engine/render/Renderer.h"
@@ -85,6 +86,7 @@ std::string RoundScript(const WeaponDefine& catalogue, int round) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TuneAllocator();  // as the game does at start
   const double seconds = argc > 1 ? std::atof(argv[1]) : 900.0;
   const bool gl = argc > 2 && std::string(argv[2]) == "gl";
   Log::SetStderrLevel(LogLevel::Error);
