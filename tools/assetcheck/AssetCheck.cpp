@@ -299,7 +299,7 @@ void CheckJson(const std::string& rel, const Options& options, std::vector<Probl
   try {
     j = ParseJson(text, rel);
   } catch (const AssetError& e) {
-    out.push_back(FromError(rel, e));
+    AddAll(out, FromError(rel, e));
     return;
   }
   if (!j.is_object()) {
