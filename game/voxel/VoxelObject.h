@@ -28,6 +28,7 @@
 namespace rb {
 
 class Material;
+class MaterialPalette;
 class Mesh;
 class MeshRenderer;
 class MeshCollider;
@@ -91,6 +92,8 @@ struct VoxelObjectHooks {
   static inline std::function<void(VoxelObject&, int)> hybridOnVoxelDamaged;
   static inline std::function<void(VoxelObject&)> checkSeprate;
   static inline std::function<void(VoxelObject&)> checkBreakPoint;
+  // Told when the separation check cuts pieces off a model (the cells it turned into cubes).
+  static inline std::function<void(VoxelObject&, int)> onPiecesCut;
 
   // Back to a fresh run of the program: the game's connections unset, the voxel effects
   // (separation, break points, hybrid bodies) installed as the library does at start-up.
@@ -110,7 +113,7 @@ class VoxelObject : public Component, public IDestroyAble {
   // ---- settings: model and look
   AssetRef<VoxelBakedData> voxelBakedData;
   AssetRef<Material> material;
-  AssetRef<Asset> palette;  // a MaterialPalette
+  AssetRef<MaterialPalette> palette;
   float objectScale = 1.f;
   PivotType pivotType = PivotType::Standard;
   bool shadowCasting = true;
@@ -221,6 +224,9 @@ class VoxelObject : public Component, public IDestroyAble {
   // World point -> grid space of the mesh object, and a cell centre -> world.
   glm::vec3 WorldToGrid(const glm::vec3& world) const;
   glm::vec3 CellToWorld(glm::ivec3 cell) const;
+  // Grid-space point of a hit moved half a cell along the hit's direction (world space unless
+  // `localDirection`), into the cell the hit landed on.
+  glm::vec3 HitCellPoint(const glm::vec3& localPoint, const glm::vec3& direction, bool localDirection) const;
 
  private:
   Routine RebuildAfter(RoutineHandle previous);
