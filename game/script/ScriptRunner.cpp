@@ -105,9 +105,10 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     c.pointer = ptr;
     std::string name = j.begin().key();
     if (j.contains("hold")) name = "hold";
+    if (j.contains("sweep")) name = "sweep";
     std::string at = ptr + "/" + name;
     for (auto& [key, value] : j.items()) {
-      bool allowed = key == name || (name == "hold" && key == "seconds");
+      bool allowed = key == name || ((name == "hold" || name == "sweep") && key == "seconds");
       if (!allowed) Fail(file, ptr + "/" + key, j.size() > 1 ? "unexpected field beside \"" + name + "\"" : "unknown command");
     }
     const Json& v = j.at(name);
@@ -133,6 +134,13 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       c.point = ScreenPoint(v, file, at);
       if (!j.contains("seconds")) Fail(file, ptr + "/seconds", "missing (how long to hold)");
       c.seconds = Seconds(j["seconds"], file, ptr + "/seconds");
+    } else if (name == "sweep") {
+      c.kind = ScriptCommand::Kind::Sweep;
+      if (!v.is_array() || v.size() != 2) Fail(file, at, "expected [[x, y], [x, y]]: where the finger starts and ends");
+      c.point = ScreenPoint(v[0], file, at + "/0");
+      c.to = ScreenPoint(v[1], file, at + "/1");
+      if (!j.contains("seconds")) Fail(file, ptr + "/seconds", "missing (how long the sweep takes)");
+      c.seconds = Seconds(j["seconds"], file, ptr + "/seconds");
     } else if (name == "release") {
       if (!v.is_boolean() || !v.get<bool>()) Fail(file, at, "expected true");
       c.kind = ScriptCommand::Kind::Release;
@@ -149,7 +157,7 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       c.kind = ScriptCommand::Kind::Dump;
       c.text = OutName(v, ".json", file, at);
     } else {
-      Fail(file, at, "unknown command (load, weapon, tap, hold, release, wait, frames, screenshot, dump)");
+      Fail(file, at, "unknown command (load, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -179,9 +187,6 @@ ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::Run(const Script& script) {
   Random::Seed(script.seed);
-  // Replays must not depend on how fast worker threads cook collision meshes: cook at the
-  // request, so every rebuilt collider lands at the next physics step.
-  Physics::cookOnCallingThread = true;
   if (!PlayerGlobalInfo::IsInitialized()) PlayerGlobalInfo::Load();
   for (const ScriptCommand& c : script.commands) Execute(script, c);
   if (pressed_) Lift();
@@ -192,6 +197,7 @@ void ScriptRunner::Frames(int n) {
     engine_.RunFrames(1, kFrameDelta);
     ServiceManager::Tick();  // scripted ad answers arrive between frames
     Track();
+    if (observer_) observer_();
   }
 }
 
@@ -204,6 +210,15 @@ void ScriptRunner::Press(glm::vec2 point) {
   e.position = pressPixel_;
   Input::QueueEvent(e);
   pressed_ = true;
+}
+
+void ScriptRunner::Move(glm::vec2 point) {
+  pressPixel_ = {point.x * static_cast<float>(Screen::width), point.y * static_cast<float>(Screen::height)};
+  InputEvent e;
+  e.type = InputEvent::Type::TouchMove;
+  e.id = 1;
+  e.position = pressPixel_;
+  Input::QueueEvent(e);
 }
 
 void ScriptRunner::Lift() {
@@ -293,6 +308,15 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       Press(c.point);
       Frames(std::max(1, ::rb::Frames(c.seconds)));
       break;
+    case K::Sweep: {
+      Press(c.point);
+      const int n = std::max(1, ::rb::Frames(c.seconds));
+      for (int i = 1; i <= n; ++i) {
+        Frames(1);
+        Move(glm::mix(c.point, c.to, float(i) / float(n)));
+      }
+      break;
+    }
     case K::Release:
       if (pressed_) Lift();
       Frames(1);

@@ -117,9 +117,35 @@ TEST(WeaponSession, DumpListsTheCatalogueWithClassNames) {
   EXPECT_TRUE(d["currentWeapon"].is_null());
 }
 
+TEST(WeaponSession, SweepMovesTheHeldFingerAcrossTheScreen) {
+  // A held SMG swept from the crate to the television hits both; held at the crate alone for
+  // as long, it leaves the television whole.
+  auto play = [](const char* name, bool sweep) {
+    Session s(name);
+    s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 10}}, {{"weapon", "SMG"}}}}});
+    json crate = s.ScreenPointOf("Crate"), tv = s.ScreenPointOf("Television");
+    json press = sweep ? json{{"sweep", {crate, tv}}, {"seconds", 2.0}} : json{{"hold", crate}, {"seconds", 2.0}};
+    s.Play({{"seed", 5}, {"commands", {press, {{"release", true}}, {{"wait", 0.5}}}}});
+    json d = s.Dump();
+    const json *c = Session::Model(d, "Crate"), *t = Session::Model(d, "Television");
+    return std::pair{(*c)["initialVoxelCount"].get<int>() - (*c)["activeVoxels"].get<int>(),
+                     (*t)["initialVoxelCount"].get<int>() - (*t)["activeVoxels"].get<int>()};
+  };
+  auto [crateSwept, tvSwept] = play("session-sweep", true);
+  auto [crateHeld, tvHeld] = play("session-sweep-hold", false);
+  EXPECT_GT(crateSwept, 0);
+  EXPECT_GT(tvSwept, 0);
+  EXPECT_GT(crateHeld, 0);
+  EXPECT_EQ(tvHeld, 0);
+}
+
 // Several guns at several models, then a dump: twice, in fresh games, with the same seed.
 TEST(WeaponSession, SameScriptAndSeedGiveIdenticalDumps) {
-  auto play = [](const std::string& name) {
+  // Collision meshes cooked on workers, twice, then at the request: the workers' speed must not
+  // show in the result.
+  const bool saved = rb::Physics::cookOnCallingThread;
+  auto play = [](const std::string& name, bool cookAtRequest = false) {
+    rb::Physics::cookOnCallingThread = cookAtRequest;
     Session s(name);
     s.Play({{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 10}}}}});
     json sofa = s.ScreenPointOf("Sofa"), tv = s.ScreenPointOf("Television"), crate = s.ScreenPointOf("Crate");
@@ -135,9 +161,11 @@ TEST(WeaponSession, SameScriptAndSeedGiveIdenticalDumps) {
     ss << in.rdbuf();
     return ss.str();
   };
-  std::string a = play("session-same-a"), b = play("session-same-b");
+  std::string a = play("session-same-a"), b = play("session-same-b"), c = play("session-same-c", true);
+  rb::Physics::cookOnCallingThread = saved;
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(a, b);
+  EXPECT_EQ(a, c);
   json d = json::parse(a);
   EXPECT_EQ(d["currentWeapon"], "Laser");
   EXPECT_GT(d["destructProgress"]["destroyed"].get<int>(), 0);
@@ -157,6 +185,9 @@ TEST(WeaponSession, BadScriptsNameTheFileAndThePointer) {
       {"{\"commands\": [{\"load\": 1}, {\"tap\": [2, 0]}]}", "test-script.json: /commands/1/tap: "},
       {"{\"commands\": [{\"jump\": 1}]}", "test-script.json: /commands/0/jump: "},
       {"{\"commands\": [{\"hold\": [0.5, 0.5]}]}", "test-script.json: /commands/0/seconds: "},
+      {"{\"commands\": [{\"sweep\": [[0.5, 0.5]], \"seconds\": 1}]}", "test-script.json: /commands/0/sweep: "},
+      {"{\"commands\": [{\"sweep\": [[0.5, 0.5], [0.5, 3]], \"seconds\": 1}]}", "test-script.json: /commands/0/sweep/1: "},
+      {"{\"commands\": [{\"sweep\": [[0.1, 0.5], [0.9, 0.5]]}]}", "test-script.json: /commands/0/seconds: "},
       {"{\"commands\": [{\"tap\": [0.5, 0.5], \"wait\": 1}]}", "test-script.json: /commands/0/wait: "},
       {"{\"commands\": [{\"dump\": \"../escape.json\"}]}", "test-script.json: /commands/0/dump: "},
       {"{\"commands\": [{\"screenshot\": \"shot.txt\"}]}", "test-script.json: /commands/0/screenshot: "},
