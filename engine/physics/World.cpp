@@ -9,6 +9,8 @@
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 namespace rb {
 
 namespace physics_detail {
@@ -54,6 +56,8 @@ bool SamePassThroughGroup(const BodyRec* a, const BodyRec* b) {
   return a->body && b->body && a->body->passThroughGroup() != 0 &&
          a->body->passThroughGroup() == b->body->passThroughGroup();
 }
+
+bool IgnoresShape(const BodyRec* a, const BodyRec* b);
 
 struct LayerFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -139,11 +143,12 @@ std::uint64_t LayerSigOf(const BodyRec* r) {
 
 // Bullet's own bounds update pads every object by one absolute contact distance (2 cm) and, for
 // every moving body, stretches the box over the pose the body is about to move to. For the loose
-// voxel cubes (2.5 cm, thrown at tens of metres per second in tight blocks) that turns a blast
-// into hundreds of thousands of broadphase pairs: every cube's box overlaps every other cube of its
-// block along its whole path. Narrowphase only ever looks at the current pose, so the stretched box
-// buys nothing for a body without continuous detection; and no contact is kept further apart than
-// the smaller of the two shapes' breaking distances, so each object only needs padding by its own.
+// voxel cubes (thrown at tens of units per second in tight blocks) that turns a blast into
+// hundreds of thousands of broadphase pairs: every cube's box overlaps every other cube of its
+// block along its whole path. Narrowphase only ever looks at the current pose, and continuous
+// detection runs its own sweep (IntegrateTransforms below), so the stretched box buys nothing; and
+// no contact is kept further apart than the smaller of the two shapes' breaking distances, so each
+// object only needs padding by its own.
 class GameDynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -166,14 +171,6 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
     btVector3 padding(pad, pad, pad);
     lo -= padding;
     hi += padding;
-    auto* body = btRigidBody::upcast(o);
-    if (body && getDispatchInfo().m_useContinuous && !o->isStaticOrKinematicObject() &&
-        body->getCcdSquareMotionThreshold() > 0) {
-      btVector3 lo2, hi2;
-      shape->getAabb(o->getInterpolationWorldTransform(), lo2, hi2);
-      lo.setMin(lo2 - padding);
-      hi.setMax(hi2 + padding);
-    }
     if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12)) {
       getBroadphase()->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
     } else if (o->getActivationState() != DISABLE_SIMULATION) {
@@ -201,6 +198,52 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
   }
 
   const std::vector<SolvedBatch>& lastBatches() const { return islands_.solved; }
+
+  // Continuous detection. A body with it that would move more than its motion threshold in this
+  // step looks along the move for the static and kinematic objects it collides with (see
+  // SweepFraction), stops where it would touch the first, and loses its speed into that surface;
+  // the contact takes over on the next step. Bullet's own version sweeps a sphere against every
+  // object, moving bodies included, and adds speculative contacts: far more work per fast body,
+  // and a blast throws a thousand. Loose cubes only need to stay inside the room, and they must
+  // honour the same filters as their contacts (layers, pass-through groups, the stale shape of the
+  // model they were knocked out of). Compounds and meshes are covered too.
+  void integrateTransforms(btScalar timeStep) override {
+    bool gathered = false;
+    btTransform predicted;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      body->setHitFraction(1.f);
+      if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+      body->predictIntegratedTransform(timeStep, predicted);
+      btScalar threshold = body->getCcdSquareMotionThreshold();
+      btScalar motion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
+      if (getDispatchInfo().m_useContinuous && threshold > 0 && motion > threshold) {
+        if (!gathered) GatherSweepTargets();
+        gathered = true;
+        btVector3 normal;
+        btScalar fraction = SweepFraction(body, predicted, normal);
+        if (fraction < 1.f) {
+          body->setHitFraction(fraction);
+          body->predictIntegratedTransform(timeStep * fraction, predicted);
+          body->setHitFraction(0.f);
+          // The impact ends the motion into the surface (bodies do not bounce: restitution is
+          // zero). Left to the next step's contact, a one-iteration body keeps part of its speed
+          // and a surface without an inside (a model's mesh) does not hold it.
+          btVector3 v = body->getLinearVelocity();
+          btScalar into = v.dot(normal);
+          if (into < 0) body->setLinearVelocity(v - normal * into);
+          ++clampedMoves_;
+        }
+      }
+      body->proceedToTransform(predicted);
+    }
+  }
+
+  // Bullet would add speculative contacts for fast continuous bodies here (one more sweep each,
+  // against everything); the look-ahead above already keeps them out of the room's surfaces.
+  void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
+
+  long long clampedMoves() const { return clampedMoves_; }
 
  private:
   static int IslandOf(const btTypedConstraint* c) {
@@ -295,8 +338,74 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
     }
   };
 
+  // The nearest surface the ray meets while going into it. A surface it leaves (the inside of a
+  // model a cube is thrown out of, the floor a cube jumps off) does not stop it.
+  struct SweepResult : btCollisionWorld::ClosestRayResultCallback {
+    SweepResult(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
+      m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+      btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                       : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      if (n.dot(m_rayToWorld - m_rayFromWorld) >= 0) return m_closestHitFraction;
+      return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+  };
+
+  void GatherSweepTargets() {
+    sweepTargets_.resize(0);
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (o->isStaticOrKinematicObject() && o->hasContactResponse() && o->getBroadphaseHandle())
+        sweepTargets_.push_back(o);
+    }
+  }
+
+  // How far along its move (0 to 1) the body's centre may go before the body, seen as the sphere
+  // of its swept radius, touches a surface; 1 when nothing is in the way. A ray from the centre,
+  // reaching one radius past the end of the move, stands in for the sphere: against a model's
+  // mesh it costs a walk down the tree instead of a sphere cast against every triangle near the
+  // path, and it is all that is needed to keep the body on its side of every surface.
+  btScalar SweepFraction(btRigidBody* body, const btTransform& to, btVector3& normal) {
+    const btTransform& from = body->getWorldTransform();
+    btVector3 move = to.getOrigin() - from.getOrigin();
+    btScalar length = move.length();
+    if (length <= SIMD_EPSILON) return 1;
+    btVector3 dir = move / length;
+    btScalar radius = body->getCcdSweptSphereRadius();
+    btVector3 start = from.getOrigin(), end = to.getOrigin() + dir * radius;
+    btVector3 lo = start, hi = start;
+    lo.setMin(end);
+    hi.setMax(end);
+    SweepResult result(start, end);
+    btTransform rayFrom(btQuaternion::getIdentity(), start), rayTo(btQuaternion::getIdentity(), end);
+    btBroadphaseProxy* me = body->getBroadphaseHandle();
+    auto* mine = static_cast<const BodyRec*>(body->getUserPointer());
+    btOverlapFilterCallback* filter = getPairCache()->getOverlapFilterCallback();
+    for (int i = 0; i < sweepTargets_.size(); ++i) {
+      btCollisionObject* o = sweepTargets_[i];
+      btBroadphaseProxy* other = o->getBroadphaseHandle();
+      if (!TestAabbAgainstAabb2(lo, hi, other->m_aabbMin, other->m_aabbMax)) continue;
+      if (me && filter && !filter->needBroadphaseCollision(me, other)) continue;
+      if (auto* theirs = static_cast<const BodyRec*>(o->getUserPointer()); mine && theirs && IgnoresShape(mine, theirs))
+        continue;
+      btCollisionWorld::rayTestSingle(rayFrom, rayTo, o, o->getCollisionShape(), o->getWorldTransform(), result);
+    }
+    if (!result.hasHit()) return 1;
+    normal = result.m_hitNormalWorld.normalized();
+    // Stop one radius short of the surface, measured along its normal (a glancing move stops
+    // further back along the ray, and then slides on).
+    btScalar hit = result.m_closestHitFraction * (length + radius);
+    btScalar facing = std::max(-dir.dot(normal), btScalar(0.25));
+    btScalar allowed = hit - radius / facing;
+    if (allowed >= length) return 1;
+    return std::max(allowed, btScalar(0)) / length;
+  }
+
   btAlignedObjectArray<btTypedConstraint*> sorted_;
   IslandSolver islands_;
+  btAlignedObjectArray<btCollisionObject*> sweepTargets_;
+  long long clampedMoves_ = 0;
 };
 
 World* CurrentWorld() { return g_world; }
@@ -985,8 +1094,11 @@ void World::ApplyBodyProps(BodyRec* r) {
     rigid->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
     btVector3 e = mx - mn;
     float minExtent = std::min({e.x(), e.y(), e.z()});
-    rigid->setCcdMotionThreshold(minExtent * 0.5f);
-    rigid->setCcdSweptSphereRadius(minExtent * 0.4f);
+    // Swept from a quarter of its size per step on (12.5 units/s for a one-unit cube), with the
+    // sphere that fits inside it: a fast body stops touching the surface, not in it. Slower
+    // bodies are left to the contacts, which hold at that speed even with one solver iteration.
+    rigid->setCcdMotionThreshold(minExtent * 0.25f);
+    rigid->setCcdSweptSphereRadius(minExtent * 0.5f);
   } else {
     rigid->setCcdMotionThreshold(0.f);
     rigid->setCcdSweptSphereRadius(0.f);
