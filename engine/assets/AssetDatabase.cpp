@@ -1,5 +1,7 @@
 #include "engine/assets/AssetDatabase.h"
 
+#include "engine/assets/JsonParse.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,12 +93,7 @@ std::shared_ptr<Asset> AssetDatabase::Load(const std::string& rel) {
     if (!asset) throw AssetError(rel, "", "the file could not be loaded");
   } else {
     std::string text = ReadText(rel);
-    Json j;
-    try {
-      j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-      throw AssetError(rel, "byte " + std::to_string(e.byte), std::string("invalid JSON: ") + e.what());
-    }
+    Json j = ParseJson(text, rel);
     if (!j.is_object()) throw AssetError(rel, "", "expected a JSON object");
     if (!j.contains("type") || !j["type"].is_string()) throw AssetError(rel, "/type", "expected the asset's type name");
     std::string type = j["type"].get<std::string>();
