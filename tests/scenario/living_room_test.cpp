@@ -22,9 +22,11 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "game/common/QualitySettings.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/gameflow/GameplayScene.h"
 #include "game/gameflow/GameHooks.h"
+#include "game/gameflow/SignalHub.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/IDestroyAble.h"
@@ -195,6 +197,25 @@ TEST_F(LivingRoom, FurnitureIsBuiltDestructibleAndPlaced) {
   engine_.RunFrames(60);
   for (std::size_t i = 0; i < before.size(); ++i)
     EXPECT_LT(glm::distance(before[i], pieces[i]->transform().position()), 0.01f) << pieces[i]->gameObject().name << " moved";
+}
+
+// The room's sun follows the quality setting: the low preset switches its shadows off, a later
+// change of preset switches them back on.
+TEST_F(LivingRoom, TheSunsShadowsFollowTheQualitySetting) {
+  ASSERT_NE(Light::main(), nullptr);
+  QualitySettings::AllShadowEnable = false;
+  SignalHub::OnSettingUpdate.Raise();
+  EXPECT_FALSE(Light::main()->shadows);
+  QualitySettings::AllShadowEnable = true;
+  SignalHub::OnSettingUpdate.Raise();
+  EXPECT_TRUE(Light::main()->shadows);
+  // A room loaded while the low preset is chosen starts without them.
+  QualitySettings::AllShadowEnable = false;
+  engine_.scenes().LoadScene(1);
+  engine_.RunFrames(2);
+  ASSERT_NE(Light::main(), nullptr);
+  EXPECT_FALSE(Light::main()->shadows);
+  QualitySettings::Reset();
 }
 
 TEST_F(LivingRoom, ShellPoolAndController) {
