@@ -247,11 +247,12 @@ TEST_F(LivingRoom, ShellPoolAndController) {
 }
 
 TEST_F(LivingRoom, ShotsFromThePlayersViewBreakWhatTheyHit) {
-  int total = 0;
+  int total = 0, indestructible = 0;
   engine_.ForEachObject([&](GameObject& g) {
-    if (auto* vo = g.GetComponent<VoxelObject>()) total += vo->initialVoxelCount;
+    if (auto* vo = g.GetComponent<VoxelObject>()) (vo->destructible ? total : indestructible) += vo->initialVoxelCount;
   });
-  EXPECT_EQ(DestructProgress::TotalVoxel, total);
+  EXPECT_EQ(DestructProgress::TotalVoxel, total) << "the progress counts what can be destroyed";
+  EXPECT_GT(indestructible, 0) << "the floor";
 
   Camera* cam = Camera::main();
   ASSERT_NE(cam, nullptr);

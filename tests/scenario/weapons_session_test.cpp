@@ -56,7 +56,8 @@ TEST(WeaponSession, TapOnAModelRemovesVoxelsAndAdvancesTheProgress) {
   ASSERT_GT(initial, 0);
   EXPECT_EQ((*crate)["activeVoxels"], initial);
   int total = 0;
-  for (auto& o : before["voxelObjects"]) total += o["initialVoxelCount"].get<int>();
+  for (auto& o : before["voxelObjects"])
+    if (o["destructible"].get<bool>()) total += o["initialVoxelCount"].get<int>();
   EXPECT_EQ(before["destructProgress"]["total"], total);
   EXPECT_EQ(before["destructProgress"]["destroyed"], 0);
 
