@@ -51,6 +51,18 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
     }
   }
 
+  // Bullet damps and predicts the next pose of every dynamic body each step, asleep or not (a
+  // sleeping body has no velocity, so the prediction is its pose). A room of settled rubble is a
+  // thousand such bodies: only awake ones are worked on, which is all that later steps read.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
+
   // Bullet runs one iteration count for the whole world. Each body asks for its own (loose cubes
   // ask for one pass, a ragdoll or a stack for many), so every island is solved with the largest
   // count among its bodies. Small islands are still solved together, as Bullet does, but only

@@ -232,7 +232,7 @@ void ScriptRunner::Lift() {
 
 WeaponDefine* ScriptRunner::Catalogue() const {
   if (GlobalData* g = GlobalData::Instance())
-    if (auto* d = dynamic_cast<WeaponDefine*>(g->weaponDefine.get())) return d;
+    if (WeaponDefine* d = g->weaponDefine.get()) return d;
   // A broken catalogue was already reported when the scenes failed to load; a dump still works.
   try {
     return AssetDatabase::Load<WeaponDefine>("weapons/weapon_define.json").get();
