@@ -301,6 +301,7 @@ TEST(HybridRigidBody, GivesWayAtTheTotalAndPassesTheShockOn) {
   a->OnVoxelDamaged(40);  // 100 >= 100
   EXPECT_TRUE(a->isDestroyed);
   EXPECT_FALSE(a->rb->isKinematic());
+  EXPECT_NE(a->rb->collisionDetectionMode(), CollisionDetectionMode::Discrete);  // flung: must not tunnel
   EXPECT_FLOAT_EQ(b->currentSqrForce, 100.f);  // affectForce
   EXPECT_FALSE(b->isDestroyed);
   EXPECT_EQ(destroyed, 1);
