@@ -8,8 +8,8 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/TypeRegistry.h"
-#include "engine/platform/AtomicFile.h"
 #include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
 #include "game/voxel/VoxelMesher.h"
 
 namespace rb {

@@ -19,6 +19,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
+#include "game/common/GameLayers.h"
 #include "game/gameflow/SignalHub.h"
 
 namespace rb {
@@ -154,7 +155,7 @@ void VoxelObject::FinishModel() {
     made = model->AddComponent<MeshCollider>();
     made->SetConvex(useConvexCollider);
     if (isConcave) {
-      model->layer = 8;
+      model->layer = layers::JustDestruct;
       GameObject* sub = CreateObject("SubCollider", &transform());
       auto* rb = sub->AddComponent<Rigidbody>();
       rb->SetKinematic(true);
@@ -165,7 +166,7 @@ void VoxelObject::FinishModel() {
       subCollider = sub->AddComponent<MeshCollider>();
       subCollider->SetConvex(false);
     } else {
-      model->layer = 11;
+      model->layer = layers::RigidWithNonDestruct;
     }
   }
   initialVoxelCount = GetVoxelCount();
@@ -185,7 +186,7 @@ void VoxelObject::FinishModel() {
   } else {
     activeRb = false;
     mainCollider = made;
-    gameObject().layer = 11;
+    gameObject().layer = layers::RigidWithNonDestruct;
     if (mainCollider) mainCollider->gameObject().layer = gameObject().layer;
   }
   if (VoxelObjectHooks::bindHybridRigidBody) VoxelObjectHooks::bindHybridRigidBody(*this);

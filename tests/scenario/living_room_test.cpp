@@ -71,13 +71,16 @@ class LivingRoom : public ::testing::Test {
 };
 
 // The model each voxel piece is authored with, by piece name, read from the room's templates (a
-// piece of furniture is one template or a group of pieces: the bookshelf's frame and boards).
+// piece of furniture is one template or a group of pieces: the bookshelf's frame and boards; a
+// piece names its model on the shared base's VoxelObject through "set").
 std::map<std::string, std::string> AuthoredModels() {
   std::map<std::string, std::string> modelOf;
   std::function<void(const nlohmann::json&, const std::string&)> visit = [&](const nlohmann::json& o,
                                                                              const std::string& name) {
     for (auto& c : o.value("components", nlohmann::json::array()))
       if (c.contains("voxelBakedData")) modelOf[name] = c["voxelBakedData"].get<std::string>();
+    if (auto s = o.find("set"); s != o.end() && s->contains("VoxelObject") && (*s)["VoxelObject"].contains("voxelBakedData"))
+      modelOf[name] = (*s)["VoxelObject"]["voxelBakedData"].get<std::string>();
     for (auto& ch : o.value("children", nlohmann::json::array())) visit(ch, ch["name"].get<std::string>());
   };
   const nlohmann::json room = nlohmann::json::parse(AssetDatabase::ReadText("scenes/living_room.json"));
@@ -327,4 +330,16 @@ TEST_F(LivingRoom, PiecesBreakAwayAtTheirBreakPointsAndFall) {
   EXPECT_LT(lowest(shade), 3.f) << "the shade lies on the floor (it hung at " << shadeStart << ")";
   EXPECT_LT(lowest(top), topStart - 1.f);
   for (VoxelObject* vo : {leg1, top, board, shade}) EXPECT_GT(lowest(vo), -1.f) << vo->gameObject().name << " fell through the floor";
+}
+
+// The room's gravity belongs to the room: leaving for the menu puts the default back, so a scene
+// without its own gravity does not inherit the room's.
+TEST_F(LivingRoom, LeavingTheRoomPutsItsGravityBack) {
+  EXPECT_NEAR(Physics::gravity.y, -157.f, 1.f);
+  engine_.scenes().LoadScene(0);
+  engine_.RunFrames(2);
+  EXPECT_FLOAT_EQ(Physics::gravity.y, -9.81f);
+  engine_.scenes().LoadScene(1);
+  engine_.RunFrames(2);
+  EXPECT_NEAR(Physics::gravity.y, -157.f, 1.f);
 }
