@@ -12,6 +12,8 @@
 #include "engine/core/Log.h"
 
 namespace rb {
+// Untyped references (any asset).
+RB_ASSET_KIND(Asset);
 namespace fs = std::filesystem;
 namespace {
 std::vector<std::string>& RootList() {
@@ -100,12 +102,16 @@ std::shared_ptr<Asset> AssetDatabase::Load(const std::string& rel) {
     asset = TypeRegistry::MakeAsset(type);
     if (!asset) throw AssetError(rel, "/type", "unknown asset type \"" + type + "\"");
     asset->assetPath = rel;
+    // Every problem of the file in one pass; the first one is what the error says.
+    std::vector<AssetProblem> problems;
     LoadContext ctx;
     ctx.file = rel;
+    ctx.problems = &problems;
     Fields f(Fields::Mode::Load, j, &ctx, "");
-    asset->Reflect(f);
+    ctx.Collect([&] { asset->Reflect(f); });
     f.CheckUnknown({"type"});
-    for (auto& fix : ctx.fixups) fix();
+    for (auto& fix : ctx.fixups) ctx.Collect(fix);
+    ctx.ThrowProblems();
   }
   asset->assetPath = rel;
   asset->OnLoaded();
@@ -116,6 +122,11 @@ std::shared_ptr<Asset> AssetDatabase::Load(const std::string& rel) {
 void AssetDatabase::Clear() {
   std::lock_guard lock(Mutex());
   Cache().clear();
+}
+
+void AssetDatabase::Forget(const std::string& relPath) {
+  std::lock_guard lock(Mutex());
+  Cache().erase(relPath);
 }
 
 std::vector<std::string> AssetDatabase::LoadedPaths() {

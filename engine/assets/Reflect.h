@@ -8,8 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -41,7 +41,55 @@ struct LoadContext {
   std::map<std::string, GameObject*> ids;
   std::map<std::string, GameObject*> fallback;  // copies: objects outside the copied tree
   GameObject* self = nullptr;  // object whose component is loading ("self" references)
+  // When set, problems are gathered here and the load goes on with the next field, component or
+  // object, so one pass names every problem of a file; the loader throws them all at the end.
+  std::vector<AssetProblem>* problems = nullptr;
+
+  // Runs fn; with `problems` set, an AssetError it throws is recorded instead.
+  template <class F>
+  void Collect(F&& fn) {
+    if (!problems) {
+      fn();
+      return;
+    }
+    try {
+      fn();
+    } catch (const AssetError& e) {
+      problems->insert(problems->end(), e.problems().begin(), e.problems().end());
+    }
+  }
+  // Throws the gathered problems, if any.
+  void ThrowProblems() const {
+    if (problems && !problems->empty()) throw AssetError(*problems);
+  }
 };
+
+// What an authored value must satisfy beyond its type, given after the member:
+//   f("fireDelay", fireDelay, AtLeast(0)); f("bullet", bullet, Required());
+//   f("VoxelPoolSize", VoxelPoolSize, InRange(1, 20000));
+// Ranges apply to numbers (and each number of a vector or list); Required to asset and object
+// references, strings and lists, which must then be given and not empty.
+struct FieldRule {
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  bool required = false;
+};
+inline FieldRule AtLeast(double v) {
+  FieldRule r;
+  r.min = v;
+  return r;
+}
+inline FieldRule InRange(double lo, double hi) {
+  FieldRule r;
+  r.min = lo;
+  r.max = hi;
+  return r;
+}
+inline FieldRule Required() {
+  FieldRule r;
+  r.required = true;
+  return r;
+}
 
 class Fields {
  public:
@@ -59,6 +107,8 @@ class Fields {
 
   template <class T>
   Fields& operator()(const char* name, T& value);
+  template <class T>
+  Fields& operator()(const char* name, T& value, const FieldRule& rule);
   // For fields a type reads from node() by hand.
   void MarkVisited(const std::string& name) { visited_.insert(name); }
 
@@ -68,6 +118,8 @@ class Fields {
   void CheckUnknown(const std::set<std::string>& alsoAllowed = {}) const;
 
   [[noreturn]] void Fail(const std::string& subPointer, const std::string& what) const;
+  // Like Fail, but a load that gathers problems records it and goes on.
+  void Report(const std::string& subPointer, const std::string& what) const;
 
  private:
   Mode mode_;
@@ -97,9 +149,45 @@ struct Serializer;
 namespace detail {
 [[noreturn]] void TypeFail(const Fields& f, const std::string& ptr, const char* expected);
 std::shared_ptr<Asset> LoadAssetAny(const std::string& path, const std::string& fromFile, const std::string& ptr);
+// The asset as the kind `key` (see TypeRegistry), or a failure naming both kinds.
+std::shared_ptr<void> CastAsset(const void* key, const std::shared_ptr<Asset>& a, const std::string& path,
+                                const Fields& f, const std::string& ptr);
 GameObject* ResolveObjectRef(LoadContext& ctx, const std::string& id, const std::string& ptr);
 std::string IdOf(const GameObject* obj);
 bool ParseColor(const std::string& s, glm::vec4& out);
+std::string EnumRangeMessage(long long n, const std::vector<std::string>& names);
+std::string RangeMessage(double v, const FieldRule& rule);
+
+// Range checks of one loaded value; false with the offending number in `bad`.
+template <class T>
+bool InRule(const T& v, const FieldRule& r, double& bad) {
+  if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+    double d = static_cast<double>(v);
+    if (d < r.min || d > r.max || std::isnan(d)) {
+      bad = d;
+      return false;
+    }
+    return true;
+  } else if constexpr (requires { v.length(); v[0]; }) {  // glm vectors
+    for (int i = 0; i < static_cast<int>(v.length()); ++i)
+      if (!InRule(v[i], r, bad)) return false;
+    return true;
+  } else if constexpr (requires { v.begin(); v.end(); typename T::value_type; } && !std::is_same_v<T, std::string>) {
+    for (const auto& e : v)
+      if (!InRule(e, r, bad)) return false;
+    return true;
+  } else {
+    return true;
+  }
+}
+// A required value is there: a reference that points somewhere, a text or list with something in it.
+template <class T>
+bool Given(const T& v) {
+  if constexpr (requires { v.path; v.ptr; }) return v.ptr != nullptr;  // AssetRef
+  else if constexpr (requires { v.Get(); }) return v.Get() != nullptr;  // Ref
+  else if constexpr (requires { v.empty(); }) return !v.empty();
+  else return true;
+}
 
 template <class T>
 void LoadValue(Fields& f, const Json& j, T& v, const std::string& ptr);
@@ -148,7 +236,13 @@ void LoadScalar(Fields& f, const Json& j, T& v, const std::string& ptr) {
     if (j.is_number_integer()) {
       using U = std::underlying_type_t<T>;
       U u{};
-      LoadInteger(f, j, u, ptr);
+      LoadInteger(f, j, u, ptr);  // no number past the enum's own type
+      if constexpr (HasEnumNames<T>::value) {
+        // Named enums count from 0: a number must be one of the names' values.
+        const auto& names = EnumNames(static_cast<T*>(nullptr));
+        long long n = static_cast<long long>(u);
+        if (n < 0 || n >= static_cast<long long>(names.size())) f.Fail(ptr, EnumRangeMessage(n, names));
+      }
       v = static_cast<T>(u);
       return;
     }
@@ -325,9 +419,9 @@ struct Serializer<AssetRef<T>> {
     }
     if (!j.is_string()) detail::TypeFail(f, ptr, "an asset path");
     r.path = j.get<std::string>();
-    auto a = detail::LoadAssetAny(r.path, f.file(), ptr);
-    r.ptr = std::dynamic_pointer_cast<T>(a);
-    if (!r.ptr) f.Fail(ptr, "asset \"" + r.path + "\" has the wrong type");
+    // Checked through T's registered kind: the owner of the field may know T by name only.
+    std::shared_ptr<void> p = detail::CastAsset(&kAssetKind<T>, detail::LoadAssetAny(r.path, f.file(), ptr), r.path, f, ptr);
+    r.ptr = std::shared_ptr<T>(p, static_cast<T*>(p.get()));
   }
   static Json Save(Fields&, const AssetRef<T>& r) { return r.path.empty() ? Json() : Json(r.path); }
 };
@@ -367,10 +461,33 @@ Fields& Fields::operator()(const char* name, T& value) {
   visited_.insert(name);
   if (mode_ == Mode::Load) {
     auto it = node_->find(name);
-    if (it != node_->end()) Serializer<T>::Load(*this, *it, value, pointer_ + "/" + name);
+    if (it != node_->end()) {
+      if (ctx_)
+        ctx_->Collect([&] { Serializer<T>::Load(*this, *it, value, pointer_ + "/" + name); });
+      else
+        Serializer<T>::Load(*this, *it, value, pointer_ + "/" + name);
+    }
   } else {
     (*node_)[name] = Serializer<T>::Save(*this, value);
   }
+  return *this;
+}
+
+template <class T>
+Fields& Fields::operator()(const char* name, T& value, const FieldRule& rule) {
+  (*this)(name, value);
+  if (mode_ != Mode::Load) return *this;
+  const std::string ptr = pointer_ + "/" + name;
+  auto it = node_->find(name);
+  bool authored = it != node_->end() && !it->is_null();
+  if (rule.required) {
+    // Object references resolve once the whole tree is built; an authored id is enough here
+    // (a dangling one is reported by its own check).
+    bool there = requires { value.Get(); } ? (authored || detail::Given(value)) : detail::Given(value);
+    if (!there) Report(ptr, authored ? "must not be empty" : "required field is missing");
+  }
+  double bad = 0;
+  if (authored && !detail::InRule(value, rule, bad)) Report(ptr, detail::RangeMessage(bad, rule));
   return *this;
 }
 

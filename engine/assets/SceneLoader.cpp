@@ -69,41 +69,56 @@ void ApplyTransform(Fields& f, const Json& j, GameObject& g, const std::string& 
 }
 
 // A layer is written by name ("Destruct", from the physics layer table) or by number (0 to 31).
+// A bad one is reported and leaves the object on layer 0.
 void LoadLayer(Fields& f, const Json& v, int& layer, const std::string& ptr) {
   if (v.is_string()) {
     const std::string name = v.get<std::string>();
     int l = LayerMask::NameToLayer(name);
-    if (l < 0) f.Fail(ptr, "unknown layer \"" + name + "\"");
+    if (l < 0) {
+      f.Report(ptr, "unknown layer \"" + name + "\"");
+      layer = 0;
+      return;
+    }
     layer = l;
     return;
   }
-  int l = 0;
   if (!v.is_number()) detail::TypeFail(f, ptr, "a layer name or number");
+  int l = 0;
   Serializer<int>::Load(f, v, l, ptr);
-  if (l < 0 || l > 31) f.Fail(ptr, "layer must be 0 to 31");
+  if (l < 0 || l > 31) {
+    f.Report(ptr, "layer must be 0 to 31");
+    l = 0;
+  }
   layer = l;
 }
 
-// The properties every object description shares except its name, which the object is made with.
+// The properties every object description shares, each checked on its own.
 void ApplyObjectProperties(Fields& f, const Json& j, GameObject& g, LoadContext& ctx, const std::string& ptr) {
-  if (auto it = j.find("name"); it != j.end()) Serializer<std::string>::Load(f, *it, g.name, ptr + "/name");
+  if (auto it = j.find("name"); it != j.end())
+    ctx.Collect([&] { Serializer<std::string>::Load(f, *it, g.name, ptr + "/name"); });
   if (auto it = j.find("id"); it != j.end()) {
-    std::string id;
-    Serializer<std::string>::Load(f, *it, id, ptr + "/id");
-    if (ctx.ids.count(id)) f.Fail(ptr + "/id", "duplicate id \"" + id + "\"");
-    ctx.ids[id] = &g;
+    ctx.Collect([&] {
+      std::string id;
+      Serializer<std::string>::Load(f, *it, id, ptr + "/id");
+      if (ctx.ids.count(id)) f.Fail(ptr + "/id", "duplicate id \"" + id + "\"");
+      ctx.ids[id] = &g;
+    });
   }
   if (auto it = j.find("active"); it != j.end()) {
-    bool a = true;
-    Serializer<bool>::Load(f, *it, a, ptr + "/active");
-    g.SetActive(a);
+    ctx.Collect([&] {
+      bool a = true;
+      Serializer<bool>::Load(f, *it, a, ptr + "/active");
+      g.SetActive(a);
+    });
   }
-  if (auto it = j.find("layer"); it != j.end()) LoadLayer(f, *it, g.layer, ptr + "/layer");
-  if (auto it = j.find("tag"); it != j.end()) Serializer<std::string>::Load(f, *it, g.tag, ptr + "/tag");
-  ApplyTransform(f, j, g, ptr);
+  if (auto it = j.find("layer"); it != j.end()) ctx.Collect([&] { LoadLayer(f, *it, g.layer, ptr + "/layer"); });
+  if (auto it = j.find("tag"); it != j.end())
+    ctx.Collect([&] { Serializer<std::string>::Load(f, *it, g.tag, ptr + "/tag"); });
+  ctx.Collect([&] { ApplyTransform(f, j, g, ptr); });
 }
 
 void LoadComponentFields(Component& c, Json& cj, LoadContext& ctx, const std::string& ptr, GameObject& owner) {
+  c.SetAuthoredAt(ctx.file, ptr);
   Fields f(Fields::Mode::Load, cj, &ctx, ptr);
   ctx.self = &owner;
   if (auto it = cj.find("enabled"); it != cj.end()) {
@@ -119,19 +134,21 @@ void LoadComponentFields(Component& c, Json& cj, LoadContext& ctx, const std::st
 GameObject* BuildTree(const Json& j, Transform* parent, LoadContext& ctx, const std::string& ptr,
                       std::vector<GameObject*>& built);
 
-// Adds the components of a "components" array to an object.
+// Adds the components of a "components" array to an object, each checked on its own.
 void AddComponents(Fields& f, const Json& list, GameObject& g, LoadContext& ctx, const std::string& ptr) {
   if (!list.is_array()) detail::TypeFail(f, ptr, "an array");
   for (std::size_t i = 0; i < list.size(); ++i) {
     std::string cp = ptr + "/" + std::to_string(i);
-    Json cj = list[i];
-    if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-      f.Fail(cp + "/type", "expected the component's type name");
-    std::string type = cj["type"].get<std::string>();
-    auto c = TypeRegistry::MakeComponent(type);
-    if (!c) f.Fail(cp + "/type", "unknown component type \"" + type + "\"");
-    Component* raw = g.AddComponent(std::move(c));
-    LoadComponentFields(*raw, cj, ctx, cp, g);
+    ctx.Collect([&] {
+      Json cj = list[i];
+      if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+        f.Fail(cp + "/type", "expected the component's type name");
+      std::string type = cj["type"].get<std::string>();
+      auto c = TypeRegistry::MakeComponent(type);
+      if (!c) f.Fail(cp + "/type", "unknown component type \"" + type + "\"");
+      Component* raw = g.AddComponent(std::move(c));
+      LoadComponentFields(*raw, cj, ctx, cp, g);
+    });
   }
 }
 
@@ -139,7 +156,7 @@ void AddChildren(Fields& f, const Json& list, GameObject& g, LoadContext& ctx, c
                  std::vector<GameObject*>& built) {
   if (!list.is_array()) detail::TypeFail(f, ptr, "an array");
   for (std::size_t i = 0; i < list.size(); ++i)
-    BuildTree(list[i], &g.transform(), ctx, ptr + "/" + std::to_string(i), built);
+    ctx.Collect([&] { BuildTree(list[i], &g.transform(), ctx, ptr + "/" + std::to_string(i), built); });
 }
 
 // One step of a path: a name, or "Name[k]" for the k-th (from 0) of several with that name.
@@ -207,25 +224,30 @@ GameObject& ResolveObjectPath(const Fields& f, GameObject& root, const std::stri
 }
 
 // "add": {"components": [...], "children": [...]} adds to the instance's root; any other key is
-// the path of a descendant whose value adds to that object.
+// the path of a descendant whose value adds to that object. A path that leads nowhere is
+// reported and its additions skipped.
 void ApplyAdd(Fields& f, const Json& add, GameObject& root, LoadContext& ctx, const std::string& ptr,
               std::vector<GameObject*>& built) {
   if (!add.is_object()) detail::TypeFail(f, ptr, "an object");
   auto addTo = [&](const Json& what, GameObject& target, const std::string& wptr) {
     if (!what.is_object()) detail::TypeFail(f, wptr, "an object with \"components\" and/or \"children\"");
     for (auto& [k, v] : what.items())
-      if (k != "components" && k != "children") f.Fail(wptr + "/" + PointerStep(k), "unknown field");
-    if (auto it = what.find("components"); it != what.end()) AddComponents(f, *it, target, ctx, wptr + "/components");
-    if (auto it = what.find("children"); it != what.end()) AddChildren(f, *it, target, ctx, wptr + "/children", built);
+      if (k != "components" && k != "children") f.Report(wptr + "/" + PointerStep(k), "unknown field");
+    if (auto it = what.find("components"); it != what.end())
+      ctx.Collect([&] { AddComponents(f, *it, target, ctx, wptr + "/components"); });
+    if (auto it = what.find("children"); it != what.end())
+      ctx.Collect([&] { AddChildren(f, *it, target, ctx, wptr + "/children", built); });
   };
   // Every target is found before anything is added, so an added child never shadows a path.
   std::vector<std::pair<GameObject*, std::string>> targets;
   for (auto& [k, v] : add.items())
     if (k != "components" && k != "children")
-      targets.emplace_back(&ResolveObjectPath(f, root, k, ptr + "/" + PointerStep(k)), k);
-  if (add.contains("components")) AddComponents(f, add["components"], root, ctx, ptr + "/components");
-  if (add.contains("children")) AddChildren(f, add["children"], root, ctx, ptr + "/children", built);
-  for (auto& [target, key] : targets) addTo(add[key], *target, ptr + "/" + PointerStep(key));
+      ctx.Collect([&] { targets.emplace_back(&ResolveObjectPath(f, root, k, ptr + "/" + PointerStep(k)), k); });
+  if (add.contains("components")) ctx.Collect([&] { AddComponents(f, add["components"], root, ctx, ptr + "/components"); });
+  if (add.contains("children"))
+    ctx.Collect([&] { AddChildren(f, add["children"], root, ctx, ptr + "/children", built); });
+  for (auto& [target, key] : targets)
+    ctx.Collect([&] { addTo(add[key], *target, ptr + "/" + PointerStep(key)); });
 }
 
 // "set": {"Type": {...}} changes fields of a component of the instance's root;
@@ -242,33 +264,35 @@ void ApplySet(Fields& f, const Json& set, GameObject& root, LoadContext& ctx, co
   // Paths resolve against the names the template gave, before any entry renames something.
   std::vector<Target> targets;
   for (auto& [key, fields] : set.items()) {
-    const std::string kptr = ptr + "/" + PointerStep(key);
-    auto slash = key.rfind('/');
-    std::string path = slash == std::string::npos ? std::string() : key.substr(0, slash);
-    std::string last = slash == std::string::npos ? key : key.substr(slash + 1);
-    GameObject& g = ResolveObjectPath(f, root, path, kptr);
-    if (!fields.is_object()) detail::TypeFail(f, kptr, "an object of fields");
-    if (last == "GameObject") {
-      targets.push_back({&g, nullptr, key});
-      continue;
-    }
-    PathStep s = ParseStep(f, last, kptr);
-    std::vector<Component*> matches;
-    for (auto& c : g.components())
-      if (s.name == c->TypeName()) matches.push_back(c.get());
-    std::string where = path.empty() ? std::string("the template's root") : "\"" + path + "\"";
-    targets.push_back({&g, PickStep(f, matches, s, "component of type", where, kptr), key});
+    ctx.Collect([&] {
+      const std::string kptr = ptr + "/" + PointerStep(key);
+      auto slash = key.rfind('/');
+      std::string path = slash == std::string::npos ? std::string() : key.substr(0, slash);
+      std::string last = slash == std::string::npos ? key : key.substr(slash + 1);
+      GameObject& g = ResolveObjectPath(f, root, path, kptr);
+      if (!fields.is_object()) detail::TypeFail(f, kptr, "an object of fields");
+      if (last == "GameObject") {
+        targets.push_back({&g, nullptr, key});
+        return;
+      }
+      PathStep s = ParseStep(f, last, kptr);
+      std::vector<Component*> matches;
+      for (auto& c : g.components())
+        if (s.name == c->TypeName()) matches.push_back(c.get());
+      std::string where = path.empty() ? std::string("the template's root") : "\"" + path + "\"";
+      targets.push_back({&g, PickStep(f, matches, s, "component of type", where, kptr), key});
+    });
   }
   for (const Target& t : targets) {
     const std::string kptr = ptr + "/" + PointerStep(t.key);
     Json fields = set[t.key];
     if (!t.component) {
       for (auto& [k, v] : fields.items())
-        if (!kSettableObjectKeys.count(k)) f.Fail(kptr + "/" + PointerStep(k), "unknown field");
+        if (!kSettableObjectKeys.count(k)) f.Report(kptr + "/" + PointerStep(k), "unknown field");
       ApplyObjectProperties(f, fields, *t.object, ctx, kptr);
       continue;
     }
-    LoadComponentFields(*t.component, fields, ctx, kptr, *t.object);
+    ctx.Collect([&] { LoadComponentFields(*t.component, fields, ctx, kptr, *t.object); });
   }
 }
 
@@ -279,9 +303,9 @@ GameObject* BuildTemplateInstance(const Json& j, Transform* parent, LoadContext&
   if (!j["template"].is_string()) detail::TypeFail(f, ptr + "/template", "a template path");
   std::string path = j["template"].get<std::string>();
   for (auto& [k, v] : j.items()) {
-    if (!kObjectKeys.count(k)) f.Fail(ptr + "/" + PointerStep(k), "unknown field");
+    if (!kObjectKeys.count(k)) f.Report(ptr + "/" + PointerStep(k), "unknown field");
     if (k == "children" || k == "components")
-      f.Fail(ptr + "/" + k, "not allowed on a template instance; use \"add\"");
+      f.Report(ptr + "/" + k, "not allowed on a template instance; use \"add\"");
   }
   if (!AssetDatabase::Exists(path)) f.Fail(ptr + "/template", "missing file \"" + path + "\"");
   auto& chain = TemplateChain();
@@ -298,13 +322,14 @@ GameObject* BuildTemplateInstance(const Json& j, Transform* parent, LoadContext&
     TemplateChainEntry entry(path);
     LoadContext inner;
     inner.file = path;
+    inner.problems = ctx.problems;
     g = BuildTree(tj, parent, inner, "/object", built);
-    for (auto& fix : inner.fixups) fix();
+    for (auto& fix : inner.fixups) inner.Collect(fix);
   }
   // Checked like the fields of a plain object: a wrong type or layer names the place.
   ApplyObjectProperties(f, j, *g, ctx, ptr);
-  if (auto it = j.find("add"); it != j.end()) ApplyAdd(f, *it, *g, ctx, ptr + "/add", built);
-  if (auto it = j.find("set"); it != j.end()) ApplySet(f, *it, *g, ctx, ptr + "/set");
+  if (auto it = j.find("add"); it != j.end()) ctx.Collect([&] { ApplyAdd(f, *it, *g, ctx, ptr + "/add", built); });
+  if (auto it = j.find("set"); it != j.end()) ctx.Collect([&] { ApplySet(f, *it, *g, ctx, ptr + "/set"); });
   return g;
 }
 
@@ -315,18 +340,21 @@ GameObject* BuildTree(const Json& j, Transform* parent, LoadContext& ctx, const 
   if (!j.is_object()) detail::TypeFail(f, ptr, "an object description");
   if (j.contains("template")) return BuildTemplateInstance(j, parent, ctx, ptr, built);
   for (auto& [k, v] : j.items()) {
-    if (!kObjectKeys.count(k)) f.Fail(ptr + "/" + PointerStep(k), "unknown field");
-    if (k == "set" || k == "add") f.Fail(ptr + "/" + k, "only a template instance takes \"" + k + "\"");
+    if (!kObjectKeys.count(k)) f.Report(ptr + "/" + PointerStep(k), "unknown field");
+    if (k == "set" || k == "add") f.Report(ptr + "/" + k, "only a template instance takes \"" + k + "\"");
   }
 
   std::string name = "GameObject";
-  if (auto it = j.find("name"); it != j.end()) Serializer<std::string>::Load(f, *it, name, ptr + "/name");
+  if (auto it = j.find("name"); it != j.end())
+    ctx.Collect([&] { Serializer<std::string>::Load(f, *it, name, ptr + "/name"); });
   GameObject* g = Engine::Get().NewObject(name, parent);
   g->building = true;
   built.push_back(g);
   ApplyObjectProperties(f, j, *g, ctx, ptr);
-  if (auto it = j.find("components"); it != j.end()) AddComponents(f, *it, *g, ctx, ptr + "/components");
-  if (auto it = j.find("children"); it != j.end()) AddChildren(f, *it, *g, ctx, ptr + "/children", built);
+  if (auto it = j.find("components"); it != j.end())
+    ctx.Collect([&] { AddComponents(f, *it, *g, ctx, ptr + "/components"); });
+  if (auto it = j.find("children"); it != j.end())
+    ctx.Collect([&] { AddChildren(f, *it, *g, ctx, ptr + "/children", built); });
   return g;
 }
 
@@ -340,12 +368,17 @@ GameObject* BuildAndFinish(const Json& j, const std::string& file, Transform* pa
                            LoadContext* sharedCtx = nullptr) {
   LoadContext local;
   LoadContext& ctx = sharedCtx ? *sharedCtx : local;
-  if (!sharedCtx) ctx.file = file;
+  std::vector<AssetProblem> problems;
+  if (!sharedCtx) {
+    ctx.file = file;
+    ctx.problems = &problems;
+  }
   std::vector<GameObject*> built;
   GameObject* root = nullptr;
   try {
     root = BuildTree(j, parent, ctx, ptr, built);
-    for (auto& fix : ctx.fixups) fix();
+    for (auto& fix : ctx.fixups) ctx.Collect(fix);
+    if (!sharedCtx) ctx.ThrowProblems();
   } catch (...) {
     // Do not leave half-built objects in the scene.
     if (!built.empty()) Engine::Get().DestroyNow(built.front());
@@ -363,8 +396,10 @@ void Template::Reflect(Fields& f) {
     if (it == f.node().end() || !it->is_object()) f.Fail("/object", "expected the template's object");
     objectJson = it->dump();
     f.MarkVisited("object");
+    f("base", base);
   } else {
     f.node()["object"] = ParseJson(objectJson, assetPath);
+    if (base) f.node()["base"] = true;
   }
 }
 
@@ -376,14 +411,17 @@ void LoadSceneFile(const std::string& rel, Scene& scene) {
     if (k != "type" && k != "name" && k != "objects") throw AssetError(rel, "/" + k, "unknown field");
   if (j.contains("name") && j["name"].is_string()) scene.name = j["name"].get<std::string>();
   if (!j.contains("objects") || !j["objects"].is_array()) throw AssetError(rel, "/objects", "expected an array");
+  std::vector<AssetProblem> problems;
   LoadContext ctx;
   ctx.file = rel;
+  ctx.problems = &problems;
   std::vector<GameObject*> built;
   std::vector<GameObject*> roots;
   try {
     for (std::size_t i = 0; i < j["objects"].size(); ++i)
-      roots.push_back(BuildTree(j["objects"][i], nullptr, ctx, "/objects/" + std::to_string(i), built));
-    for (auto& fix : ctx.fixups) fix();
+      ctx.Collect([&] { roots.push_back(BuildTree(j["objects"][i], nullptr, ctx, "/objects/" + std::to_string(i), built)); });
+    for (auto& fix : ctx.fixups) ctx.Collect(fix);
+    ctx.ThrowProblems();  // every problem of the file, and nothing of it left in the scene
   } catch (...) {
     // Find the roots before freeing any: freeing a root frees its subtree, whose entries in
     // `built` must not be read afterwards.
@@ -406,13 +444,16 @@ GameObject* BuildObjectFromJson(const std::string& text, const std::string& file
 GameObject* Instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
   Json j = ParseJson(t.objectJson, t.assetPath);
   // Place before the lifecycle runs, so Awake sees the final pose.
+  std::vector<AssetProblem> problems;
   LoadContext ctx;
   ctx.file = t.assetPath;
+  ctx.problems = &problems;
   std::vector<GameObject*> built;
   GameObject* root = nullptr;
   try {
     root = BuildTree(j, parent, ctx, "/object", built);
-    for (auto& fix : ctx.fixups) fix();
+    for (auto& fix : ctx.fixups) ctx.Collect(fix);
+    ctx.ThrowProblems();
   } catch (...) {
     if (!built.empty()) Engine::Get().DestroyNow(built.front());
     throw;

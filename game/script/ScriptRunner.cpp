@@ -232,7 +232,7 @@ void ScriptRunner::Lift() {
 
 WeaponDefine* ScriptRunner::Catalogue() const {
   if (GlobalData* g = GlobalData::Instance())
-    if (auto* d = dynamic_cast<WeaponDefine*>(g->weaponDefine.get())) return d;
+    if (WeaponDefine* d = g->weaponDefine.get()) return d;
   // A broken catalogue was already reported when the scenes failed to load; a dump still works.
   try {
     return AssetDatabase::Load<WeaponDefine>("weapons/weapon_define.json").get();
@@ -360,6 +360,7 @@ std::string ScriptRunner::Dump() const {
     OrderedJson o;
     o["name"] = t->name;
     o["initialVoxelCount"] = t->initialVoxelCount;
+    o["destructible"] = alive && v->destructible;
     o["activeVoxels"] = alive ? v->GetVoxelCount() : 0;
     o["destroyed"] = alive ? v->isDestroyed : true;
     objects.push_back(o);

@@ -7,11 +7,14 @@
 #include <stdexcept>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/platform/AtomicFile.h"
+#include "engine/assets/TypeRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
 #include "game/voxel/VoxelMesher.h"
 
 namespace rb {
+
+RB_ASSET_KIND(VoxelBakedData);
 
 void SerializedMeshData::Init(const VoxelMesh& mesh) {
   vertices = mesh.positions;

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FrameTimes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -89,7 +92,7 @@ void VoxelObject::Reflect(Fields& f) {
   f("destroyDestructionPercentage", destroyDestructionPercentage);
   if (f.loading() && destructScale < 1) {
     // A block edge of 0 would never advance the query; a negative one has no meaning.
-    Log::Warning(f.file(), ": ", f.pointer(), "/destructScale: ", destructScale, " is below 1; using 1");
+    Diagnostics::Report(f.file(), f.pointer() + "/destructScale", Log::Join(destructScale, " is below 1; using 1"));
     destructScale = 1;
   }
   if (f.loading() && loadingTime < 0) loadingTime = 0;
@@ -139,7 +142,9 @@ void VoxelObject::DrawVoxelFileBaked() {
   if (isCoverInBlack)
     for (auto& c : data.Blocks) c.color = Color32{0, 0, 0, 255};
   initialVoxelCount = GetVoxelCount();
-  if (VoxelObjectHooks::addTotalVoxel) VoxelObjectHooks::addTotalVoxel(initialVoxelCount);
+  // The room's progress counts what can be destroyed: an indestructible floor in the total would
+  // hold the bar below 100% (at a fifth of the room, below 80%) however much is wrecked.
+  if (destructible && VoxelObjectHooks::addTotalVoxel) VoxelObjectHooks::addTotalVoxel(initialVoxelCount);
   FinishModel();
 }
 
@@ -306,11 +311,14 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
   const bool normal = !forceSafe && generationType == GenerationType::Normal;
   std::shared_ptr<Mesh> mesh;
   bool fastPath = false;
+  // Times the collection of the finished mesh into the frame's meshing phase (never across a wait).
+  std::optional<PhaseTimer> collecting;
 
   if (normal) {
     // The authored choice for models whose look should stay as baked: hits change the grid only.
   } else if (safe) {
     if (voxelBakedData) {
+      collecting.emplace(FramePhase::Meshing);
       try {
         VoxelMesh baked = voxelBakedData->safeMesh.GetMesh();
         if (isCoverInBlack) {
@@ -333,6 +341,7 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       // made from it) must appear at the same frame in every replay.
       for (int frames = 0; frames < loadingTime && safeBuilder.get() == mine; ++frames) co_await NextFrame();
       if (safeBuilder.get() != mine) co_return;  // released from outside: the object is going away
+      collecting.emplace(FramePhase::Meshing);
       std::optional<VoxelMesh> built = safeBuilder->GetVoxelObject(use32BitInt);
       safeBuilder->Dispose();
       safeBuilder.reset();
@@ -362,6 +371,7 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       Log::Error("Build Mesh exception");
       co_return;
     }
+    collecting.emplace(FramePhase::Meshing);
     std::optional<VoxelMesh> built;
     try {
       built = parallelBuilder->GetVoxelObject(use32BitInt);
@@ -737,7 +747,7 @@ void WarmUpObject::Start() { StartRoutine(Run()); }
 Routine WarmUpObject::Run() {
   Ref<VoxelObject> vo = GetComponent<VoxelObject>();
   if (!vo) {
-    Log::Warning("WarmUpObject on ", gameObject().name, " has no VoxelObject next to it");
+    Diagnostics::Report(*this, "", "has no VoxelObject next to it");
     co_return;
   }
   // A named awaitable: this compiler destroys a capturing temporary inside co_await twice.

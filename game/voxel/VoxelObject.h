@@ -28,6 +28,7 @@
 namespace rb {
 
 class Material;
+class MaterialPalette;
 class Mesh;
 class MeshRenderer;
 class MeshCollider;
@@ -112,7 +113,7 @@ class VoxelObject : public Component, public IDestroyAble {
   // ---- settings: model and look
   AssetRef<VoxelBakedData> voxelBakedData;
   AssetRef<Material> material;
-  AssetRef<Asset> palette;  // a MaterialPalette
+  AssetRef<MaterialPalette> palette;
   float objectScale = 1.f;
   PivotType pivotType = PivotType::Standard;
   bool shadowCasting = true;

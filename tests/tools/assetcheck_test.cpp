@@ -10,6 +10,7 @@
 
 #include "TestData.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
@@ -35,7 +36,7 @@ struct AssetCheckFussy : rb::Component {
   void Reflect(rb::Fields& f) override { f("teeth", teeth); }
   void Start() override {
     if (teeth < 1) {
-      rb::Log::Warning(gameObject().name, ": teeth below 1 raised to 1");
+      rb::Diagnostics::Report(*this, "teeth", "below 1, raised to 1");
       teeth = 1;
     }
   }
@@ -63,6 +64,8 @@ class AssetCheckTest : public ::testing::Test {
     Write(fs::path(dir_) / "templates/box.json",
           R"({"type": "Template", "object": {"name": "Box", "id": "box",
               "components": [{"type": "MeshRenderer", "primitive": "cube"}]}})");
+    Write(fs::path(dir_) / "templates/gear.json",
+          R"({"type": "Template", "object": {"name": "Gear", "components": [{"type": "AssetCheckFussy"}]}})");
   }
   void TearDown() override {
     rb::AssetDatabase::SetRoots(saved_);
@@ -79,7 +82,7 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
   struct Case {
     const char* objects;   // the scene's "objects" array
     const char* expected;  // the one problem line, or "" for none
-    bool warning = false;  // the game logged it as a warning
+    bool warning = false;  // a value the game corrected, reported as a warning
   };
   const Case cases[] = {
       {R"([{"name": "Floor", "components": [{"type": "MeshRenderer", "primitive": "plane"}]},
@@ -105,7 +108,10 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
       {R"([{"name": "A", "bogus": 1}])", "scenes/broken.json: /objects/0/bogus: unknown field"},
       // What a component complains about while the scene starts is a problem of the scene.
       {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 0}]}])",
-       "scenes/broken.json: logged a warning: Gear: teeth below 1 raised to 1", true},
+       "scenes/broken.json: /objects/0/components/0/teeth: below 1, raised to 1", true},
+      // ... and through a template, at the instance that set the value.
+      {R"([{"name": "Room", "children": [{"template": "templates/gear.json", "set": {"AssetCheckFussy": {"teeth": 0}}}]}])",
+       "scenes/broken.json: /objects/0/children/0/set/AssetCheckFussy/teeth: below 1, raised to 1", true},
       {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 9}]}])", ""},
       // Whole numbers past an int are refused, not truncated; a number past a double names its place.
       {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 3e9}]}])",
@@ -120,6 +126,11 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
       {R"([{"name": "Room", "children": [{"name": "A"}, {"name": "B", "children": [
              {"template": "templates/box.json", "set": {"MeshRenderer": {"primitive": 3}}}]}]}])",
        "scenes/broken.json: /objects/0/children/1/children/0/set/MeshRenderer/primitive: expected a string"},
+      // A typed reference names an asset of its kind.
+      {R"([{"name": "Sofa", "components": [{"type": "VoxelObject", "palette": "weapons/pistol.json"}]}])",
+       "scenes/broken.json: /objects/0/components/0/palette: asset \"weapons/pistol.json\" is a LooksLikeRealGun, not a MaterialPalette"},
+      {R"([{"name": "GD", "components": [{"type": "GlobalData", "weaponDefine": "settings/preset_low.json"}]}])",
+       "scenes/broken.json: /objects/0/components/0/weaponDefine: asset \"settings/preset_low.json\" is a GameSettingPreset, not a WeaponDefine"},
       {R"([{"name": "A", "components": [{"type": "MeshRenderer", "materialAsset": "materials/none.json"}]}])",
        "scenes/broken.json: /objects/0/components/0/materialAsset: missing file \"materials/none.json\""},
   };
@@ -140,6 +151,41 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
     // Each check leaves an empty scene behind.
     EXPECT_EQ(engine_.activeScene().objectCount(), 0u);
   }
+}
+
+TEST_F(AssetCheckTest, EveryProblemOfAFileIsReported) {
+  Write(fs::path(dir_) / "scenes/many.json", R"({"type": "Scene", "objects": [
+      {"name": "Cam", "components": [{"type": "Camera", "fieldOfView": "wide", "depth": "far"}]},
+      {"name": "A", "bogus": 1, "components": [{"type": "NoSuchThing"}]},
+      {"template": "templates/box.json", "set": {"Camera": {}}}]})");
+  EXPECT_EQ(Lines(CheckFile("scenes/many.json")),
+            (std::vector<std::string>{
+                "scenes/many.json: /objects/0/components/0/fieldOfView: expected a number",
+                "scenes/many.json: /objects/0/components/0/depth: expected a number",
+                "scenes/many.json: /objects/1/bogus: unknown field",
+                "scenes/many.json: /objects/1/components/0/type: unknown component type \"NoSuchThing\"",
+                "scenes/many.json: /objects/2/set/Camera: the template's root has no component of type \"Camera\""}));
+  EXPECT_EQ(engine_.activeScene().objectCount(), 0u);
+}
+
+// A base template leaves out what its variants supply (here the model): it is read, and a broken
+// one is reported, but only its variants are built. The same file without "base" is built alone
+// and its missing model is a problem.
+TEST_F(AssetCheckTest, BaseTemplatesAreBuiltThroughTheirVariants) {
+  const std::string piece = R"("object": {"name": "Piece", "components": [{"type": "VoxelObject", "objectScale": 1}]}})";
+  Write(fs::path(dir_) / "templates/piece.json", R"({"type": "Template", "base": true, )" + piece);
+  Write(fs::path(dir_) / "templates/crate.json",
+        R"({"type": "Template", "object": {"template": "templates/piece.json", "name": "Crate",
+            "set": {"VoxelObject": {"voxelBakedData": "models/wooden_crate.rbm"}}}})");
+  Write(fs::path(dir_) / "templates/alone.json", R"({"type": "Template", )" + piece);
+  Write(fs::path(dir_) / "templates/bad_base.json", R"({"type": "Template", "base": 1, )" + piece);
+  EXPECT_EQ(Lines(CheckFile("templates/piece.json")), std::vector<std::string>{});
+  EXPECT_EQ(Lines(CheckFile("templates/crate.json")), std::vector<std::string>{});
+  auto alone = Lines(CheckFile("templates/alone.json"));
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].rfind("templates/alone.json: logged an error: ", 0), 0u) << alone[0];
+  EXPECT_EQ(Lines(CheckFile("templates/bad_base.json")),
+            std::vector<std::string>{"templates/bad_base.json: /base: expected a boolean"});
 }
 
 TEST_F(AssetCheckTest, UnnamedLayerAndTruncatedFile) {

@@ -1,6 +1,7 @@
 // Authored JSON: scenes, templates, data assets and their error messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -53,6 +54,23 @@ struct Holder : Component {
   void Awake() override { awakeSawTarget = target ? 1 : 0; }
 };
 RB_COMPONENT(Holder);
+
+// Authored values with rules beyond their type.
+struct RuledAsset : Asset {
+  float fireDelay = 0.5f;
+  int count = 1;
+  glm::vec3 size{1.f};
+  Mood mood = Mood::Calm;
+  AssetRef<TestWeapon> projectile;
+  void Reflect(Fields& f) override {
+    f("fireDelay", fireDelay, AtLeast(0));
+    f("count", count, AtLeast(0));
+    f("size", size, InRange(0.1, 10));
+    f("mood", mood);
+    f("projectile", projectile, Required());
+  }
+};
+RB_ASSET(RuledAsset);
 
 class AssetsTest : public ::testing::Test {
  protected:
@@ -133,6 +151,42 @@ TEST_F(AssetsTest, ErrorsNameTheFileAndTheJsonPointer) {
   AssetDatabase::Clear();
   Write("edge.json", R"({"type": "TestWeapon", "levels": [2147483647, -2147483648, 3.0, 2e9]})");
   EXPECT_EQ(AssetDatabase::Load<TestWeapon>("edge.json")->levels, (std::vector<int>{2147483647, -2147483648, 3, 2000000000}));
+}
+
+TEST_F(AssetsTest, FieldRulesAndEveryProblemOfAFileAtOnce) {
+  Write("w.json", R"({"type": "TestWeapon"})");
+  struct Case {
+    const char* fields;  // after "type"
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {R"("projectile": "w.json")", {}},
+      {R"("projectile": "w.json", "fireDelay": 0, "count": 0, "size": [0.1, 10, 5], "mood": 1)", {}},
+      {R"("projectile": "w.json", "fireDelay": -0.1)", {"r.json: /fireDelay: -0.1 is out of range: must be at least 0"}},
+      {R"("projectile": "w.json", "count": -3)", {"r.json: /count: -3 is out of range: must be at least 0"}},
+      {R"("projectile": "w.json", "size": [1, 11, 1])", {"r.json: /size: 11 is out of range: must be 0.1 to 10"}},
+      {R"("projectile": "w.json", "mood": 2)", {"r.json: /mood: 2 is not one of the values (0 Calm, 1 Angry)"}},
+      {R"("fireDelay": 1)", {"r.json: /projectile: required field is missing"}},
+      {R"("projectile": null)", {"r.json: /projectile: required field is missing"}},
+      // One pass names them all, in the order of the fields.
+      {R"("fireDelay": "soon", "count": -1, "colour": 3, "mood": "Sleepy")",
+       {"r.json: /fireDelay: expected a number", "r.json: /count: -1 is out of range: must be at least 0",
+        "r.json: /mood: unknown value \"Sleepy\"", "r.json: /projectile: required field is missing",
+        "r.json: /colour: unknown field"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    AssetDatabase::Clear();
+    Write("r.json", std::string(R"({"type": "RuledAsset", )") + c.fields + "}");
+    std::vector<std::string> got;
+    try {
+      AssetDatabase::Load("r.json");
+    } catch (const AssetError& e) {
+      for (auto& p : e.problems()) got.push_back(p.Line());
+      EXPECT_EQ(std::string(e.what()), got.front());  // the error reads as its first problem
+    }
+    EXPECT_EQ(got, c.problems);
+  }
 }
 
 TEST_F(AssetsTest, SceneBuildsObjectsResolvesReferencesBeforeAwake) {
@@ -308,6 +362,21 @@ TEST_F(AssetsTest, TemplateOverrideErrorsNameFileAndPointer) {
     EXPECT_NE(err.find(c.expected), std::string::npos) << c.object << "\n  gave: " << err;
     EXPECT_EQ(engine.activeScene().objectCount(), 0u) << c.object;
   }
+  // One load names every bad override of an instance, not just the first.
+  Write("s.json", R"({"type": "Scene", "objects": [{"template": "dialog.json",
+      "set": {"Panel/Nope/Holder": {}, "Row/Holder": {}, "Panel/Title/Holder": {"impactSizeScale": "big"}},
+      "add": {"Nowhere": {"children": []}}}]})");
+  std::vector<std::string> where;
+  try {
+    LoadSceneFile("s.json", engine.activeScene());
+  } catch (const AssetError& e) {
+    for (const AssetProblem& p : e.problems()) where.push_back(p.where);
+  }
+  std::sort(where.begin(), where.end());
+  EXPECT_EQ(where, (std::vector<std::string>{"/objects/0/add/Nowhere", "/objects/0/set/Panel~1Nope~1Holder",
+                                             "/objects/0/set/Panel~1Title~1Holder/impactSizeScale",
+                                             "/objects/0/set/Row~1Holder"}));
+  EXPECT_EQ(engine.activeScene().objectCount(), 0u);
 }
 
 }  // namespace

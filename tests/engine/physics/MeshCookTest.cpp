@@ -80,6 +80,7 @@ TEST_F(MeshCookTest, TheNewShapeCollidesFromAFixedStepHoweverFastTheCook) {
     else
       mc->SetMeshAsync(Quad(x0, x0 + 4), kQuadIndices);
     EXPECT_TRUE(mc->cooking());
+    // A worker may finish a small cook before this line runs; only a cook at the request is sure.
     if (c.callingThread) {
       EXPECT_TRUE(mc->cookReady());
     }

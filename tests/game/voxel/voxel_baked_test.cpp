@@ -34,6 +34,7 @@ std::string ParseError(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 TEST(BakedModel, RoundTripKeepsGridAndSafeMesh) {
+  RBTEST_NEEDS_SHARED_DATA();
   for (const char* file : {"chr_mayor.vox", "obj_house7.vox"}) {
     VoxelBakedData a = BakeSample(file);
     auto bytes = SerializeBakedModel(a);
@@ -49,6 +50,7 @@ TEST(BakedModel, RoundTripKeepsGridAndSafeMesh) {
 }
 
 TEST(BakedModel, SafeMeshIsTheMeshOfTheIntactGrid) {
+  RBTEST_NEEDS_SHARED_DATA();
   VoxelBakedData baked = BakeSample("chr_mailman.vox");
   VoxelMesh shown = baked.safeMesh.GetMesh();
   auto quads = GreedyMesh(baked.GetVoxelData(), false);
@@ -65,6 +67,7 @@ TEST(BakedModel, SafeMeshIsTheMeshOfTheIntactGrid) {
 }
 
 TEST(BakedModel, EveryTruncationAndByteFlipIsReported) {
+  RBTEST_NEEDS_SHARED_DATA();
   auto bytes = SerializeBakedModel(BakeSample("obj_candle.vox"));
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
@@ -88,6 +91,7 @@ TEST(BakedModel, EveryTruncationAndByteFlipIsReported) {
 }
 
 TEST(BakedModel, LoadsThroughTheAssetDatabase) {
+  RBTEST_NEEDS_SHARED_DATA();
   std::string dir = rbtest::ScratchDir("baked-model");
   std::filesystem::create_directories(dir + "/models");
   WriteBakedModel(dir + "/models/mayor.rbm", BakeSample("chr_mayor.vox"));

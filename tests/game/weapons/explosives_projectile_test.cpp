@@ -216,6 +216,21 @@ TEST_F(ProjectileTest, NukeGrowsFallsInTheFlightTimeAndShakesTheCamera) {
   EXPECT_NEAR(glm::distance(camera->transform().position(), cam0), 0.f, 1e-4f);
 }
 
+// Meteorites tapped in quick succession shake the camera while another shake is still running;
+// when the last is over the camera stands where it stood, not where a shake happened to leave it.
+TEST_F(ProjectileTest, OverlappingShakesLeaveTheCameraWhereItStood) {
+  glm::vec3 cam0 = camera->transform().position();
+  for (int i = 0; i < 3; ++i) {
+    GameObject* g = CreateObject("meteorite");
+    g->AddComponent<MeteoriteBullet>()->Init({float(i), 70, 0}, {float(i), 0, 0}, 100.f);  // 0.7 s each
+    Frames(7);  // the next one starts mid-fall
+  }
+  Frames(10);  // the last is still falling: the camera shakes
+  EXPECT_GT(glm::distance(camera->transform().position(), cam0), 0.f);
+  Frames(60);  // every fall and every hard shake is over
+  EXPECT_NEAR(glm::distance(camera->transform().position(), cam0), 0.f, 1e-4f);
+}
+
 TEST_F(ProjectileTest, TimerBombSticksToItsTargetAndGoesOffAfterTwoSeconds) {
   Rigidbody* target = Prop({0, 0, 0}, 1.f);
   BlastRecorder* model = Target({0, 0, 3});
