@@ -28,6 +28,9 @@
 #include "engine/core/Random.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/services/Analytics.h"
+#include "game/common/KeyValueStore.h"
+#include "game/root/ComposeGame.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "game/common/QualitySettings.h"
@@ -90,14 +93,17 @@ struct Setup {
 bool RunRoom(const Setup& setup, Result& out, std::string& error) {
   QualitySettings::VoxelPoolSize = setup.poolSize;
   Random::Seed(5);
+  MemoryKeyValueStore store;  // both outlive the engine: rooms report as they go
+  MemoryAnalytics analytics;
   Engine engine;
-  engine.AddModule<PhysicsWorld>();
-  engine.AddModule<Tweens>();
-  engine.AddModule<Audio>(Audio::Mode::Silent);
-  engine.AddModule<NullRenderer>();
+  analytics.CheckDependencies({});
+  GameConfig config;  // the game as it runs, drawing nothing
+  config.render = GameConfig::Render::Null;
+  config.store = &store;
+  config.analytics = &analytics;
+  ComposeGame(engine, config);
   std::shared_ptr<Weapon> nuke;
   try {
-    Physics::LoadLayers();
     LoadSceneFile(kRoom, engine.activeScene());
     nuke = AssetDatabase::Load<Weapon>("weapons/nuke.json");
   } catch (const AssetError& e) {

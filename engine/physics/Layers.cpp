@@ -1,6 +1,8 @@
 // Layer names and the collision matrix.
 #include <array>
 
+#include "engine/core/FreshStart.h"
+
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
@@ -8,6 +10,10 @@
 #include "engine/physics/Physics.h"
 
 namespace rb {
+
+RB_FRESH_START(PhysicsSettings) {
+  Physics::ResetSettings();
+}
 
 namespace {
 const std::array<std::string, 32> kBuiltInNames = {"Default", "TransparentFX", "IgnoreRaycast", "", "Water", "UI"};

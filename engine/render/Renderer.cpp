@@ -1,5 +1,8 @@
 #include "engine/render/Renderer.h"
 
+#include "engine/core/FreshStart.h"
+#include "engine/render/Light.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,6 +24,8 @@
 
 
 namespace rb {
+
+RB_FRESH_START(RenderSettings) { RenderSettings::Reset(); }
 
 namespace {
 

@@ -1,14 +1,21 @@
 #include "game/economy/PlayerGlobalInfo.h"
 
+#include "engine/core/FreshStart.h"
+
 #include <bit>
 #include <ctime>
 #include <random>
 
 #include "engine/core/Log.h"
 #include "game/common/StoredKeys.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 
 namespace rb {
+
+RB_FRESH_START(PlayerGlobalInfo) {
+  PlayerGlobalInfo::Reset();
+  PlayerGlobalInfo::SetRewardedAdProvider(nullptr);
+}
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "game/gameflow/DestructProgress.h"
 
+#include "engine/core/FreshStart.h"
+
 #include <algorithm>
 #include <iomanip>
 #include <sstream>
@@ -16,6 +18,11 @@
 #include "game/services/ServiceManager.h"
 
 namespace rb {
+
+RB_FRESH_START(DestructProgress) {
+  DestructProgress::ResetGlobals();
+  DestructProgress::OnDestruct.Clear();
+}
 
 RB_COMPONENT(DestructProgress);
 

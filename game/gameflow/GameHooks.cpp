@@ -31,11 +31,7 @@ void ConnectGameHooks() {
   VoxelObjectHooks::objectShadowEnable = [] { return QualitySettings::ObjectShadowEnable; };
   VoxelObjectHooks::objectReceiveShadowEnable = [] { return QualitySettings::ObjectReceiveShadowEnable; };
 
-  static bool gravityConnected = false;
-  if (!gravityConnected) {
-    gravityConnected = true;
-    GameplayScene::OnLooseGravityStep.Add([] { VoxelPool::UpdateGravity(); });
-  }
+  GameplayScene::OnLooseGravityStep.Add([] { VoxelPool::UpdateGravity(); });
 }
 
 }  // namespace rb

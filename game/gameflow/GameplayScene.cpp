@@ -1,5 +1,7 @@
 #include "game/gameflow/GameplayScene.h"
 
+#include "engine/core/FreshStart.h"
+
 #include "engine/input/Input.h"
 
 #include <algorithm>
@@ -27,6 +29,10 @@
 
 namespace rb {
 
+RB_FRESH_START(GameplayScene) {
+  GameplayScene::ResetGlobals();
+}
+
 RB_COMPONENT(GameplayScene);
 
 void GameplayScene::Reflect(Fields& f) {
@@ -52,6 +58,17 @@ void GameplayScene::Reflect(Fields& f) {
   f("startGameTime", startGameTime);
   f("lastDropTime", lastDropTime);
   f("randomRewardCurrencyAdjust", randomRewardCurrencyAdjust);
+}
+
+void GameplayScene::ResetGlobals() {
+  FrameCounter = 0;
+  MaxFrame = 4;
+  OnLooseGravityStep.Clear();
+  OnViewModeChanged.Clear();
+  SfxHook = nullptr;
+  ShowLoadingPanel = nullptr;
+  HideLoadingPanel = nullptr;
+  instance_.Reset();
 }
 
 void GameplayScene::Start() {

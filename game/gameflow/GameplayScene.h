@@ -72,6 +72,9 @@ class GameplayScene : public Component {
   static inline std::function<void(std::function<void()>)> ShowLoadingPanel;
   static inline std::function<void()> HideLoadingPanel;
 
+  // The step divider, the hooks, the listeners and the instance of a fresh game.
+  static void ResetGlobals();
+
   void Reflect(Fields& f) override;
   void Start() override;
   void FixedUpdate() override;

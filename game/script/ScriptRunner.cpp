@@ -13,14 +13,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/physics/Physics.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
-#include "game/gameflow/GameHooks.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
 #include "game/voxel/VoxelObject.h"
@@ -168,18 +166,12 @@ struct ScriptRunner::Tracked {
 };
 
 ScriptRunner::ScriptRunner(Engine& engine, std::string outDir, std::function<bool(const std::string&)> screenshot)
-    : engine_(engine), outDir_(std::move(outDir)), screenshot_(std::move(screenshot)) {
-  ConnectGameHooks();
-}
+    : engine_(engine), outDir_(std::move(outDir)), screenshot_(std::move(screenshot)) {}
 
 ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::Run(const Script& script) {
   Random::Seed(script.seed);
-  // Replays must not depend on how fast worker threads cook collision meshes: cook at the
-  // request, so every rebuilt collider lands at the next physics step.
-  Physics::cookOnCallingThread = true;
-  if (!PlayerGlobalInfo::IsInitialized()) PlayerGlobalInfo::Load();
   for (const ScriptCommand& c : script.commands) Execute(script, c);
   if (pressed_) Lift();
 }
@@ -187,7 +179,6 @@ void ScriptRunner::Run(const Script& script) {
 void ScriptRunner::Frames(int n) {
   for (int i = 0; i < n; ++i) {
     engine_.RunFrames(1, kFrameDelta);
-    ServiceManager::Tick();  // scripted ad answers arrive between frames
     Track();
   }
 }

@@ -14,6 +14,9 @@
 //   ]}
 //
 // A bad script throws AssetError naming the file and the JSON pointer of the bad part.
+//
+// The runner only plays: the engine it is given is already composed (ComposeGame, with cooking
+// at the request so the replay does not depend on worker timing).
 #include <functional>
 #include <memory>
 #include <string>

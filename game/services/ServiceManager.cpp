@@ -1,15 +1,21 @@
 #include "game/services/ServiceManager.h"
 
+#include "engine/core/FreshStart.h"
+
 #include <memory>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/DataDir.h"
 #include "game/economy/PlayerGlobalInfo.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/settings/GlobalData.h"
 
 namespace rb {
+
+RB_FRESH_START(ServiceManager) {
+  ServiceManager::Reset();
+}
 
 namespace {
 

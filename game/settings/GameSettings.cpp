@@ -1,5 +1,7 @@
 #include "game/settings/GameSettings.h"
 
+#include "engine/core/FreshStart.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,11 +13,15 @@
 #include "engine/core/Screen.h"
 #include "engine/physics/Physics.h"
 #include "game/common/StoredKeys.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/settings/GlobalData.h"
 #include "game/ui/DumbSlider.h"
 
 namespace rb {
+
+RB_FRESH_START(GameSettings) {
+  GameSettings::ResetGlobals();  // quality values, volumes, what the first start changed
+}
 
 RB_COMPONENT(GameSettings);
 

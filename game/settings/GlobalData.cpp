@@ -1,5 +1,7 @@
 #include "game/settings/GlobalData.h"
 
+#include "engine/core/FreshStart.h"
+
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Log.h"
@@ -7,6 +9,10 @@
 #include "game/common/StoredKeys.h"
 
 namespace rb {
+
+RB_FRESH_START(GlobalDataHooks) {
+  GlobalData::hooks() = {};
+}
 
 RB_COMPONENT(GlobalData);
 

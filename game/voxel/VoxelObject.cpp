@@ -16,7 +16,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 
 namespace rb {
 

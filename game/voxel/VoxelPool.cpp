@@ -1,5 +1,7 @@
 #include "game/voxel/VoxelPool.h"
 
+#include "engine/core/FreshStart.h"
+
 #include <unordered_map>
 
 #include "engine/assets/Reflect.h"
@@ -12,11 +14,15 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/common/QualitySettings.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/voxel/MaterialPalette.h"
 #include "game/voxel/VoxelObject.h"
 
 namespace rb {
+
+RB_FRESH_START(VoxelPool) {
+  VoxelPool::ResetGlobals();
+}
 
 // ---- VoxelPooledObject ------------------------------------------------------------------------
 
@@ -129,6 +135,12 @@ void VoxelPool::OnDestroy() {
     active_ = nullptr;
     VoxelObjectHooks::throwCube = nullptr;
   }
+}
+
+void VoxelPool::ResetGlobals() {
+  pool_.clear();
+  template_.reset();
+  active_ = nullptr;
 }
 
 VoxelPooledObject* VoxelPool::MakeCube() {

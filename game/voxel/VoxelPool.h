@@ -72,6 +72,9 @@ class VoxelPool : public Component {
   // Front to back, for inspection.
   static const std::deque<Ref<VoxelPooledObject>>& Queue() { return pool_; }
 
+  // Forgets the ring, the cube template and the active pool (a new game).
+  static void ResetGlobals();
+
   // Follows the quality settings: pool size and cube shadows.
   void OnSettingUpdate();
 

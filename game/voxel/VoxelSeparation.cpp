@@ -1,5 +1,7 @@
 #include "game/voxel/VoxelSeparation.h"
 
+#include "engine/core/FreshStart.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"
@@ -10,6 +12,10 @@
 #include "game/voxel/VoxelObject.h"
 
 namespace rb {
+
+RB_FRESH_START(VoxelObjectHooks) {
+  VoxelObjectHooks::Reset();
+}
 
 void VoxelSeparation::CheckSeprate(VoxelObject& vo) {
   vo.separationI.Stop();

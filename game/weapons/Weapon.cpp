@@ -1,11 +1,17 @@
 #include "game/weapons/Weapon.h"
 
+#include "engine/core/FreshStart.h"
+
 #include "engine/assets/Reflect.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Time.h"
 #include "game/weapons/WeaponRoom.h"
 
 namespace rb {
+
+RB_FRESH_START(WeaponShootLine) {
+  Weapon::shootLineOffset = {2.f, -2.f, 0.f};
+}
 
 void Weapon::Reflect(Fields& f) {
   f("isUnlocked", isUnlocked);

@@ -1,5 +1,7 @@
 #include "game/weapons/WeaponControl.h"
 
+#include "engine/core/FreshStart.h"
+
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Log.h"
@@ -13,7 +15,16 @@
 
 namespace rb {
 
+RB_FRESH_START(WeaponControl) {
+  WeaponControl::ResetGlobals();
+}
+
 RB_COMPONENT(WeaponControl);
+
+void WeaponControl::ResetGlobals() {
+  current_ = nullptr;
+  OnWeaponChanged.Clear();
+}
 
 void WeaponControl::Reflect(Fields& f) {
   f("touchZone", touchZone);

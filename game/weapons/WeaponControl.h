@@ -23,6 +23,9 @@ class WeaponControl : public Component {
   // The equipped weapon; null until the first SetWeapon and again once the control is gone.
   static Weapon* CurrentWeapon() { return current_; }
 
+  // No weapon and no listeners (a new game).
+  static void ResetGlobals();
+
   // Authored.
   Ref<TouchZone> touchZone;
   // The room's muzzle offset for every weapon (Weapon::shootLineOffset), set when the control

@@ -22,7 +22,7 @@
 #include "game/economy/CurrencyItem.h"
 #include "game/economy/CurrencyStream.h"
 #include "game/economy/PlayerGlobalInfo.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
 
@@ -303,12 +303,9 @@ TEST_F(WalletTest, StartUpLoadsTheWalletInstallsAdsAndReportsLastSessionCoins) {
   ServiceManager::SetAnalytics(&analytics);
   store.SetInt("CoinsFromPlaying", 12);
   ServiceManager::ConnectStartupHooks();
-  {
-    Engine e;
-    CreateObject("global")->AddComponent<GlobalData>();
-    e.RunFrames(1);
-  }
-  GlobalData::hooks() = {};
+  Engine e;  // alive while we look: the game's state goes with its engine
+  CreateObject("global")->AddComponent<GlobalData>();
+  e.RunFrames(1);
   EXPECT_TRUE(PlayerGlobalInfo::IsInitialized());
   auto sent = analytics.Named("coinsFromPlaying");
   ASSERT_EQ(sent.size(), 1u);

@@ -21,7 +21,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/common/KeyValueStore.h"
 #include "game/common/StoredKeys.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/GlobalData.h"
 #include "game/settings/LightingSetting.h"

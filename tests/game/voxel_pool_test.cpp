@@ -12,7 +12,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/common/QualitySettings.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/voxel/MaterialPalette.h"
 #include "game/voxel/VoxelPool.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 
 using namespace rb;
 using rbtest::BakedBox;
