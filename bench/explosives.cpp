@@ -90,10 +90,17 @@ struct Setup {
   bool looseCubes = true;    // false: knocked-out voxels are counted, not thrown
 };
 
+// Counts the cubes a hit knocks out instead of throwing them.
+struct CubeCounter : CubeThrower {
+  long cubes = 0;
+  void ThrowCube(VoxelObject&, const ThrownCube&) override { ++cubes; }
+};
+
 bool RunRoom(const Setup& setup, Result& out, std::string& error) {
   QualitySettings::VoxelPoolSize = setup.poolSize;
   Random::Seed(5);
-  MemoryKeyValueStore store;  // both outlive the engine: rooms report as they go
+  CubeCounter counter;         // these outlive the engine: rooms report as they go
+  MemoryKeyValueStore store;
   MemoryAnalytics analytics;
   Engine engine;
   analytics.CheckDependencies({});
@@ -111,8 +118,8 @@ bool RunRoom(const Setup& setup, Result& out, std::string& error) {
     return false;
   }
   for (int i = 0; i < kSettleFrames; ++i) PacedFrame(engine);
-  long thrown = 0;
-  if (!setup.looseCubes) VoxelObjectHooks::throwCube = [&thrown](VoxelObject&, const ThrownCube&) { ++thrown; };
+  const long& thrown = counter.cubes;
+  if (!setup.looseCubes) CubeThrower::Install(&counter);
   std::map<VoxelObject*, int> before;
   for (VoxelObject* v : Models(engine)) before[v] = v->GetVoxelCount();
   Ref<GameObject> bomb;

@@ -20,6 +20,9 @@ inline std::filesystem::path ProcessScratchRoot() {
   return std::filesystem::temp_directory_path() / ("rubble-test-" + std::to_string(getpid()));
 }
 
+// The data folder every test of the run starts with (never the player's own).
+inline std::string RunDataDir() { return (ProcessScratchRoot() / "data").string(); }
+
 // A fresh empty directory for one test, inside the process's scratch root.
 inline std::string ScratchDir(const std::string& name) {
   auto p = ProcessScratchRoot() / name;

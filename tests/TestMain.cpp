@@ -18,7 +18,10 @@ namespace {
 // such state registers its own reset beside its definition (RB_FRESH_START).
 class FreshProcessState : public ::testing::EmptyTestEventListener {
  public:
-  void OnTestStart(const ::testing::TestInfo&) override { rb::FreshStart::ResetAll(); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    rb::FreshStart::ResetAll();
+    rb::SetDataDir(rbtest::RunDataDir());
+  }
   void OnTestEnd(const ::testing::TestInfo&) override { rb::FreshStart::ResetAll(); }
 };
 
@@ -36,7 +39,7 @@ int main(int argc, char** argv) {
   // directory of this process, never into the player's own data directory; the directory and
   // every scratch folder of the run go when it ends.
   const std::filesystem::path root = rbtest::ProcessScratchRoot();
-  rb::SetDataDir((root / "data").string());
+  rb::SetDataDir(rbtest::RunDataDir());
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessState);
   int rc = RUN_ALL_TESTS();
   std::error_code ec;

@@ -65,10 +65,15 @@ void GameplayScene::ResetGlobals() {
   MaxFrame = 4;
   OnLooseGravityStep.Clear();
   OnViewModeChanged.Clear();
-  SfxHook = nullptr;
-  ShowLoadingPanel = nullptr;
-  HideLoadingPanel = nullptr;
+  presenter_ = nullptr;
   instance_.Reset();
+}
+
+void GameplayScene::SetPresenter(RoomPresenter* presenter) { presenter_ = presenter; }
+
+RoomPresenter& GameplayScene::Presenter() {
+  static RoomPresenter defaults;
+  return presenter_ ? *presenter_ : defaults;
 }
 
 void GameplayScene::Start() {
@@ -82,7 +87,7 @@ void GameplayScene::Start() {
   makePool(bulletFXPool, bulletFXTemplate, 40);
   makePool(lazerFXPool, lazerFXTemplate, 1);
   makePool(flameFXPool, flameFXTemplate, 1);
-  if (HideLoadingPanel) HideLoadingPanel();
+  Presenter().HideLoadingPanel();
   if (!mainCamera) mainCamera = Ref<Camera>(Camera::main());
   startGameTime = static_cast<int>(Time::time);
   DestructProgress::LastCalculateProgress = 0.f;
@@ -120,10 +125,7 @@ void GameplayScene::Update() {
 
 void GameplayScene::PlaySfx(const std::shared_ptr<AudioClip>& clip, float volume) {
   if (!clip) return;
-  if (SfxHook) {
-    SfxHook(clip, volume);
-    return;
-  }
+  if (Presenter().PlaySfx(clip, volume)) return;
   if (auto* src = sfxSource.Get()) src->PlayOneShot(clip, volume);
 }
 
@@ -149,10 +151,7 @@ void GameplayScene::LeaveTo(int buildIndex) {
     DestructProgress::ClearCounters();
     Engine::Get().scenes().LoadScene(buildIndex);
   };
-  if (ShowLoadingPanel)
-    ShowLoadingPanel(load);
-  else
-    load();
+  Presenter().ShowLoadingPanel(load);
 }
 
 GameplayScene::BreakSounds GameplayScene::BreakSoundsFor(int count) {

@@ -12,7 +12,7 @@
 #include "game/common/KeyValueStore.h"
 #include "game/common/PrefsStore.h"
 #include "game/economy/PlayerGlobalInfo.h"
-#include "game/gameflow/GameHooks.h"
+#include "game/root/GameLinks.h"
 #include "game/services/ServiceManager.h"
 
 namespace rb {
@@ -44,8 +44,8 @@ ComposedGame ComposeGame(Engine& engine, const GameConfig& config) {
   ServiceManager::SetAnalytics(config.analytics);
   ServiceManager::SetRewardedAnswer(config.scriptedRewardedAnswer);
 
-  ServiceManager::ConnectStartupHooks();
-  ConnectGameHooks();
+  engine.AddModule<GameLinks>();  // the subsystems' connections, for as long as this engine lives
+  ServiceManager::Install();      // the wallet's rewarded ads, also before a global data object starts
   // The wallet is read before any scene starts, so a session that begins in a room (a replay,
   // a test) has the same coins as one that came through the menu.
   if (!PlayerGlobalInfo::IsInitialized()) PlayerGlobalInfo::Load();

@@ -40,13 +40,12 @@ void ServiceManager::Install() {
   PlayerGlobalInfo::SetRewardedAdProvider(&provider);
 }
 
-void ServiceManager::ConnectStartupHooks() {
-  auto& h = GlobalData::hooks();
-  h.loadWallet = [] { PlayerGlobalInfo::Load(); };
-  h.initServices = [](GlobalData&) { Install(); };
-  h.logEvent = [](const std::string& event, const std::string& param, int value) {
-    return TryLog(event, param, value);
-  };
+void ServiceStartup::LoadWallet() { PlayerGlobalInfo::Load(); }
+
+void ServiceStartup::InitServices(GlobalData&) { ServiceManager::Install(); }
+
+bool ServiceStartup::LogEvent(const std::string& event, const std::string& param, int value) {
+  return ServiceManager::TryLog(event, param, value);
 }
 
 IAnalytics* ServiceManager::Sink() {

@@ -126,14 +126,16 @@ void VoxelPool::Start() {
     for (int i = 0; i < poolSize; ++i)
       if (VoxelPooledObject* c = MakeCube()) Return(c);
   SignalHub::OnSettingUpdate.Add(this, &VoxelPool::OnSettingUpdate);
-  VoxelObjectHooks::throwCube = ThrowPoolCube;
+  CubeThrower::Install(this);
 }
+
+void VoxelPool::ThrowCube(VoxelObject& from, const ThrownCube& cube) { ThrowPoolCube(from, cube); }
 
 void VoxelPool::OnDestroy() {
   SignalHub::OnSettingUpdate.Remove(this, &VoxelPool::OnSettingUpdate);
   if (active_ == this) {
     active_ = nullptr;
-    VoxelObjectHooks::throwCube = nullptr;
+    if (CubeThrower::Current() == this) CubeThrower::Install(nullptr);
   }
 }
 

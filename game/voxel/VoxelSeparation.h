@@ -1,7 +1,6 @@
 #pragma once
 // Cutting off the pieces of a model that lost contact with its main body, and recolouring.
-// These run on a VoxelObject; the model reaches them through VoxelObjectHooks (installed by
-// VoxelFx::Install, which the game library does at start-up).
+// These run on a VoxelObject, which calls them after each hit.
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -19,11 +18,6 @@ struct VoxelSeparation {
   static Routine RemoveSepratedVoxel(VoxelObject* vo);
   // Empties the given cells (colour kept) and throws one cube per s x s x s block corner.
   static void ReplaceByVoxel(VoxelObject& vo, const std::vector<glm::ivec3>& points);
-};
-
-struct VoxelFx {
-  // Connects the separation, break-point, support-link hooks of VoxelObject (idempotent).
-  static void Install();
 };
 
 }  // namespace rb

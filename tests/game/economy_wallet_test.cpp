@@ -43,7 +43,7 @@ class WalletTest : public ::testing::Test {
     PlayerGlobalInfo::SetRewardedAdProvider(nullptr);
     ServiceManager::Reset();
     SetKeyValueStore(nullptr);
-    SetDataDir("");
+    SetDataDir(rbtest::RunDataDir());  // the run's folder, never the player's
   }
   std::string Stored() { return store.GetString(PlayerGlobalInfo::KEY); }
   // A process restart: the wallet is read again from the same store.
@@ -200,7 +200,7 @@ TEST(WalletOnDiskTest, TheWalletSurvivesClosingAndReopeningTheStore) {
   Prefs::Close();
   PlayerGlobalInfo::Reset();
   SetKeyValueStore(nullptr);
-  SetDataDir("");
+  SetDataDir(rbtest::RunDataDir());  // the run's folder, never the player's
 }
 
 struct FakeRewarded : IRewardedAdProvider {
@@ -302,7 +302,8 @@ TEST_F(WalletTest, StartUpLoadsTheWalletInstallsAdsAndReportsLastSessionCoins) {
   analytics.CheckDependencies({});
   ServiceManager::SetAnalytics(&analytics);
   store.SetInt("CoinsFromPlaying", 12);
-  ServiceManager::ConnectStartupHooks();
+  ServiceStartup startup;
+  GlobalData::SetStartup(&startup);
   Engine e;  // alive while we look: the game's state goes with its engine
   CreateObject("global")->AddComponent<GlobalData>();
   e.RunFrames(1);

@@ -28,7 +28,7 @@ class VoxelPoolTest : public ::testing::Test {
 
   void TearDown() override {
     QualitySettings::Reset();
-    VoxelObjectHooks::throwCube = {};
+    CubeThrower::Install(nullptr);
   }
   // The authored pool template with `size` cubes.
   void MakePool(int size) {
@@ -106,7 +106,7 @@ TEST_F(VoxelPoolTest, NoPoolGivesNoCube) {
   for (auto& r : VoxelPool::Queue()) Destroy(&r->gameObject());
   engine.RunFrames(1, 0.02f);
   EXPECT_EQ(VoxelPool::Get(), nullptr);
-  EXPECT_FALSE(VoxelObjectHooks::throwCube);
+  EXPECT_EQ(CubeThrower::Current(), nullptr);
 }
 
 TEST_F(VoxelPoolTest, FallingCubesGetTheExtraPull) {
