@@ -1,12 +1,11 @@
 #include "engine/core/Engine.h"
 
-#include "engine/core/FreshStart.h"
-#include "engine/core/Screen.h"
-
 #include <algorithm>
 #include <functional>
 
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/routine/Routine.h"
 

@@ -1,11 +1,10 @@
 // Layer names and the collision matrix.
 #include <array>
 
-#include "engine/core/FreshStart.h"
-
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
 

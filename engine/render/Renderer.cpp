@@ -1,8 +1,5 @@
 #include "engine/render/Renderer.h"
 
-#include "engine/core/FreshStart.h"
-#include "engine/render/Light.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <stb_image_write.h>
 
+#include "engine/core/FreshStart.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"

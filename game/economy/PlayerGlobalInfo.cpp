@@ -1,14 +1,13 @@
 #include "game/economy/PlayerGlobalInfo.h"
 
-#include "engine/core/FreshStart.h"
-
 #include <bit>
 #include <ctime>
 #include <random>
 
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
-#include "game/common/StoredKeys.h"
 #include "game/common/SignalHub.h"
+#include "game/common/StoredKeys.h"
 
 namespace rb {
 

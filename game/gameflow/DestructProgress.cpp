@@ -1,7 +1,5 @@
 #include "game/gameflow/DestructProgress.h"
 
-#include "engine/core/FreshStart.h"
-
 #include <algorithm>
 #include <iomanip>
 #include <sstream>
@@ -9,6 +7,7 @@
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Shortcuts.h"

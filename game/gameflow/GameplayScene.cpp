@@ -1,7 +1,6 @@
 #include "game/gameflow/GameplayScene.h"
 
 #include "engine/core/FreshStart.h"
-
 #include "engine/input/Input.h"
 
 #include <algorithm>

@@ -1,14 +1,13 @@
 #include "game/services/ServiceManager.h"
 
-#include "engine/core/FreshStart.h"
-
 #include <memory>
 
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/DataDir.h"
-#include "game/economy/PlayerGlobalInfo.h"
 #include "game/common/SignalHub.h"
+#include "game/economy/PlayerGlobalInfo.h"
 #include "game/settings/GlobalData.h"
 
 namespace rb {

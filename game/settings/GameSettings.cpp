@@ -1,19 +1,18 @@
 #include "game/settings/GameSettings.h"
 
-#include "engine/core/FreshStart.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Screen.h"
 #include "engine/physics/Physics.h"
-#include "game/common/StoredKeys.h"
 #include "game/common/SignalHub.h"
+#include "game/common/StoredKeys.h"
 #include "game/settings/GlobalData.h"
 #include "game/ui/DumbSlider.h"
 

@@ -1,9 +1,8 @@
 #include "game/settings/GlobalData.h"
 
-#include "engine/core/FreshStart.h"
-
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
 #include "game/common/StoredKeys.h"

@@ -2,8 +2,6 @@
 // in VoxelObjectRender.cpp).
 #include "game/voxel/VoxelObject.h"
 
-#include "engine/core/FreshStart.h"
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -11,6 +9,7 @@
 #include "engine/assets/Reflect.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"

@@ -1,12 +1,11 @@
 #include "game/voxel/VoxelPool.h"
 
-#include "engine/core/FreshStart.h"
-
 #include <unordered_map>
 
 #include "engine/assets/Reflect.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"

@@ -1,9 +1,8 @@
 #include "game/weapons/Weapon.h"
 
-#include "engine/core/FreshStart.h"
-
 #include "engine/assets/Reflect.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Time.h"
 #include "game/weapons/WeaponRoom.h"
 

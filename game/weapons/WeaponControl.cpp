@@ -1,17 +1,16 @@
 #include "game/weapons/WeaponControl.h"
 
-#include "engine/core/FreshStart.h"
-
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "game/gameflow/GameplayScene.h"
+#include "game/services/ServiceManager.h"
 #include "game/weapons/TouchZone.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponRoom.h"
-#include "game/services/ServiceManager.h"
-#include "game/gameflow/GameplayScene.h"
 
 namespace rb {
 
