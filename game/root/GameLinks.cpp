@@ -42,13 +42,12 @@ bool GameVoxelLink::ObjectReceiveShadowEnable() { return QualitySettings::Object
 GameLinks::GameLinks() {
   VoxelGameLink::Install(&voxels_);
   GlobalData::SetStartup(&startup_);
-  gravity_ = GameplayScene::OnLooseGravityStep.Add([] { VoxelPool::UpdateGravity(); });
+  gravity_ = GameplayScene::OnLooseGravityStep.Connect([] { VoxelPool::UpdateGravity(); });
 }
 
 GameLinks::~GameLinks() {
   if (&VoxelGameLink::Current() == &voxels_) VoxelGameLink::Install(nullptr);
   if (&GlobalData::Startup() == &startup_) GlobalData::SetStartup(nullptr);
-  GameplayScene::OnLooseGravityStep.Remove(gravity_);
 }
 
 }  // namespace rb

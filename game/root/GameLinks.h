@@ -36,7 +36,7 @@ class GameLinks : public EngineModule {
  private:
   GameVoxelLink voxels_;
   ServiceStartup startup_;
-  Event<>::Handle gravity_ = 0;
+  Connection gravity_;
 };
 
 }  // namespace rb

@@ -87,17 +87,17 @@ void OnSfxSlider(int v) { GameSettings::ApplySFX(static_cast<float>(v)); }
 void GameSettings::ListenToSliders() {
   if (listening_) return;
   listening_ = true;
-  if (DumbSlider* s = graphicQuality.Get()) qualityHandle_ = s->onValueChange.Add(&OnQualitySlider);
-  if (DumbSlider* s = bgmVolumeSlider.Get()) bgmHandle_ = s->onValueChange.Add(&OnBgmSlider);
-  if (DumbSlider* s = sfxVolumeSlider.Get()) sfxHandle_ = s->onValueChange.Add(&OnSfxSlider);
+  if (DumbSlider* s = graphicQuality.Get()) quality_ = s->onValueChange.Connect(&OnQualitySlider);
+  if (DumbSlider* s = bgmVolumeSlider.Get()) bgm_ = s->onValueChange.Connect(&OnBgmSlider);
+  if (DumbSlider* s = sfxVolumeSlider.Get()) sfx_ = s->onValueChange.Connect(&OnSfxSlider);
 }
 
 void GameSettings::StopListening() {
   if (!listening_) return;
   listening_ = false;
-  if (DumbSlider* s = graphicQuality.Get()) s->onValueChange.Remove(qualityHandle_);
-  if (DumbSlider* s = bgmVolumeSlider.Get()) s->onValueChange.Remove(bgmHandle_);
-  if (DumbSlider* s = sfxVolumeSlider.Get()) s->onValueChange.Remove(sfxHandle_);
+  quality_.Disconnect();
+  bgm_.Disconnect();
+  sfx_.Disconnect();
 }
 
 void GameSettings::ApplyPreset(int index) {

@@ -39,7 +39,7 @@ void WeaponControl::Start() {
     z->onRelease.Add(this, &WeaponControl::OnRelease);
     subscribed_ = true;
   }
-  viewModeHandle_ = GameplayScene::OnViewModeChanged.Add([this](bool isView) {
+  viewMode_ = GameplayScene::OnViewModeChanged.Connect([this](bool isView) {
     // Entering view mode lets go of a held weapon (a charging railgun fires, a beam stops).
     if (!isView) return;
     if (TouchZone* z = touchZone.Get()) z->isHolding = false;
@@ -48,8 +48,7 @@ void WeaponControl::Start() {
 }
 
 void WeaponControl::OnDestroy() {
-  if (viewModeHandle_) GameplayScene::OnViewModeChanged.Remove(viewModeHandle_);
-  viewModeHandle_ = 0;
+  viewMode_.Disconnect();
   if (subscribed_) {
     if (TouchZone* z = touchZone.Get()) {
       z->onTap.Remove(this, &WeaponControl::OnTap);

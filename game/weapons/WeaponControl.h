@@ -56,7 +56,7 @@ class WeaponControl : public Component {
 
   static inline Weapon* current_ = nullptr;
   bool subscribed_ = false;
-  Event<bool>::Handle viewModeHandle_ = 0;
+  Connection viewMode_;
 };
 
 }  // namespace rb

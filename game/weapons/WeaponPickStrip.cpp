@@ -77,13 +77,12 @@ void WeaponPickStrip::Start() {
     text->color = {1.f, 1.f, 1.f, 1.f};
     text->raycastTarget = false;
   }
-  changed_ = WeaponControl::OnWeaponChanged.Add([this] { Highlight(); });
+  changed_ = WeaponControl::OnWeaponChanged.Connect([this] { Highlight(); });
   Highlight();
 }
 
 void WeaponPickStrip::OnDestroy() {
-  if (changed_) WeaponControl::OnWeaponChanged.Remove(changed_);
-  changed_ = 0;
+  changed_.Disconnect();
 }
 
 void WeaponPickStrip::Update() {

@@ -41,7 +41,7 @@ class WeaponPickStrip : public Component {
   void Highlight();
   std::vector<Weapon*> weapons_;
   std::vector<Ref<ui::Image>> backgrounds_;
-  Event<>::Handle changed_ = 0;
+  Connection changed_;
 };
 
 }  // namespace rb
