@@ -41,7 +41,7 @@ int RunGame(const rb::AppOptions& opt) {
 
   try {
     engine.scenes().LoadBuildList(rb::AssetDatabase::Resolve("scenes/build.json"));
-  } catch (const rb::AssetError& e) {
+  } catch (const std::exception& e) {  // AssetError names the file; the game still starts
     rb::Log::Error("rubble: ", e.what());
   }
   if (!opt.script.empty()) return rb::RunScriptSession(engine, app, opt);
@@ -84,5 +84,10 @@ int main(int argc, char** argv) {
     std::fputs(rb::AppUsage(), stdout);
     return 0;
   }
-  return RunGame(opt);
+  try {
+    return RunGame(opt);
+  } catch (const std::exception& e) {
+    rb::Log::Error("rubble: stopped by an unexpected error: ", e.what());
+    return 1;
+  }
 }

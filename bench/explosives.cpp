@@ -31,6 +31,7 @@
 #include "engine/services/Analytics.h"
 #include "game/common/KeyValueStore.h"
 #include "game/root/ComposeGame.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "game/common/QualitySettings.h"
@@ -82,6 +83,7 @@ struct Result {
   double worstCpuMs = 0;    // the worst frame by the main thread's CPU time
   int models = 0, modelsHit = 0;
   long cubesThrown = -1;  // counted only when loose cubes are off
+  FrameTimes worstPhases;  // where the worst frame's time went
 };
 
 struct Setup {
@@ -124,7 +126,10 @@ bool RunRoom(const Setup& setup, Result& out, std::string& error) {
   for (VoxelObject* v : Models(engine)) before[v] = v->GetVoxelCount();
   Ref<GameObject> bomb;
   if (setup.fire) {
-    nuke->Shoot(Ray{{0.f, 3.f, -1.f}, glm::normalize(glm::vec3(0.f, -3.f, 1.5f))});
+    // From where the player stands, at the middle of the room's floor.
+    Camera* cam = Camera::main();
+    const glm::vec3 eye = cam ? cam->transform().position() : glm::vec3(0.f, 26.f, -44.f);
+    nuke->Shoot(Ray{eye, glm::normalize(glm::vec3(0.f, 0.f, 4.f) - eye)});
     bomb = Ref<GameObject>(engine.Find("Nuke"));
     if (!bomb) {
       error = "the nuke was not launched";
@@ -136,12 +141,14 @@ bool RunRoom(const Setup& setup, Result& out, std::string& error) {
     double ms = PacedFrame(engine);
     worstCpu = std::max(worstCpu, lastFrameCpuMs);
     total += ms;
+    if (ms > worst) out.worstPhases = engine.lastFrameTimes();
     worst = std::max(worst, ms);
     if (bomb) blastWorst = std::max(blastWorst, ms);
     if (getenv("RB_BENCH_TRACE") && (ms > 20 || getenv("RB_BENCH_ALL"))) {
       PhysicsWorld* w = PhysicsWorld::Current();
-      std::fprintf(stderr, "frame %d: %.1f ms (cpu %.1f), %d physics objects, %d contact pairs, %d cooks\n", i, ms, lastFrameCpuMs, w ? w->objectCount() : 0,
-                   w ? w->contactPairCount() : 0, w ? w->pendingCookCount() : 0);
+      std::fprintf(stderr, "frame %d: %.1f ms (cpu %.1f), %d physics objects, %d contact pairs, %d cooks; %s\n", i, ms,
+                   lastFrameCpuMs, w ? w->objectCount() : 0, w ? w->contactPairCount() : 0,
+                   w ? w->pendingCookCount() : 0, engine.lastFrameTimes().Describe().c_str());
     }
   }
   out.worstMs = worst;
@@ -184,6 +191,9 @@ void BM_Room(benchmark::State& state, Setup setup) {
   state.counters["models"] = worst.models;
   state.counters["models_hit"] = worst.modelsHit;
   if (worst.cubesThrown >= 0) state.counters["cubes_thrown"] = double(worst.cubesThrown);
+  // Where the worst frame went.
+  for (FramePhase p : {FramePhase::Physics, FramePhase::Scripts, FramePhase::Meshing, FramePhase::Render, FramePhase::UI})
+    state.counters[std::string("worst_") + FramePhaseName(p) + "_ms"] = worst.worstPhases[p] * 1000.0;
 }
 
 void BM_IdleRoomFrames(benchmark::State& s) { BM_Room(s, {false, 1000, true}); }

@@ -14,6 +14,15 @@ inline std::string SharedDir() {
   return RUBBLE_SHARED_DIR;
 }
 
+// The shared sample files are there (a clone of the repository alone has none of them).
+inline bool SharedDataPresent() { return std::filesystem::is_directory(SharedDir() + "/testdata"); }
+// CI runs every test: missing shared data there is a failure, not a skip.
+inline bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci;
+}
+
+
 // This process's own folder in the temp folder; the test main removes it when the run ends, so
 // a run leaves nothing behind (and processes running in parallel never share one).
 inline std::filesystem::path ProcessScratchRoot() {
@@ -32,3 +41,14 @@ inline std::string ScratchDir(const std::string& name) {
 }
 
 }  // namespace rbtest
+
+// First line of a test that reads the shared sample files: without them it is skipped with one
+// line saying where they were looked for, except under CI, where it fails.
+#define RBTEST_NEEDS_SHARED_DATA()                                                                    \
+  do {                                                                                                \
+    if (!::rbtest::SharedDataPresent()) {                                                             \
+      if (::rbtest::InCi()) FAIL() << "shared test data missing: " << ::rbtest::SharedDir() << "/testdata"; \
+      GTEST_SKIP() << "shared test data not found at " << ::rbtest::SharedDir()                       \
+                   << "/testdata (set RUBBLE_SHARED to point elsewhere)";                            \
+    }                                                                                                 \
+  } while (0)

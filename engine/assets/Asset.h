@@ -25,7 +25,13 @@ class Asset {
   const char* typeName_ = nullptr;
 };
 
-// A reference to a shared asset, authored as its path under assets/.
+// The key of asset kind T for typed references (see TypeRegistry): the address of this variable,
+// one per type, usable where T is only declared.
+template <class T>
+inline constexpr char kAssetKind = 0;
+
+// A reference to a shared asset, authored as its path under assets/. T may be only declared
+// where the field is: loading checks the kind through the registry.
 template <class T>
 struct AssetRef {
   std::shared_ptr<T> ptr;

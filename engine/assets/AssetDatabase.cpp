@@ -1,5 +1,7 @@
 #include "engine/assets/AssetDatabase.h"
 
+#include "engine/assets/JsonParse.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,8 @@
 #include "engine/core/Log.h"
 
 namespace rb {
+// Untyped references (any asset).
+RB_ASSET_KIND(Asset);
 namespace fs = std::filesystem;
 namespace {
 std::vector<std::string>& RootList() {
@@ -91,24 +95,23 @@ std::shared_ptr<Asset> AssetDatabase::Load(const std::string& rel) {
     if (!asset) throw AssetError(rel, "", "the file could not be loaded");
   } else {
     std::string text = ReadText(rel);
-    Json j;
-    try {
-      j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-      throw AssetError(rel, "byte " + std::to_string(e.byte), std::string("invalid JSON: ") + e.what());
-    }
+    Json j = ParseJson(text, rel);
     if (!j.is_object()) throw AssetError(rel, "", "expected a JSON object");
     if (!j.contains("type") || !j["type"].is_string()) throw AssetError(rel, "/type", "expected the asset's type name");
     std::string type = j["type"].get<std::string>();
     asset = TypeRegistry::MakeAsset(type);
     if (!asset) throw AssetError(rel, "/type", "unknown asset type \"" + type + "\"");
     asset->assetPath = rel;
+    // Every problem of the file in one pass; the first one is what the error says.
+    std::vector<AssetProblem> problems;
     LoadContext ctx;
     ctx.file = rel;
+    ctx.problems = &problems;
     Fields f(Fields::Mode::Load, j, &ctx, "");
-    asset->Reflect(f);
+    ctx.Collect([&] { asset->Reflect(f); });
     f.CheckUnknown({"type"});
-    for (auto& fix : ctx.fixups) fix();
+    for (auto& fix : ctx.fixups) ctx.Collect(fix);
+    ctx.ThrowProblems();
   }
   asset->assetPath = rel;
   asset->OnLoaded();

@@ -1,6 +1,9 @@
 #include "engine/assets/Reflect.h"
 
+#include <cstdio>
+
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/TypeRegistry.h"
 #include "engine/core/GameObject.h"
 
 namespace rb {
@@ -20,16 +23,31 @@ std::vector<std::string> Fields::Unvisited(const std::set<std::string>& alsoAllo
 
 void Fields::CheckUnknown(const std::set<std::string>& alsoAllowed) const {
   if (mode_ != Mode::Load) return;
-  auto u = Unvisited(alsoAllowed);
-  if (!u.empty()) Fail(pointer_ + "/" + u.front(), "unknown field");
+  for (const auto& k : Unvisited(alsoAllowed)) Report(pointer_ + "/" + k, "unknown field");
 }
 
 void Fields::Fail(const std::string& sub, const std::string& what) const { throw AssetError(file(), sub, what); }
+
+void Fields::Report(const std::string& sub, const std::string& what) const {
+  if (ctx_ && ctx_->problems)
+    ctx_->problems->push_back({file(), sub, what});
+  else
+    Fail(sub, what);
+}
 
 namespace detail {
 
 void TypeFail(const Fields& f, const std::string& ptr, const char* expected) {
   f.Fail(ptr, std::string("expected ") + expected);
+}
+
+void RangeFail(const Fields& f, const std::string& ptr, long double lo, long double hi, const Json& j) {
+  auto whole = [](long double x) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0Lf", x);
+    return std::string(buf);
+  };
+  f.Fail(ptr, "expected an integer from " + whole(lo) + " to " + whole(hi) + ", got " + j.dump());
 }
 
 std::shared_ptr<Asset> LoadAssetAny(const std::string& path, const std::string& fromFile, const std::string& ptr) {
@@ -41,6 +59,16 @@ std::shared_ptr<Asset> LoadAssetAny(const std::string& path, const std::string& 
   }
 }
 
+std::shared_ptr<void> CastAsset(const void* key, const std::shared_ptr<Asset>& a, const std::string& path,
+                                const Fields& f, const std::string& ptr) {
+  TypeRegistry::AssetCaster cast = TypeRegistry::CasterOf(key);
+  if (!cast) f.Fail(ptr, "this field's asset kind is not registered (RB_ASSET_KIND)");
+  std::shared_ptr<void> p = cast(a);
+  if (!p)
+    f.Fail(ptr, "asset \"" + path + "\" is a " + a->TypeName() + ", not a " + TypeRegistry::KindName(key));
+  return p;
+}
+
 GameObject* ResolveObjectRef(LoadContext& ctx, const std::string& id, const std::string& ptr) {
   if (id == "self") return ctx.self;
   if (auto it = ctx.ids.find(id); it != ctx.ids.end()) return it->second;
@@ -49,6 +77,28 @@ GameObject* ResolveObjectRef(LoadContext& ctx, const std::string& id, const std:
 }
 
 std::string IdOf(const GameObject* obj) { return obj ? obj->name : std::string(); }
+
+namespace {
+std::string Number(double v) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.6g", v);
+  return b;
+}
+}  // namespace
+
+std::string EnumRangeMessage(long long n, const std::vector<std::string>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i ? ", " : "") + std::to_string(i) + " " + names[i];
+  return std::to_string(n) + " is not one of the values (" + list + ")";
+}
+
+std::string RangeMessage(double v, const FieldRule& r) {
+  std::string is = Number(v) + " is out of range: ";
+  if (std::isinf(r.max)) return is + "must be at least " + Number(r.min);
+  if (std::isinf(r.min)) return is + "must be at most " + Number(r.max);
+  return is + "must be " + Number(r.min) + " to " + Number(r.max);
+}
 
 bool ParseColor(const std::string& s, glm::vec4& out) {
   if (s.size() != 7 && s.size() != 9) return false;

@@ -6,7 +6,10 @@
 // and the same list loads from JSON, saves to JSON (copies, debugging) and validates. Loading
 // errors name the file and the JSON pointer. Include this header only in .cpp files.
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,7 +41,55 @@ struct LoadContext {
   std::map<std::string, GameObject*> ids;
   std::map<std::string, GameObject*> fallback;  // copies: objects outside the copied tree
   GameObject* self = nullptr;  // object whose component is loading ("self" references)
+  // When set, problems are gathered here and the load goes on with the next field, component or
+  // object, so one pass names every problem of a file; the loader throws them all at the end.
+  std::vector<AssetProblem>* problems = nullptr;
+
+  // Runs fn; with `problems` set, an AssetError it throws is recorded instead.
+  template <class F>
+  void Collect(F&& fn) {
+    if (!problems) {
+      fn();
+      return;
+    }
+    try {
+      fn();
+    } catch (const AssetError& e) {
+      problems->insert(problems->end(), e.problems().begin(), e.problems().end());
+    }
+  }
+  // Throws the gathered problems, if any.
+  void ThrowProblems() const {
+    if (problems && !problems->empty()) throw AssetError(*problems);
+  }
 };
+
+// What an authored value must satisfy beyond its type, given after the member:
+//   f("fireDelay", fireDelay, AtLeast(0)); f("bullet", bullet, Required());
+//   f("VoxelPoolSize", VoxelPoolSize, InRange(1, 20000));
+// Ranges apply to numbers (and each number of a vector or list); Required to asset and object
+// references, strings and lists, which must then be given and not empty.
+struct FieldRule {
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  bool required = false;
+};
+inline FieldRule AtLeast(double v) {
+  FieldRule r;
+  r.min = v;
+  return r;
+}
+inline FieldRule InRange(double lo, double hi) {
+  FieldRule r;
+  r.min = lo;
+  r.max = hi;
+  return r;
+}
+inline FieldRule Required() {
+  FieldRule r;
+  r.required = true;
+  return r;
+}
 
 class Fields {
  public:
@@ -56,6 +107,8 @@ class Fields {
 
   template <class T>
   Fields& operator()(const char* name, T& value);
+  template <class T>
+  Fields& operator()(const char* name, T& value, const FieldRule& rule);
   // For fields a type reads from node() by hand.
   void MarkVisited(const std::string& name) { visited_.insert(name); }
 
@@ -65,6 +118,8 @@ class Fields {
   void CheckUnknown(const std::set<std::string>& alsoAllowed = {}) const;
 
   [[noreturn]] void Fail(const std::string& subPointer, const std::string& what) const;
+  // Like Fail, but a load that gathers problems records it and goes on.
+  void Report(const std::string& subPointer, const std::string& what) const;
 
  private:
   Mode mode_;
@@ -94,14 +149,82 @@ struct Serializer;
 namespace detail {
 [[noreturn]] void TypeFail(const Fields& f, const std::string& ptr, const char* expected);
 std::shared_ptr<Asset> LoadAssetAny(const std::string& path, const std::string& fromFile, const std::string& ptr);
+// The asset as the kind `key` (see TypeRegistry), or a failure naming both kinds.
+std::shared_ptr<void> CastAsset(const void* key, const std::shared_ptr<Asset>& a, const std::string& path,
+                                const Fields& f, const std::string& ptr);
 GameObject* ResolveObjectRef(LoadContext& ctx, const std::string& id, const std::string& ptr);
 std::string IdOf(const GameObject* obj);
 bool ParseColor(const std::string& s, glm::vec4& out);
+std::string EnumRangeMessage(long long n, const std::vector<std::string>& names);
+std::string RangeMessage(double v, const FieldRule& rule);
+
+// Range checks of one loaded value; false with the offending number in `bad`.
+template <class T>
+bool InRule(const T& v, const FieldRule& r, double& bad) {
+  if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+    double d = static_cast<double>(v);
+    if (d < r.min || d > r.max || std::isnan(d)) {
+      bad = d;
+      return false;
+    }
+    return true;
+  } else if constexpr (requires { v.length(); v[0]; }) {  // glm vectors
+    for (int i = 0; i < static_cast<int>(v.length()); ++i)
+      if (!InRule(v[i], r, bad)) return false;
+    return true;
+  } else if constexpr (requires { v.begin(); v.end(); typename T::value_type; } && !std::is_same_v<T, std::string>) {
+    for (const auto& e : v)
+      if (!InRule(e, r, bad)) return false;
+    return true;
+  } else {
+    return true;
+  }
+}
+// A required value is there: a reference that points somewhere, a text or list with something in it.
+template <class T>
+bool Given(const T& v) {
+  if constexpr (requires { v.path; v.ptr; }) return v.ptr != nullptr;  // AssetRef
+  else if constexpr (requires { v.Get(); }) return v.Get() != nullptr;  // Ref
+  else if constexpr (requires { v.empty(); }) return !v.empty();
+  else return true;
+}
 
 template <class T>
 void LoadValue(Fields& f, const Json& j, T& v, const std::string& ptr);
 template <class T>
 Json SaveValue(Fields& f, const T& v);
+
+[[noreturn]] void RangeFail(const Fields& f, const std::string& ptr, long double lo, long double hi, const Json& j);
+
+// A whole number that fits T; anything else (3e9 or 4294967297 into an int, a fraction, a float
+// beyond the range of long long) is an error naming the field, never a truncated value.
+template <class T>
+void LoadInteger(Fields& f, const Json& j, T& v, const std::string& ptr) {
+  using L = std::numeric_limits<T>;
+  if (j.is_number_unsigned()) {
+    auto u = j.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(L::max())) RangeFail(f, ptr, L::min(), L::max(), j);
+    v = static_cast<T>(u);
+  } else if (j.is_number_integer()) {
+    auto i = j.get<std::int64_t>();
+    bool fits = false;
+    if constexpr (std::is_signed_v<T>)
+      fits = i >= static_cast<std::int64_t>(L::min()) && i <= static_cast<std::int64_t>(L::max());
+    else
+      fits = i >= 0 && static_cast<std::uint64_t>(i) <= static_cast<std::uint64_t>(L::max());
+    if (!fits) RangeFail(f, ptr, L::min(), L::max(), j);
+    v = static_cast<T>(i);
+  } else if (j.is_number_float()) {
+    double d = j.get<double>();
+    if (d != std::trunc(d)) TypeFail(f, ptr, "an integer");
+    // [-2^digits, 2^digits) for signed types, [0, 2^digits) for unsigned ones: exact in a double.
+    double hi = std::ldexp(1.0, L::digits), lo = std::is_signed_v<T> ? -hi : 0.0;
+    if (!(d >= lo && d < hi)) RangeFail(f, ptr, L::min(), L::max(), j);
+    v = static_cast<T>(d);
+  } else {
+    TypeFail(f, ptr, "an integer");
+  }
+}
 
 // Numbers, bools, strings, enums.
 template <class T>
@@ -111,7 +234,16 @@ void LoadScalar(Fields& f, const Json& j, T& v, const std::string& ptr) {
     v = j.get<bool>();
   } else if constexpr (std::is_enum_v<T>) {
     if (j.is_number_integer()) {
-      v = static_cast<T>(j.get<long long>());
+      using U = std::underlying_type_t<T>;
+      U u{};
+      LoadInteger(f, j, u, ptr);
+      if constexpr (HasEnumNames<T>::value) {
+        // Named enums count from 0: a number must be one of the names' values.
+        const auto& names = EnumNames(static_cast<T*>(nullptr));
+        long long n = static_cast<long long>(u);
+        if (n < 0 || n >= static_cast<long long>(names.size())) f.Fail(ptr, EnumRangeMessage(n, names));
+      }
+      v = static_cast<T>(u);
       return;
     }
     if constexpr (HasEnumNames<T>::value) {
@@ -127,17 +259,14 @@ void LoadScalar(Fields& f, const Json& j, T& v, const std::string& ptr) {
     }
     TypeFail(f, ptr, "an enum value");
   } else if constexpr (std::is_integral_v<T>) {
-    if (!j.is_number_integer()) {
-      if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))) {
-        v = static_cast<T>(j.get<double>());
-        return;
-      }
-      TypeFail(f, ptr, "an integer");
-    }
-    v = static_cast<T>(j.get<long long>());
+    LoadInteger(f, j, v, ptr);
   } else if constexpr (std::is_floating_point_v<T>) {
     if (!j.is_number()) TypeFail(f, ptr, "a number");
-    v = static_cast<T>(j.get<double>());
+    double d = j.get<double>();
+    // A double beyond the field's range has no value there (and converting it is undefined).
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max())))
+      f.Fail(ptr, "number " + j.dump() + " is out of range");
+    v = static_cast<T>(d);
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!j.is_string()) TypeFail(f, ptr, "a string");
     v = j.get<std::string>();
@@ -290,9 +419,9 @@ struct Serializer<AssetRef<T>> {
     }
     if (!j.is_string()) detail::TypeFail(f, ptr, "an asset path");
     r.path = j.get<std::string>();
-    auto a = detail::LoadAssetAny(r.path, f.file(), ptr);
-    r.ptr = std::dynamic_pointer_cast<T>(a);
-    if (!r.ptr) f.Fail(ptr, "asset \"" + r.path + "\" has the wrong type");
+    // Checked through T's registered kind: the owner of the field may know T by name only.
+    std::shared_ptr<void> p = detail::CastAsset(&kAssetKind<T>, detail::LoadAssetAny(r.path, f.file(), ptr), r.path, f, ptr);
+    r.ptr = std::shared_ptr<T>(p, static_cast<T*>(p.get()));
   }
   static Json Save(Fields&, const AssetRef<T>& r) { return r.path.empty() ? Json() : Json(r.path); }
 };
@@ -332,10 +461,33 @@ Fields& Fields::operator()(const char* name, T& value) {
   visited_.insert(name);
   if (mode_ == Mode::Load) {
     auto it = node_->find(name);
-    if (it != node_->end()) Serializer<T>::Load(*this, *it, value, pointer_ + "/" + name);
+    if (it != node_->end()) {
+      if (ctx_)
+        ctx_->Collect([&] { Serializer<T>::Load(*this, *it, value, pointer_ + "/" + name); });
+      else
+        Serializer<T>::Load(*this, *it, value, pointer_ + "/" + name);
+    }
   } else {
     (*node_)[name] = Serializer<T>::Save(*this, value);
   }
+  return *this;
+}
+
+template <class T>
+Fields& Fields::operator()(const char* name, T& value, const FieldRule& rule) {
+  (*this)(name, value);
+  if (mode_ != Mode::Load) return *this;
+  const std::string ptr = pointer_ + "/" + name;
+  auto it = node_->find(name);
+  bool authored = it != node_->end() && !it->is_null();
+  if (rule.required) {
+    // Object references resolve once the whole tree is built; an authored id is enough here
+    // (a dangling one is reported by its own check).
+    bool there = requires { value.Get(); } ? (authored || detail::Given(value)) : detail::Given(value);
+    if (!there) Report(ptr, authored ? "must not be empty" : "required field is missing");
+  }
+  double bad = 0;
+  if (authored && !detail::InRule(value, rule, bad)) Report(ptr, detail::RangeMessage(bad, rule));
   return *this;
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/JsonParse.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
@@ -38,6 +39,7 @@ void ApplyTransform(Fields& f, const Json& j, GameObject& g, const std::string& 
 }
 
 void LoadComponentFields(Component& c, Json& cj, LoadContext& ctx, const std::string& ptr, GameObject& owner) {
+  c.SetAuthoredAt(ctx.file, ptr);
   Fields f(Fields::Mode::Load, cj, &ctx, ptr);
   ctx.self = &owner;
   if (auto it = cj.find("enabled"); it != cj.end()) {
@@ -61,43 +63,55 @@ GameObject* BuildTemplateInstance(const Json& j, Transform* parent, LoadContext&
   std::string path = j["template"].get<std::string>();
   if (!AssetDatabase::Exists(path)) f.Fail(ptr + "/template", "missing file \"" + path + "\"");
   auto t = AssetDatabase::Load<Template>(path);
-  Json tj = Json::parse(t->objectJson);
+  Json tj = ParseJson(t->objectJson, path);
   // The template's own references resolve inside the template.
   LoadContext inner;
   inner.file = path;
+  inner.problems = ctx.problems;
   GameObject* g = BuildTree(tj, parent, inner, "/object", built);
-  for (auto& fix : inner.fixups) fix();
+  for (auto& fix : inner.fixups) inner.Collect(fix);
   for (auto& [k, v] : j.items()) {
-    if (!kObjectKeys.count(k)) f.Fail(ptr + "/" + k, "unknown field");
-    if (k == "children" || k == "components") f.Fail(ptr + "/" + k, "not allowed on a template instance; use \"set\"");
+    if (!kObjectKeys.count(k)) f.Report(ptr + "/" + k, "unknown field");
+    if (k == "children" || k == "components") f.Report(ptr + "/" + k, "not allowed on a template instance; use \"set\"");
   }
   // Checked like the fields of a plain object: a wrong type or layer names the place.
-  if (auto it = j.find("name"); it != j.end()) Serializer<std::string>::Load(f, *it, g->name, ptr + "/name");
+  if (auto it = j.find("name"); it != j.end())
+    ctx.Collect([&] { Serializer<std::string>::Load(f, *it, g->name, ptr + "/name"); });
   if (auto it = j.find("layer"); it != j.end()) {
-    Serializer<int>::Load(f, *it, g->layer, ptr + "/layer");
-    if (g->layer < 0 || g->layer > 31) f.Fail(ptr + "/layer", "layer must be 0 to 31");
+    ctx.Collect([&] { Serializer<int>::Load(f, *it, g->layer, ptr + "/layer"); });
+    if (g->layer < 0 || g->layer > 31) {
+      f.Report(ptr + "/layer", "layer must be 0 to 31");
+      g->layer = 0;
+    }
   }
   if (auto it = j.find("active"); it != j.end()) {
-    bool a = true;
-    Serializer<bool>::Load(f, *it, a, ptr + "/active");
-    g->SetActive(a);
+    ctx.Collect([&] {
+      bool a = true;
+      Serializer<bool>::Load(f, *it, a, ptr + "/active");
+      g->SetActive(a);
+    });
   }
   if (auto it = j.find("id"); it != j.end()) {
-    std::string id;
-    Serializer<std::string>::Load(f, *it, id, ptr + "/id");
-    if (ctx.ids.count(id)) f.Fail(ptr + "/id", "duplicate id \"" + id + "\"");
-    ctx.ids[id] = g;
+    ctx.Collect([&] {
+      std::string id;
+      Serializer<std::string>::Load(f, *it, id, ptr + "/id");
+      if (ctx.ids.count(id)) f.Fail(ptr + "/id", "duplicate id \"" + id + "\"");
+      ctx.ids[id] = g;
+    });
   }
-  ApplyTransform(f, j, *g, ptr);
+  ctx.Collect([&] { ApplyTransform(f, j, *g, ptr); });
   if (auto it = j.find("set"); it != j.end()) {
     if (!it->is_object()) detail::TypeFail(f, ptr + "/set", "an object");
     for (auto& [type, fields] : it->items()) {
       Component* target = nullptr;
       for (auto& c : g->components())
         if (type == c->TypeName()) target = c.get();
-      if (!target) f.Fail(ptr + "/set/" + type, "the template has no component of this type");
+      if (!target) {
+        f.Report(ptr + "/set/" + type, "the template has no component of this type");
+        continue;
+      }
       Json cj = fields;
-      LoadComponentFields(*target, cj, ctx, ptr + "/set/" + type, *g);
+      ctx.Collect([&] { LoadComponentFields(*target, cj, ctx, ptr + "/set/" + type, *g); });
     }
   }
   return g;
@@ -110,48 +124,59 @@ GameObject* BuildTree(const Json& j, Transform* parent, LoadContext& ctx, const 
   if (!j.is_object()) detail::TypeFail(f, ptr, "an object description");
   if (j.contains("template")) return BuildTemplateInstance(j, parent, ctx, ptr, built);
   for (auto& [k, v] : j.items())
-    if (!kObjectKeys.count(k)) f.Fail(ptr + "/" + k, "unknown field");
+    if (!kObjectKeys.count(k)) f.Report(ptr + "/" + k, "unknown field");
 
   std::string name = "GameObject";
-  if (auto it = j.find("name"); it != j.end()) Serializer<std::string>::Load(f, *it, name, ptr + "/name");
+  if (auto it = j.find("name"); it != j.end())
+    ctx.Collect([&] { Serializer<std::string>::Load(f, *it, name, ptr + "/name"); });
   GameObject* g = Engine::Get().NewObject(name, parent);
   g->building = true;
   built.push_back(g);
   if (auto it = j.find("id"); it != j.end()) {
-    std::string id;
-    Serializer<std::string>::Load(f, *it, id, ptr + "/id");
-    if (ctx.ids.count(id)) f.Fail(ptr + "/id", "duplicate id \"" + id + "\"");
-    ctx.ids[id] = g;
+    ctx.Collect([&] {
+      std::string id;
+      Serializer<std::string>::Load(f, *it, id, ptr + "/id");
+      if (ctx.ids.count(id)) f.Fail(ptr + "/id", "duplicate id \"" + id + "\"");
+      ctx.ids[id] = g;
+    });
   }
   if (auto it = j.find("active"); it != j.end()) {
-    bool a = true;
-    Serializer<bool>::Load(f, *it, a, ptr + "/active");
-    g->SetActive(a);
+    ctx.Collect([&] {
+      bool a = true;
+      Serializer<bool>::Load(f, *it, a, ptr + "/active");
+      g->SetActive(a);
+    });
   }
   if (auto it = j.find("layer"); it != j.end()) {
-    Serializer<int>::Load(f, *it, g->layer, ptr + "/layer");
-    if (g->layer < 0 || g->layer > 31) f.Fail(ptr + "/layer", "layer must be 0 to 31");
+    ctx.Collect([&] { Serializer<int>::Load(f, *it, g->layer, ptr + "/layer"); });
+    if (g->layer < 0 || g->layer > 31) {
+      f.Report(ptr + "/layer", "layer must be 0 to 31");
+      g->layer = 0;
+    }
   }
-  if (auto it = j.find("tag"); it != j.end()) Serializer<std::string>::Load(f, *it, g->tag, ptr + "/tag");
-  ApplyTransform(f, j, *g, ptr);
+  if (auto it = j.find("tag"); it != j.end())
+    ctx.Collect([&] { Serializer<std::string>::Load(f, *it, g->tag, ptr + "/tag"); });
+  ctx.Collect([&] { ApplyTransform(f, j, *g, ptr); });
   if (auto it = j.find("components"); it != j.end()) {
     if (!it->is_array()) detail::TypeFail(f, ptr + "/components", "an array");
     for (std::size_t i = 0; i < it->size(); ++i) {
       std::string cp = ptr + "/components/" + std::to_string(i);
-      Json cj = (*it)[i];
-      if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-        f.Fail(cp + "/type", "expected the component's type name");
-      std::string type = cj["type"].get<std::string>();
-      auto c = TypeRegistry::MakeComponent(type);
-      if (!c) f.Fail(cp + "/type", "unknown component type \"" + type + "\"");
-      Component* raw = g->AddComponent(std::move(c));
-      LoadComponentFields(*raw, cj, ctx, cp, *g);
+      ctx.Collect([&] {
+        Json cj = (*it)[i];
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+          f.Fail(cp + "/type", "expected the component's type name");
+        std::string type = cj["type"].get<std::string>();
+        auto c = TypeRegistry::MakeComponent(type);
+        if (!c) f.Fail(cp + "/type", "unknown component type \"" + type + "\"");
+        Component* raw = g->AddComponent(std::move(c));
+        LoadComponentFields(*raw, cj, ctx, cp, *g);
+      });
     }
   }
   if (auto it = j.find("children"); it != j.end()) {
     if (!it->is_array()) detail::TypeFail(f, ptr + "/children", "an array");
     for (std::size_t i = 0; i < it->size(); ++i)
-      BuildTree((*it)[i], &g->transform(), ctx, ptr + "/children/" + std::to_string(i), built);
+      ctx.Collect([&] { BuildTree((*it)[i], &g->transform(), ctx, ptr + "/children/" + std::to_string(i), built); });
   }
   return g;
 }
@@ -166,12 +191,17 @@ GameObject* BuildAndFinish(const Json& j, const std::string& file, Transform* pa
                            LoadContext* sharedCtx = nullptr) {
   LoadContext local;
   LoadContext& ctx = sharedCtx ? *sharedCtx : local;
-  if (!sharedCtx) ctx.file = file;
+  std::vector<AssetProblem> problems;
+  if (!sharedCtx) {
+    ctx.file = file;
+    ctx.problems = &problems;
+  }
   std::vector<GameObject*> built;
   GameObject* root = nullptr;
   try {
     root = BuildTree(j, parent, ctx, ptr, built);
-    for (auto& fix : ctx.fixups) fix();
+    for (auto& fix : ctx.fixups) ctx.Collect(fix);
+    if (!sharedCtx) ctx.ThrowProblems();
   } catch (...) {
     // Do not leave half-built objects in the scene.
     if (!built.empty()) Engine::Get().DestroyNow(built.front());
@@ -190,31 +220,29 @@ void Template::Reflect(Fields& f) {
     objectJson = it->dump();
     f.MarkVisited("object");
   } else {
-    f.node()["object"] = Json::parse(objectJson);
+    f.node()["object"] = ParseJson(objectJson, assetPath);
   }
 }
 
 void LoadSceneFile(const std::string& rel, Scene& scene) {
   std::string text = AssetDatabase::ReadText(rel);
-  Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw AssetError(rel, "byte " + std::to_string(e.byte), std::string("invalid JSON: ") + e.what());
-  }
+  Json j = ParseJson(text, rel);
   if (!j.is_object()) throw AssetError(rel, "", "expected a scene object");
   for (auto& [k, v] : j.items())
     if (k != "type" && k != "name" && k != "objects") throw AssetError(rel, "/" + k, "unknown field");
   if (j.contains("name") && j["name"].is_string()) scene.name = j["name"].get<std::string>();
   if (!j.contains("objects") || !j["objects"].is_array()) throw AssetError(rel, "/objects", "expected an array");
+  std::vector<AssetProblem> problems;
   LoadContext ctx;
   ctx.file = rel;
+  ctx.problems = &problems;
   std::vector<GameObject*> built;
   std::vector<GameObject*> roots;
   try {
     for (std::size_t i = 0; i < j["objects"].size(); ++i)
-      roots.push_back(BuildTree(j["objects"][i], nullptr, ctx, "/objects/" + std::to_string(i), built));
-    for (auto& fix : ctx.fixups) fix();
+      ctx.Collect([&] { roots.push_back(BuildTree(j["objects"][i], nullptr, ctx, "/objects/" + std::to_string(i), built)); });
+    for (auto& fix : ctx.fixups) ctx.Collect(fix);
+    ctx.ThrowProblems();  // every problem of the file, and nothing of it left in the scene
   } catch (...) {
     // Find the roots before freeing any: freeing a root frees its subtree, whose entries in
     // `built` must not be read afterwards.
@@ -230,25 +258,23 @@ void LoadSceneFile(const std::string& rel, Scene& scene) {
 }
 
 GameObject* BuildObjectFromJson(const std::string& text, const std::string& file, Transform* parent) {
-  Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw AssetError(file, "byte " + std::to_string(e.byte), std::string("invalid JSON: ") + e.what());
-  }
+  Json j = ParseJson(text, file);
   return BuildAndFinish(j, file, parent, "");
 }
 
 GameObject* Instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
-  Json j = Json::parse(t.objectJson);
+  Json j = ParseJson(t.objectJson, t.assetPath);
   // Place before the lifecycle runs, so Awake sees the final pose.
+  std::vector<AssetProblem> problems;
   LoadContext ctx;
   ctx.file = t.assetPath;
+  ctx.problems = &problems;
   std::vector<GameObject*> built;
   GameObject* root = nullptr;
   try {
     root = BuildTree(j, parent, ctx, "/object", built);
-    for (auto& fix : ctx.fixups) fix();
+    for (auto& fix : ctx.fixups) ctx.Collect(fix);
+    ctx.ThrowProblems();
   } catch (...) {
     if (!built.empty()) Engine::Get().DestroyNow(built.front());
     throw;

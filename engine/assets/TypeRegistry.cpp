@@ -11,6 +11,14 @@ std::map<std::string, TypeRegistry::AssetFactory>& Assets() {
   static std::map<std::string, TypeRegistry::AssetFactory> m;
   return m;
 }
+struct Kind {
+  const char* name;
+  TypeRegistry::AssetCaster caster;
+};
+std::map<const void*, Kind>& Kinds() {
+  static std::map<const void*, Kind> m;
+  return m;
+}
 std::map<std::string, const char*>& Names() {
   static std::map<std::string, const char*> m;
   return m;
@@ -21,6 +29,18 @@ void TypeRegistry::RegisterName(const std::type_info& type, const char* name) { 
 const char* TypeRegistry::NameOf(const std::type_info& type) {
   auto it = Names().find(type.name());
   return it == Names().end() ? nullptr : it->second;
+}
+
+void TypeRegistry::RegisterAssetKind(const void* key, const char* name, AssetCaster caster) {
+  Kinds()[key] = {name, caster};
+}
+TypeRegistry::AssetCaster TypeRegistry::CasterOf(const void* key) {
+  auto it = Kinds().find(key);
+  return it == Kinds().end() ? nullptr : it->second.caster;
+}
+const char* TypeRegistry::KindName(const void* key) {
+  auto it = Kinds().find(key);
+  return it == Kinds().end() ? "?" : it->second.name;
 }
 
 void TypeRegistry::RegisterComponent(const char* name, ComponentFactory f) { Components()[name] = std::move(f); }

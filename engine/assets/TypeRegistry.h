@@ -32,7 +32,16 @@ class TypeRegistry {
   static void SetName(T* obj, const char* name) {
     obj->typeName_ = name;
   }
+
+  // Asset kinds, for typed references: an AssetRef<T> field checks that the asset it names is a
+  // T through the caster T's kind registered (RB_ASSET, or RB_ASSET_KIND for a base or a kind
+  // made by a file loader). The field's owner needs only a declaration of T.
+  using AssetCaster = std::shared_ptr<void> (*)(const std::shared_ptr<Asset>&);
+  static void RegisterAssetKind(const void* key, const char* name, AssetCaster caster);
+  static AssetCaster CasterOf(const void* key);  // null if the kind was never registered
+  static const char* KindName(const void* key);  // "?" if unknown
 };
+
 
 namespace detail {
 template <class T>
@@ -47,8 +56,20 @@ struct ComponentRegistrar {
   }
 };
 template <class T>
+std::shared_ptr<void> CastAssetTo(const std::shared_ptr<Asset>& a) {
+  T* t = dynamic_cast<T*>(a.get());
+  return t ? std::shared_ptr<void>(a, t) : nullptr;
+}
+template <class T>
+struct AssetKindRegistrar {
+  explicit AssetKindRegistrar(const char* name) {
+    TypeRegistry::RegisterAssetKind(&kAssetKind<T>, name, &CastAssetTo<T>);
+  }
+};
+template <class T>
 struct AssetRegistrar {
   explicit AssetRegistrar(const char* name) {
+    TypeRegistry::RegisterAssetKind(&kAssetKind<T>, name, &CastAssetTo<T>);
     TypeRegistry::RegisterAsset(name, [name] {
       auto a = std::make_shared<T>();
       TypeRegistry::SetName<Asset>(a.get(), name);
@@ -66,3 +87,7 @@ struct AssetRegistrar {
 #define RB_COMPONENT(T) \
   static const ::rb::detail::ComponentRegistrar<T> RB_CONCAT(rb_component_reg_, __LINE__)(#T)
 #define RB_ASSET(T) static const ::rb::detail::AssetRegistrar<T> RB_CONCAT(rb_asset_reg_, __LINE__)(#T)
+// A kind that typed references may name but JSON does not make by name (a base type, a kind a
+// file loader makes).
+#define RB_ASSET_KIND(T) \
+  static const ::rb::detail::AssetKindRegistrar<T> RB_CONCAT(rb_asset_kind_reg_, __LINE__)(#T)

@@ -5,8 +5,11 @@
 #include <iterator>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/TypeRegistry.h"
 
 namespace rb {
+
+RB_ASSET_KIND(AudioClip);
 
 namespace {
 

@@ -1,8 +1,12 @@
 #include "engine/core/Component.h"
 
+#include <mutex>
+#include <set>
+
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/routine/Routine.h"
 
 namespace rb {
@@ -13,6 +17,21 @@ const char* Component::TypeName() const {
   if (typeName_) return typeName_;
   const char* n = TypeRegistry::NameOf(typeid(*this));
   return n ? n : "Component";
+}
+
+const std::string& Component::authoredFile() const {
+  static const std::string none;
+  return authoredFile_ ? *authoredFile_ : none;
+}
+
+void Component::SetAuthoredAt(const std::string& file, std::string pointer) {
+  static std::mutex m;
+  static std::set<std::string> files;
+  {
+    std::lock_guard lock(m);
+    authoredFile_ = &*files.insert(file).first;
+  }
+  authoredPointer_ = std::move(pointer);
 }
 
 Transform& Component::transform() const { return owner_->transform(); }
@@ -44,6 +63,28 @@ void Component::SetEnabledState(bool live) {
     // A component's routines die when it is disabled or its object deactivated.
     engine.routines().StopAll(this);
     OnDisable();
+  }
+}
+
+void Component::Contain(const char* call, std::exception_ptr error) {
+  std::string what = "an unknown exception";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  // The component may have been destroyed by the call that threw; its owner is still there
+  // until the end of the frame.
+  std::string objectName = owner_ ? owner_->name : std::string("?");
+  Log::Error("'", objectName, "' ", TypeName(), ".", call, " failed: ", what, "; the component is disabled");
+  faulted_ = true;
+  if (!enabled_ || IsDestroying()) return;
+  // OnDisable of a faulted component may fail as well: it runs last, after the component left
+  // the update list and lost its routines, so the component is disabled either way.
+  try {
+    SetEnabled(false);
+  } catch (...) {
   }
 }
 

@@ -4,6 +4,7 @@
 // Update, even for components added mid-frame), then every frame FixedUpdate / Update /
 // LateUpdate while enabled and active in the hierarchy; OnDisable, and OnDestroy at the end of
 // the frame in which the component or its object was destroyed.
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -70,15 +71,36 @@ class Component : public Object {
   template <class T>
   T* GetComponent() const;
 
+  // Where the component was authored: the file and the JSON pointer of its description (for a
+  // template instance, the scene's "set" of it). Empty for components made in code.
+  const std::string& authoredFile() const;
+  const std::string& authoredPointer() const { return authoredPointer_; }
+  void SetAuthoredAt(const std::string& file, std::string pointer);
+
   // Internal state used by the engine.
   bool awoken() const { return awoken_; }
   bool started() const { return started_; }
+  // True once one of the engine's calls into this component threw (see Guarded).
+  bool faulted() const { return faulted_; }
+
+  // Runs one engine call into a component (a lifecycle step, a contact, a click). An exception
+  // stays inside the component: it is logged with the object and component name and the
+  // component is disabled, and the caller's frame goes on.
+  template <class F>
+  static void Guarded(Component* c, const char* call, F&& fn) {
+    try {
+      fn();
+    } catch (...) {
+      c->Contain(call, std::current_exception());
+    }
+  }
 
  private:
   friend class GameObject;
   friend class Engine;
   friend class TypeRegistry;
   void SetEnabledState(bool live);
+  void Contain(const char* call, std::exception_ptr error);
 
   GameObject* owner_ = nullptr;
   const char* typeName_ = nullptr;
@@ -87,6 +109,9 @@ class Component : public Object {
   bool started_ = false;
   bool live_ = false;        // OnEnable called and OnDisable not yet
   bool startQueued_ = false;
+  bool faulted_ = false;
+  const std::string* authoredFile_ = nullptr;  // interned: a few hundred files at most
+  std::string authoredPointer_;
   int updateSlot_ = -1;
 };
 

@@ -1,6 +1,8 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 
 #include "engine/core/FreshStart.h"
@@ -17,6 +19,46 @@ RB_FRESH_START(Screen) {
 }
 namespace {
 Engine* g_engine = nullptr;
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+}  // namespace
+
+const char* FramePhaseName(FramePhase p) {
+  switch (p) {
+    case FramePhase::Physics: return "physics";
+    case FramePhase::Scripts: return "scripts";
+    case FramePhase::Meshing: return "meshing";
+    case FramePhase::Render: return "render";
+    case FramePhase::UI: return "ui";
+    case FramePhase::Other: return "other";
+  }
+  return "?";
+}
+
+std::string FrameTimes::Describe() const {
+  auto ms = [](double s) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", s * 1000.0);
+    return std::string(b);
+  };
+  return ms(total) + " ms: physics " + ms((*this)[FramePhase::Physics]) + ", scripts " +
+         ms((*this)[FramePhase::Scripts]) + " (meshing " + ms((*this)[FramePhase::Meshing]) + "), render " +
+         ms((*this)[FramePhase::Render]) + ", ui " + ms((*this)[FramePhase::UI]) + ", other " +
+         ms((*this)[FramePhase::Other]);
+}
+
+PhaseTimer::~PhaseTimer() {
+  if (Engine::Exists()) Engine::Get().AddPhaseTime(phase_, Since(start_));
+}
+
+template <class F>
+void Engine::EachModule(F&& fn) {
+  for (auto& m : modules_) {
+    auto t0 = Clock::now();
+    fn(*m);
+    frameTimes_.Add(m->framePhase(), Since(t0));
+  }
 }
 
 Engine::Engine() : active_(std::make_unique<Scene>()), persistent_(std::make_unique<Scene>()),
@@ -143,6 +185,10 @@ void Engine::Sweep() {
   std::vector<Pending> later;
   for (auto& p : destroyQueue_) (p.at <= Time::time ? due : later).push_back(p);
   destroyQueue_ = std::move(later);
+  // Every due component is shut down before any is freed: two components of one object destroyed
+  // in the same frame are both marked, and freeing the first one's marked siblings with it would
+  // leave the second registered for updates after it is gone.
+  std::vector<Ref<GameObject>> owners;
   for (auto& p : due) {
     if (Component* c = p.comp.Get()) {
       c->destroying_ = false;
@@ -151,9 +197,11 @@ void Engine::Sweep() {
       if (c->awoken_) c->OnDestroy();
       c->destroying_ = true;
       Dequeue(c);
-      c->gameObject().RemoveDestroyedComponents();
+      owners.emplace_back(&c->gameObject());
     }
   }
+  for (auto& o : owners)
+    if (GameObject* g = o.Get()) g->RemoveDestroyedComponents();
   for (auto& p : due) {
     if (GameObject* o = p.obj.Get()) DestroyNow(o);
   }
@@ -208,11 +256,14 @@ void Engine::FixedStep() {
   Time::inFixedStep = true;
   float savedDelta = Time::deltaTime;
   Time::deltaTime = Time::fixedDeltaTime;
-  std::size_t n = live_.size();
-  for (std::size_t i = 0; i < n; ++i)
-    if (Component* c = live_[i]; c && c->started_) c->FixedUpdate();
-  routines_->Run(RoutinePhase::FixedStep);
-  for (auto& m : modules_) m->PhysicsStep(Time::fixedDeltaTime);
+  {
+    PhaseTimer scripts(FramePhase::Scripts);
+    std::size_t n = live_.size();
+    for (std::size_t i = 0; i < n; ++i)
+      if (Component* c = live_[i]; c && c->started_) Component::Guarded(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+    routines_->Run(RoutinePhase::FixedStep);
+  }
+  EachModule([](EngineModule& m) { m.PhysicsStep(Time::fixedDeltaTime); });
   Time::fixedTime += Time::fixedDeltaTime;
   Time::deltaTime = savedDelta;
   Time::inFixedStep = false;
@@ -226,7 +277,7 @@ void Engine::RunStarts() {
     c->startQueued_ = false;
     if (c->IsDestroying() || c->started_ || !c->live_) continue;
     c->started_ = true;
-    c->Start();
+    Component::Guarded(c, "Start", [c] { c->Start(); });
   }
   pendingStart_.clear();
 }
@@ -238,8 +289,10 @@ void Engine::Frame(float realDelta) {
   Time::realtimeSinceStartup += std::max(realDelta, 0.f);
   Time::time += Time::deltaTime;
   ++Time::frameCount;
+  const auto frameStart = Clock::now();
+  frameTimes_ = {};
 
-  for (auto& m : modules_) m->BeginFrame();
+  EachModule([](EngineModule& m) { m.BeginFrame(); });
 
   fixedAccumulator_ += Time::deltaTime;
   int steps = 0;
@@ -251,28 +304,41 @@ void Engine::Frame(float realDelta) {
   }
   if (steps == maxSteps) fixedAccumulator_ = 0.f;
   Time::fixedAlpha = std::clamp(fixedAccumulator_ / Time::fixedDeltaTime, 0.f, 1.f);
-  for (auto& m : modules_) m->AfterFixedSteps();
+  EachModule([](EngineModule& m) { m.AfterFixedSteps(); });
 
-  RunStarts();
-  std::size_t n = live_.size();  // components enabled during Update wait for the next frame
-  for (std::size_t i = 0; i < n; ++i)
-    if (Component* c = live_[i]; c && c->started_) c->Update();
+  {
+    PhaseTimer scripts(FramePhase::Scripts);
+    RunStarts();
+    std::size_t n = live_.size();  // components enabled during Update wait for the next frame
+    for (std::size_t i = 0; i < n; ++i)
+      if (Component* c = live_[i]; c && c->started_) Component::Guarded(c, "Update", [c] { c->Update(); });
+    routines_->Run(RoutinePhase::Update);
+  }
+  EachModule([](EngineModule& m) { m.UpdateTweens(Time::deltaTime, Time::unscaledDeltaTime); });
+  {
+    PhaseTimer scripts(FramePhase::Scripts);
+    std::size_t n = live_.size();
+    for (std::size_t i = 0; i < n; ++i)
+      if (Component* c = live_[i]; c && c->started_) Component::Guarded(c, "LateUpdate", [c] { c->LateUpdate(); });
+  }
+  EachModule([](EngineModule& m) { m.Render(); });
+  {
+    PhaseTimer scripts(FramePhase::Scripts);
+    routines_->Run(RoutinePhase::EndOfFrame);
+  }
+  EachModule([](EngineModule& m) { m.EndFrame(); });
 
-  routines_->Run(RoutinePhase::Update);
-  for (auto& m : modules_) m->UpdateTweens(Time::deltaTime, Time::unscaledDeltaTime);
-
-  n = live_.size();
-  for (std::size_t i = 0; i < n; ++i)
-    if (Component* c = live_[i]; c && c->started_) c->LateUpdate();
-
-  for (auto& m : modules_) m->Render();
-  routines_->Run(RoutinePhase::EndOfFrame);
-  for (auto& m : modules_) m->EndFrame();
-
-  Sweep();
-  CompactLive();
-  sceneManager_.DoPendingLoad(*this);
-  for (auto& o : active_->objects_) o->transform().hasChanged = false;
+  {
+    PhaseTimer other(FramePhase::Other);
+    Sweep();
+    CompactLive();
+    sceneManager_.DoPendingLoad(*this);
+    for (auto& o : active_->objects_) o->transform().hasChanged = false;
+  }
+  frameTimes_.total = Since(frameStart);
+  lastFrameTimes_ = frameTimes_;
+  if (frameTimes_.total > slowFrameSeconds)
+    Log::Debug("slow frame ", Time::frameCount, ": ", frameTimes_.Describe());
 }
 
 void Engine::RunFrames(int n, float dt) {

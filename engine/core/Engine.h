@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/FrameTimes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 
@@ -37,6 +38,8 @@ class EngineModule {
   virtual void EndFrame() {}
   virtual void OnSceneUnloading(Scene&) {}
   virtual void OnApplicationPause(bool) {}
+  // The phase of the frame this module's time counts in.
+  virtual FramePhase framePhase() const { return FramePhase::Other; }
 };
 
 class Engine {
@@ -85,6 +88,12 @@ class Engine {
 
   RoutineScheduler& routines() { return *routines_; }
 
+  // Time per phase of the last whole frame, and of the one running now.
+  const FrameTimes& lastFrameTimes() const { return lastFrameTimes_; }
+  void AddPhaseTime(FramePhase phase, double seconds) { frameTimes_.Add(phase, seconds); }
+  // A frame longer than this (real seconds) logs where its time went, at debug level.
+  double slowFrameSeconds = 0.25;
+
   // Internal: called by GameObject/Component.
   void RegisterLive(Component* c);
   void UnregisterLive(Component* c);
@@ -101,6 +110,8 @@ class Engine {
   void Sweep();
   void CompactLive();
   void Dequeue(Component* c);
+  template <class F>
+  void EachModule(F&& fn);
 
   std::vector<std::unique_ptr<EngineModule>> modules_;
   std::unique_ptr<Scene> active_;
@@ -119,6 +130,7 @@ class Engine {
   bool quit_ = false;
   bool paused_ = false;
   int liveHoles_ = 0;
+  FrameTimes frameTimes_, lastFrameTimes_;
 };
 
 }  // namespace rb

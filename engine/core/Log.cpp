@@ -16,6 +16,7 @@ std::ofstream g_file;
 std::string g_path;
 std::string g_last;
 std::array<std::atomic<int>, 4> g_counts{};
+Log::Listener g_listener;
 const char* Tag(LogLevel l) {
   switch (l) {
     case LogLevel::Error: return "error";
@@ -30,6 +31,7 @@ void Log::Write(LogLevel level, std::string_view message) {
   std::lock_guard lock(g_mutex);
   g_counts[static_cast<int>(level)]++;
   g_last.assign(message);
+  if (g_listener) g_listener(level, g_last);
   if (level <= g_stderrLevel) std::cerr << "[" << Tag(level) << "] " << message << "\n";
   if (g_file.is_open() && level <= g_fileLevel) {
     g_file << "[" << Tag(level) << "] " << message << "\n";
@@ -49,6 +51,10 @@ void Log::CloseFile() {
   std::lock_guard lock(g_mutex);
   g_file.close();
   g_path.clear();
+}
+void Log::SetListener(Listener listener) {
+  std::lock_guard lock(g_mutex);
+  g_listener = std::move(listener);
 }
 const std::string& Log::FilePath() { return g_path; }
 int Log::Count(LogLevel level) { return g_counts[static_cast<int>(level)]; }

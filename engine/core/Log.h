@@ -1,5 +1,6 @@
 #pragma once
 // Levelled logging to stderr and, once opened, to a log file in the data directory.
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ class Log {
   static int Count(LogLevel level);
   // The last line written at any level (tests read this).
   static std::string Last();
+  // Hears every line, at every level, as it is written (tools that report what a load logged);
+  // it must not log itself. An empty function removes it.
+  using Listener = std::function<void(LogLevel, const std::string&)>;
+  static void SetListener(Listener listener);
 
   template <class... A>
   static void Error(const A&... a) { Write(LogLevel::Error, Join(a...)); }

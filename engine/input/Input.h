@@ -40,6 +40,8 @@ class Input : public EngineModule {
   Input();
   ~Input() override;
   void BeginFrame() override;
+  // Pointer routing to the UI (and its click handlers) runs in here.
+  FramePhase framePhase() const override { return FramePhase::UI; }
   // Losing focus cancels every touch (phase Canceled next frame) and releases keys and buttons.
   void OnApplicationPause(bool paused) override;
 

@@ -258,9 +258,9 @@ void World::Contacts() {
       auto send = [&](Collider* self, Collider* other) {
         if (!self) return;
         Deliver(self, static_cast<std::uint8_t>(PhaseBit(e.phase) << kTriggerShift), [&](Component* c) {
-          if (e.phase == Phase::Enter) c->OnTriggerEnter(other);
-          else if (e.phase == Phase::Stay) c->OnTriggerStay(other);
-          else c->OnTriggerExit(other);
+          if (e.phase == Phase::Enter) Component::Guarded(c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); });
+          else if (e.phase == Phase::Stay) Component::Guarded(c, "OnTriggerStay", [&] { c->OnTriggerStay(other); });
+          else Component::Guarded(c, "OnTriggerExit", [&] { c->OnTriggerExit(other); });
         });
       };
       send(a, e.b.Get());
@@ -270,9 +270,9 @@ void World::Contacts() {
     auto send = [&](Collider* self, const Collision& col) {
       if (!self) return;
       Deliver(self, PhaseBit(e.phase), [&](Component* c) {
-        if (e.phase == Phase::Enter) c->OnCollisionEnter(col);
-        else if (e.phase == Phase::Stay) c->OnCollisionStay(col);
-        else c->OnCollisionExit(col);
+        if (e.phase == Phase::Enter) Component::Guarded(c, "OnCollisionEnter", [&] { c->OnCollisionEnter(col); });
+        else if (e.phase == Phase::Stay) Component::Guarded(c, "OnCollisionStay", [&] { c->OnCollisionStay(col); });
+        else Component::Guarded(c, "OnCollisionExit", [&] { c->OnCollisionExit(col); });
       });
     };
     send(a, e.forA);

@@ -31,6 +31,7 @@ class PhysicsWorld : public EngineModule {
   PhysicsWorld();
   ~PhysicsWorld() override;
   void PhysicsStep(float dt) override;
+  FramePhase framePhase() const override { return FramePhase::Physics; }
   // Interpolated and extrapolated bodies' transforms are set here, once per frame.
   void AfterFixedSteps() override;
 

@@ -757,13 +757,18 @@ void World::ApplyCooks(bool wait) {
     list.swap(cooks_);
     std::vector<std::shared_ptr<MeshCollider::PendingCook>> keep;
     for (auto& cook : list) {
-      if (wait) cook->job.Complete();
-      if (!cook->job.IsCompleted()) {
+      MeshCollider* m = cook->owner;
+      if (!m || m->pendingCook() != cook) {  // superseded, or its collider is gone: nobody waits
+        if (wait) cook->job.Complete();
+        if (!cook->job.IsCompleted()) keep.push_back(std::move(cook));
+        continue;
+      }
+      // A cook lands at its step, not when its worker happens to finish: the step waits.
+      if (!wait && cook->landStep > stepCount_) {
         keep.push_back(std::move(cook));
         continue;
       }
-      MeshCollider* m = cook->owner;
-      if (!m || m->pendingCook() != cook) continue;  // superseded, or its collider is gone
+      cook->job.Complete();
       cook->owner = nullptr;
       if (cook->result) InstallCook(m, *cook->result);
       m->AdoptCookedMesh(nullptr);  // clears the pending request

@@ -33,6 +33,7 @@ class Renderer : public EngineModule {
   ~Renderer() override;
 
   void Render() override;
+  FramePhase framePhase() const override { return FramePhase::Render; }
 
   // Also copy each finished frame to the window's default framebuffer.
   void SetPresentToWindow(bool present) { presentToWindow_ = present; }
@@ -59,6 +60,7 @@ class Renderer : public EngineModule {
 class NullRenderer : public EngineModule {
  public:
   void Render() override;
+  FramePhase framePhase() const override { return FramePhase::Render; }
   int lastUiCommands() const { return lastUiCommands_; }
 
  private:

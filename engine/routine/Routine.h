@@ -6,8 +6,9 @@
 //   }
 //   component->StartRoutine(Blink(light));
 //
-// GCC 12 destroys a capturing lambda written inside a co_await expression twice; bind such a wait
-// to a named local first:  auto ready = WaitUntil([ref] { return !ref; }); co_await ready;
+// GCC 12 destroys a capturing lambda written inside a co_await expression twice, so a wait on a
+// condition must be a named local:  auto ready = WaitUntil([ref] { return !ref; }); co_await ready;
+// Awaiting WaitUntil(...) or WaitWhile(...) directly does not compile.
 //
 // A routine dies without resuming when its component is destroyed or disabled, when its object
 // is deactivated or when its handle is stopped. An exception thrown inside ends that routine
@@ -24,6 +25,7 @@ namespace rb {
 
 class Component;
 struct RoutineState;
+struct UntilWait;
 
 enum class RoutinePhase { FixedStep, Update, EndOfFrame };
 
@@ -57,6 +59,9 @@ class Routine {
     A&& await_transform(A&& a) {
       return std::forward<A>(a);
     }
+    // A condition wait is awaited only as a named local (see the top of this file).
+    void await_transform(UntilWait&&) = delete;
+    UntilWait& await_transform(UntilWait& w) { return w; }
   };
 
   Routine() = default;
@@ -102,9 +107,11 @@ inline Wait WaitSeconds(float s) { return {WaitKind::GameSeconds, s}; }
 inline Wait WaitRealSeconds(float s) { return {WaitKind::RealSeconds, s}; }
 inline Wait WaitEndOfFrame() { return {WaitKind::EndOfFrame}; }
 inline Wait WaitFixedStep() { return {WaitKind::FixedStep}; }
-inline Wait WaitUntil(std::function<bool()> pred) { return {WaitKind::Until, 0.0, std::move(pred)}; }
-inline Wait WaitWhile(std::function<bool()> pred) {
-  return {WaitKind::Until, 0.0, [p = std::move(pred)] { return !p(); }};
+// A wait on a condition: its own type so that a routine cannot await it as a temporary.
+struct UntilWait : Wait {};
+inline UntilWait WaitUntil(std::function<bool()> pred) { return {{WaitKind::Until, 0.0, std::move(pred)}}; }
+inline UntilWait WaitWhile(std::function<bool()> pred) {
+  return {{WaitKind::Until, 0.0, [p = std::move(pred)] { return !p(); }}};
 }
 
 class RoutineHandle {

@@ -86,6 +86,7 @@ class Tweens : public EngineModule {
   Tweens() = default;
   ~Tweens() override;
   void UpdateTweens(float dt, float unscaledDt) override;
+  FramePhase framePhase() const override { return FramePhase::Scripts; }
 
   // Advances every live tween (the module does this each frame).
   static void Update(float dt, float unscaledDt);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
@@ -33,7 +34,20 @@ GameObject* FindHandler(GameObject* start) {
   return nullptr;
 }
 
-// Sends an event to every enabled handler on the object (a handler may destroy things).
+// The handler's name in the log line of a handler that failed.
+template <class I>
+constexpr const char* HandlerCall() {
+  if constexpr (std::is_same_v<I, IPointerDownHandler>) return "OnPointerDown";
+  else if constexpr (std::is_same_v<I, IPointerUpHandler>) return "OnPointerUp";
+  else if constexpr (std::is_same_v<I, IPointerClickHandler>) return "OnPointerClick";
+  else if constexpr (std::is_same_v<I, IBeginDragHandler>) return "OnBeginDrag";
+  else if constexpr (std::is_same_v<I, IDragHandler>) return "OnDrag";
+  else if constexpr (std::is_same_v<I, IEndDragHandler>) return "OnEndDrag";
+  else return "OnScroll";
+}
+
+// Sends an event to every enabled handler on the object (a handler may destroy things). A
+// handler that throws (a click listener of a button, say) is disabled; the others still hear it.
 template <class I, class F>
 void Execute(GameObject* g, F&& fn) {
   if (!g) return;
@@ -41,7 +55,8 @@ void Execute(GameObject* g, F&& fn) {
   for (auto& c : g->components())
     if (dynamic_cast<I*>(c.get())) targets.emplace_back(c.get());
   for (auto& r : targets)
-    if (Component* c = r.Get(); c && !c->IsDestroying() && c->isActiveAndEnabled()) fn(*dynamic_cast<I*>(c));
+    if (Component* c = r.Get(); c && !c->IsDestroying() && c->isActiveAndEnabled())
+      Component::Guarded(c, HandlerCall<I>(), [&] { fn(*dynamic_cast<I*>(c)); });
 }
 
 }  // namespace

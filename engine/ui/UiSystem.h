@@ -30,6 +30,7 @@ class UiSystem : public EngineModule, public UiOverlaySource {
   ~UiSystem() override;
 
   void BeginFrame() override;
+  FramePhase framePhase() const override { return FramePhase::UI; }
   void BuildDrawList(UiDrawList& out, int screenWidth, int screenHeight) override;
 
   // Applies layout groups and size fitters of every canvas.

@@ -44,7 +44,8 @@ Routine NextFrameCall(Commons::Callback cb) {
 }
 
 Routine UntilCall(std::function<bool()> pred, Commons::Callback cb) {
-  co_await rb::WaitUntil(std::move(pred));
+  auto until = rb::WaitUntil(std::move(pred));
+  co_await until;
   cb();
 }
 

@@ -1,5 +1,6 @@
 #include "game/gameflow/GameplayScene.h"
 
+#include "engine/assets/Diagnostics.h"
 #include "engine/core/FreshStart.h"
 #include "engine/input/Input.h"
 
@@ -202,8 +203,7 @@ void GameplayScene::CreateRewardAtPosition(const glm::vec3& position) {
   bool gem = Random::Range(0, 100) < 2;
   const AssetRef<Template>& templ = gem ? gemModel : coinModel;
   if (!templ) {
-    Log::Warning("GameplayScene \"", gameObject().name, "\": no ", gem ? "gemModel" : "coinModel",
-                 " template, no drop");
+    Diagnostics::Report(*this, gem ? "gemModel" : "coinModel", "no template, no drop");
   } else {
     GameObject* obj = Instantiate(*templ, position, glm::quat(1.f, 0.f, 0.f, 0.f), &transform());
     auto* drop = obj ? obj->GetComponent<CurrencyDrop>() : nullptr;

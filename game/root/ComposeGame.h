@@ -29,8 +29,8 @@ struct GameConfig {
   // The rewarded-ad network. Unset: the house stand-in, which never has an ad ready. Set: a
   // scripted network whose ads show and answer on the next frame whether they were watched.
   std::optional<bool> scriptedRewardedAnswer;
-  // Cook mesh colliders on worker threads (the game) or at the request, so a rebuilt collider
-  // always lands at the next physics step and every run plays the same (replays, tests).
+  // Cook mesh colliders on worker threads (the game and its scripted sessions; a cook lands at a
+  // fixed physics step either way) or at the request, where the next step always has it (tests).
   bool cookOnWorkers = true;
 };
 

@@ -12,14 +12,10 @@ void GameSettingPreset::Reflect(Fields& f) {
   f("ObjectShadowEnable", ObjectShadowEnable);
   f("ObjectReceiveShadowEnable", ObjectReceiveShadowEnable);
   f("AllShadowEnable", AllShadowEnable);
-  f("VoxelPoolSize", VoxelPoolSize);
-  f("defaultSolverIterations", defaultSolverIterations);
+  // The pool always needs one cube to hand out, and a body needs one solver pass.
+  f("VoxelPoolSize", VoxelPoolSize, AtLeast(1));
+  f("defaultSolverIterations", defaultSolverIterations, AtLeast(1));
 }
 
-void GameSettingPreset::OnLoaded() {
-  // The pool always needs one cube to hand out, and a body needs one solver pass.
-  if (VoxelPoolSize < 1) throw AssetError(assetPath, "/VoxelPoolSize", "must be at least 1");
-  if (defaultSolverIterations < 1) throw AssetError(assetPath, "/defaultSolverIterations", "must be at least 1");
-}
 
 }  // namespace rb

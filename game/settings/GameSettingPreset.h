@@ -15,7 +15,6 @@ class GameSettingPreset : public Asset {
   int defaultSolverIterations = 10;       // physics solver iterations for new bodies
 
   void Reflect(Fields& f) override;
-  void OnLoaded() override;
 };
 
 }  // namespace rb

@@ -16,6 +16,9 @@
 
 namespace rb {
 
+class VoxelObjectLibrary;
+class WeaponDefine;
+
 class GlobalData;
 
 // Start-up steps of later subsystems, run in this order when the global data object starts.
@@ -49,9 +52,9 @@ class GlobalData : public Singleton<GlobalData> {
   // Authored: the quality presets, lowest first, and the catalogues (weapons, voxel model
   // templates, shop). The catalogue owners read these through their own types.
   std::vector<AssetRef<GameSettingPreset>> gameSettingPresets;
-  AssetRef<Asset> weaponDefine;
-  AssetRef<Asset> voxelObjectLibrary;
-  AssetRef<Asset> shopData;
+  AssetRef<WeaponDefine> weaponDefine;
+  AssetRef<VoxelObjectLibrary> voxelObjectLibrary;
+  AssetRef<Asset> shopData;  // the shop catalogue (typed once the shop's catalogue type exists)
 
   // Store keys of the per-session coin counters.
   static constexpr const char* CoinsFromPlaying = "CoinsFromPlaying";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/GameObject.h"
@@ -42,7 +43,7 @@ void DumbSlider::SetValue(int v) {
       t->SetText(labels[static_cast<std::size_t>(v)]);
     } else {
       // Authoring slip: fewer labels than values. Show the number rather than a stale label.
-      Log::Warning("DumbSlider on \"", gameObject().name, "\": no label for value ", v);
+      Diagnostics::Report(*this, "labels", "no label for value " + std::to_string(v));
       t->SetText(std::to_string(v));
     }
   }

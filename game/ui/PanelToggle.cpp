@@ -1,5 +1,6 @@
 #include "game/ui/PanelToggle.h"
 
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/GameObject.h"
@@ -20,7 +21,7 @@ void PanelToggle::Awake() {
   if (ui::Button* b = button_.Get())
     b->onClick.Add(this, &PanelToggle::OnClick);
   else
-    Log::Warning("PanelToggle on \"", gameObject().name, "\" has no Button next to it");
+    Diagnostics::Report(*this, "", "has no Button next to it");
 }
 
 void PanelToggle::OnDestroy() {

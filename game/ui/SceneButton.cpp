@@ -1,5 +1,6 @@
 #include "game/ui/SceneButton.h"
 
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
@@ -18,7 +19,7 @@ void SceneButton::Awake() {
   if (ui::Button* b = button_.Get())
     b->onClick.Add(this, &SceneButton::OnClick);
   else
-    Log::Warning("SceneButton on \"", gameObject().name, "\" has no Button next to it");
+    Diagnostics::Report(*this, "", "has no Button next to it");
 }
 
 void SceneButton::OnDestroy() {

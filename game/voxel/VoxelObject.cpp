@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FrameTimes.h"
 #include "engine/core/FreshStart.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -92,7 +95,7 @@ void VoxelObject::Reflect(Fields& f) {
   f("destroyDestructionPercentage", destroyDestructionPercentage);
   if (f.loading() && destructScale < 1) {
     // A block edge of 0 would never advance the query; a negative one has no meaning.
-    Log::Warning(f.file(), ": ", f.pointer(), "/destructScale: ", destructScale, " is below 1; using 1");
+    Diagnostics::Report(f.file(), f.pointer() + "/destructScale", Log::Join(destructScale, " is below 1; using 1"));
     destructScale = 1;
   }
   if (f.loading() && loadingTime < 0) loadingTime = 0;
@@ -307,11 +310,14 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
   const bool normal = !forceSafe && generationType == GenerationType::Normal;
   std::shared_ptr<Mesh> mesh;
   bool fastPath = false;
+  // Times the collection of the finished mesh into the frame's meshing phase (never across a wait).
+  std::optional<PhaseTimer> collecting;
 
   if (normal) {
     // The authored choice for models whose look should stay as baked: hits change the grid only.
   } else if (safe) {
     if (voxelBakedData) {
+      collecting.emplace(FramePhase::Meshing);
       try {
         VoxelMesh baked = voxelBakedData->safeMesh.GetMesh();
         if (isCoverInBlack) {
@@ -330,9 +336,11 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       safeBuilder = std::make_unique<MeshBuilderParallel>();
       MeshBuilderParallel* mine = safeBuilder.get();
       safeBuilder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
-      for (int frames = 0; frames < loadingTime && safeBuilder.get() == mine && !mine->IsCompleted(); ++frames)
-        co_await NextFrame();
+      // Always the full wait, however soon the worker is done: the new mesh (and the collider
+      // made from it) must appear at the same frame in every replay.
+      for (int frames = 0; frames < loadingTime && safeBuilder.get() == mine; ++frames) co_await NextFrame();
       if (safeBuilder.get() != mine) co_return;  // released from outside: the object is going away
+      collecting.emplace(FramePhase::Meshing);
       std::optional<VoxelMesh> built = safeBuilder->GetVoxelObject(use32BitInt);
       safeBuilder->Dispose();
       safeBuilder.reset();
@@ -356,13 +364,13 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       co_return;
     }
     MeshBuilderParallel* mine = parallelBuilder.get();
-    for (int frames = 0; frames < loadingTime && parallelBuilder.get() == mine && !mine->IsCompleted(); ++frames)
-      co_await NextFrame();
+    for (int frames = 0; frames < loadingTime && parallelBuilder.get() == mine; ++frames) co_await NextFrame();  // as above
     if (parallelBuilder.get() != mine) {
       SendAnalytics("Build_Mesh_exception");
       Log::Error("Build Mesh exception");
       co_return;
     }
+    collecting.emplace(FramePhase::Meshing);
     std::optional<VoxelMesh> built;
     try {
       built = parallelBuilder->GetVoxelObject(use32BitInt);
@@ -430,6 +438,18 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
 glm::vec3 VoxelObject::WorldToGrid(const glm::vec3& world) const {
   GameObject* model = VoxelModel();
   return model ? model->transform().InverseTransformPoint(world) : world;
+}
+
+glm::vec3 VoxelObject::HitCellPoint(const glm::vec3& localPoint, const glm::vec3& direction, bool localDirection) const {
+  // A hit lies on the face between a surface cell and the empty one in front of it, so plain
+  // rounding picks either of the two; when it picks the empty one, a small impact removes
+  // nothing, and held fire on one spot repeats that shot for ever. Half a cell along the shot
+  // puts the point inside the surface cell whatever side of the face it was computed on.
+  glm::vec3 d = direction;
+  if (!localDirection)
+    if (GameObject* model = VoxelModel()) d = model->transform().InverseTransformVector(direction);
+  const float len = glm::length(d);
+  return len > 1e-6f ? localPoint + d * (0.5f / len) : localPoint;
 }
 
 glm::vec3 VoxelObject::CellToWorld(glm::ivec3 cell) const {
@@ -520,7 +540,7 @@ Routine VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::
   const auto& clips = destructionSS.collisionClip;
   if (!clips.empty())
     VoxelGameLink::Current().PlayOneOf(clips, point, std::clamp(relativeVel / destructionSS.soundVolumeScale, 0.1f, 2.f));
-  const glm::vec3 localPoint = isLocalPoint ? point : WorldToGrid(point);
+  const glm::vec3 localPoint = HitCellPoint(isLocalPoint ? point : WorldToGrid(point), normal, isLocalPoint);
   int removed = 0;
   glm::vec4 hitColor(1, 0, 1, 1);
   const int radius = RoundHalfEven(double(impactSizeScale) * double(impactSize));
@@ -725,7 +745,7 @@ void WarmUpObject::Start() { StartRoutine(Run()); }
 Routine WarmUpObject::Run() {
   Ref<VoxelObject> vo = GetComponent<VoxelObject>();
   if (!vo) {
-    Log::Warning("WarmUpObject on ", gameObject().name, " has no VoxelObject next to it");
+    Diagnostics::Report(*this, "", "has no VoxelObject next to it");
     co_return;
   }
   // A named awaitable: this compiler destroys a capturing temporary inside co_await twice.

@@ -28,6 +28,7 @@
 namespace rb {
 
 class Material;
+class MaterialPalette;
 class Mesh;
 class MeshRenderer;
 class MeshCollider;
@@ -121,7 +122,7 @@ class VoxelObject : public Component, public IDestroyAble {
   // ---- settings: model and look
   AssetRef<VoxelBakedData> voxelBakedData;
   AssetRef<Material> material;
-  AssetRef<Asset> palette;  // a MaterialPalette
+  AssetRef<MaterialPalette> palette;
   float objectScale = 1.f;
   PivotType pivotType = PivotType::Standard;
   bool shadowCasting = true;
@@ -232,6 +233,9 @@ class VoxelObject : public Component, public IDestroyAble {
   // World point -> grid space of the mesh object, and a cell centre -> world.
   glm::vec3 WorldToGrid(const glm::vec3& world) const;
   glm::vec3 CellToWorld(glm::ivec3 cell) const;
+  // Grid-space point of a hit moved half a cell along the hit's direction (world space unless
+  // `localDirection`), into the cell the hit landed on.
+  glm::vec3 HitCellPoint(const glm::vec3& localPoint, const glm::vec3& direction, bool localDirection) const;
 
  private:
   Routine RebuildAfter(RoutineHandle previous);

@@ -75,7 +75,7 @@ const std::shared_ptr<Material>& PlainMaterial(Color32 c) {
 void ThrowPoolCube(VoxelObject& vo, const ThrownCube& c) {
   VoxelPooledObject* cube = VoxelPool::Get();
   if (!cube) return;
-  auto* palette = dynamic_cast<MaterialPalette*>(vo.palette.get());
+  MaterialPalette* palette = vo.palette.get();
   std::shared_ptr<Material> mat;
   static const std::shared_ptr<Material> plainGlass = Material::Make(glm::vec4(0.8f, 0.9f, 1.f, 0.35f));
   if (c.glass) mat = palette ? palette->GetTransparentMaterial() : plainGlass;

@@ -1,6 +1,7 @@
 #include "game/voxel/VoxelSeparation.h"
 
 
+#include "engine/core/FreshStart.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"
@@ -11,6 +12,8 @@
 #include "game/voxel/VoxelObject.h"
 
 namespace rb {
+
+RB_FRESH_START(VoxelSeparation) { VoxelSeparation::OnPiecesCut.Clear(); }
 
 
 void VoxelSeparation::CheckSeprate(VoxelObject& vo) {
@@ -32,6 +35,7 @@ Routine VoxelSeparation::RemoveSepratedVoxel(VoxelObject* vo) {
   ReplaceByVoxel(*vo, result);
   if (result.empty()) co_return;
   Log::Info("RemoveSepratedVoxel: ", result.size());
+  OnPiecesCut.Raise(*vo, int(result.size()));
   result = {};
   if (vo->recalculationI.IsRunning()) {
     // Named: this compiler destroys a capturing temporary inside co_await twice.

@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Event.h"
 #include "engine/routine/Routine.h"
 
 namespace rb {
@@ -18,6 +19,8 @@ struct VoxelSeparation {
   static Routine RemoveSepratedVoxel(VoxelObject* vo);
   // Empties the given cells (colour kept) and throws one cube per s x s x s block corner.
   static void ReplaceByVoxel(VoxelObject& vo, const std::vector<glm::ivec3>& points);
+  // Raised when the separation check cuts pieces off a model, with the cells it turned to cubes.
+  static inline Event<VoxelObject&, int> OnPiecesCut;
 };
 
 }  // namespace rb

@@ -1,12 +1,15 @@
 #include "game/weapons/Weapon.h"
 
 #include "engine/assets/Reflect.h"
+#include "engine/assets/TypeRegistry.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/FreshStart.h"
 #include "engine/core/Time.h"
 #include "game/weapons/WeaponRoom.h"
 
 namespace rb {
+
+RB_ASSET_KIND(Weapon);
 
 RB_FRESH_START(WeaponShootLine) {
   Weapon::shootLineOffset = {2.f, -2.f, 0.f};
@@ -16,7 +19,7 @@ void Weapon::Reflect(Fields& f) {
   f("isUnlocked", isUnlocked);
   f("icon", icon);
   f("isFullAuto", isFullAuto);
-  f("fireDelay", fireDelay);
+  f("fireDelay", fireDelay, AtLeast(0));
   f("needAds", needAds);
   f("shootSound", shootSound);
   f("name", name);

@@ -27,11 +27,9 @@ void WeaponControl::ResetGlobals() {
 
 void WeaponControl::Reflect(Fields& f) {
   f("touchZone", touchZone);
-  f("shootLineOffset", shootLineOffset);
 }
 
 void WeaponControl::Start() {
-  Weapon::shootLineOffset = shootLineOffset;
   if (!mainCamera) mainCamera = Ref<Camera>(Camera::main());
   if (TouchZone* z = touchZone.Get()) {
     z->onTap.Add(this, &WeaponControl::OnTap);

@@ -31,7 +31,7 @@ void WeaponPickStrip::Reflect(Fields& f) {
 
 void WeaponPickStrip::Start() {
   WeaponDefine* def = nullptr;
-  if (GlobalData* g = GlobalData::Instance()) def = dynamic_cast<WeaponDefine*>(g->weaponDefine.get());
+  if (GlobalData* g = GlobalData::Instance()) def = g->weaponDefine.get();
   if (!def) {
     try {
       def = AssetDatabase::Load<WeaponDefine>(catalogue).get();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "SmallDisk.h"
 #include "TestData.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
@@ -156,10 +157,13 @@ TEST_F(PrefsTest, UnreadableStoreIsMovedAsideAndDefaultsWork) {
   EXPECT_EQ(Prefs::GetInt("coins", 5), 5);
   Prefs::SetInt("coins", 6);
   Prefs::Close();
-  // The fresh store is a real file again.
+  // The fresh store is a real file again, and every later start says where the old one is kept.
   EXPECT_TRUE(Prefs::Open(path));
   EXPECT_TRUE(Prefs::LastOpenError().empty());
   EXPECT_EQ(Prefs::GetInt("coins", 5), 6);
+  Prefs::Status st = Prefs::GetStatus();
+  ASSERT_EQ(st.keptAside.size(), 1u);
+  EXPECT_EQ(fs::file_size(st.keptAside[0]), original);
 }
 
 TEST_F(PrefsTest, DamagedDatabaseIsMovedAside) {
@@ -190,6 +194,106 @@ TEST_F(PrefsTest, OpensInTheDataDirectoryOnFirstUse) {
   ASSERT_TRUE(Prefs::Open(path));
   EXPECT_EQ(Prefs::GetInt("firstUse"), 3);
   rb::SetDataDir(before);
+}
+
+TEST_F(PrefsTest, AnEmptyFileIsTakenAsNewAndSaidSo) {
+  { std::ofstream f(path, std::ios::binary); }
+  int warnings = rb::Log::Count(rb::LogLevel::Warning);
+  EXPECT_TRUE(Prefs::Open(path));
+  EXPECT_TRUE(Prefs::GetStatus().foundEmpty);
+  EXPECT_EQ(rb::Log::Count(rb::LogLevel::Warning), warnings + 1);
+  EXPECT_NE(rb::Log::Last().find(path), std::string::npos) << rb::Log::Last();
+  EXPECT_TRUE(Prefs::SetInt("coins", 1));
+  Prefs::Close();
+  EXPECT_TRUE(Prefs::Open(path));
+  EXPECT_FALSE(Prefs::GetStatus().foundEmpty);
+}
+
+// A store whose folder cannot take another byte: the healthy file stays where it is and is read,
+// changes wait in memory, and the first change after space comes back writes them all.
+TEST_F(PrefsTest, FullDiskKeepsTheFileReadsItAndSavesOnceSpaceReturns) {
+  rbtest::OnSmallDisk(dir, 256, [&](rbtest::ChildChecks& c) {
+    c.Expect(Prefs::Open(path), "first open");
+    Prefs::SetInt("coins", 100);
+    Prefs::SetString("name", "Ann");
+    Prefs::Close();
+
+    std::string filler = rbtest::FillDisk(dir);
+    c.Expect(!Prefs::Open(path), "open on a full disk reports a problem");
+    Prefs::Status st = Prefs::GetStatus();
+    c.Expect(!st.writable, "not writable on a full disk");
+    c.Expect(st.openProblem.find("cannot be written") != std::string::npos, "message: " + st.openProblem);
+    c.Expect(st.openProblem.find("not be saved") != std::string::npos, "says progress is not saved");
+    c.Expect(st.keptAside.empty(), "nothing moved aside");
+    c.Expect(fs::exists(path), "the store stays where it is");
+    c.Expect(Prefs::GetInt("coins", -1) == 100, "the stored coins read back");
+    c.Expect(Prefs::GetString("name") == "Ann", "the stored name reads back");
+
+    c.Expect(!Prefs::SetInt("coins", 150), "a set on a full disk reports it is not saved");
+    c.Expect(Prefs::GetInt("coins", -1) == 150, "the change reads back this session");
+    st = Prefs::GetStatus();
+    c.Expect(st.unsavedChanges == 1 && !st.saveProblem.empty(), "one unsaved change with a reason");
+
+    fs::remove(filler);
+    c.Expect(Prefs::SetInt("gems", 2), "the next change after space returns is saved");
+    st = Prefs::GetStatus();
+    c.Expect(st.writable && st.unsavedChanges == 0 && st.saveProblem.empty(), "all saved again");
+    Prefs::Close();
+    c.Expect(Prefs::Open(path), "reopens cleanly");
+    c.Expect(Prefs::GetInt("coins", -1) == 150 && Prefs::GetInt("gems", -1) == 2, "both changes are on disk");
+    c.Expect(Prefs::GetStatus().keptAside.empty(), "still nothing moved aside");
+
+    // The disk filling up in the middle of a session: the writes wait and are retried.
+    filler = rbtest::FillDisk(dir);
+    std::string big(64 * 1024, 'x');
+    c.Expect(!Prefs::SetString("big", big), "a write that needs new space fails");
+    c.Expect(!Prefs::SetInt("coins", 160), "and so does the next while the disk is full");
+    c.Expect(Prefs::GetInt("coins", -1) == 160 && Prefs::GetString("big") == big, "both read back");
+    fs::remove(filler);
+    c.Expect(Prefs::Save(), "Save writes what waited");
+    Prefs::Close();
+    c.Expect(Prefs::Open(path), "reopens");
+    c.Expect(Prefs::GetInt("coins", -1) == 160 && Prefs::GetString("big") == big, "the waiting writes landed");
+    Prefs::Close();
+  });
+}
+
+TEST_F(PrefsTest, ReadOnlyFolderIsReadAndWrittenOnceItIsWritableAgain) {
+  rbtest::OnSmallDisk(dir, 1024, [&](rbtest::ChildChecks& c) {
+    c.Expect(Prefs::Open(path), "first open");
+    Prefs::SetInt("coins", 70);
+    Prefs::Close();
+    c.Expect(rbtest::RemountReadOnly(dir, true), "remount read-only");
+
+    c.Expect(!Prefs::Open(path), "open of a read-only folder reports a problem");
+    Prefs::Status st = Prefs::GetStatus();
+    c.Expect(!st.writable && st.openProblem.find("read-only") != std::string::npos, "message: " + st.openProblem);
+    c.Expect(Prefs::GetInt("coins", -1) == 70, "the stored coins read back");
+    c.Expect(!Prefs::SetInt("coins", 71), "a set reports it is not saved");
+    c.Expect(Prefs::GetInt("coins", -1) == 71, "the change reads back this session");
+    Prefs::Close();  // the change is lost with the session, said in the log; the file is untouched
+    c.Expect(Prefs::Open(path) == false && Prefs::GetInt("coins", -1) == 70, "the file still holds 70");
+
+    c.Expect(!Prefs::SetInt("coins", 72), "still read-only");
+    c.Expect(rbtest::RemountReadOnly(dir, false), "remount read-write");
+    c.Expect(Prefs::SetInt("gems", 1), "the next change is saved");
+    Prefs::Close();
+    c.Expect(Prefs::Open(path), "reopens for writing");
+    c.Expect(Prefs::GetInt("coins", -1) == 72 && Prefs::GetInt("gems", -1) == 1, "both changes landed");
+    c.Expect(Prefs::GetStatus().keptAside.empty(), "nothing moved aside");
+    Prefs::Close();
+
+    // No store yet and a read-only folder: defaults, and the store appears once it can.
+    fs::remove(path);
+    c.Expect(rbtest::RemountReadOnly(dir, true), "remount read-only again");
+    c.Expect(!Prefs::Open(path), "cannot create");
+    c.Expect(!Prefs::SetInt("coins", 5) && Prefs::GetInt("coins") == 5, "kept in memory");
+    c.Expect(rbtest::RemountReadOnly(dir, false), "remount read-write again");
+    c.Expect(Prefs::SetInt("gems", 6), "saved once the folder is writable");
+    Prefs::Close();
+    c.Expect(Prefs::Open(path) && Prefs::GetInt("coins") == 5 && Prefs::GetInt("gems") == 6, "both on disk");
+    Prefs::Close();
+  });
 }
 
 }  // namespace

@@ -53,6 +53,23 @@ struct Holder : Component {
 };
 RB_COMPONENT(Holder);
 
+// Authored values with rules beyond their type.
+struct RuledAsset : Asset {
+  float fireDelay = 0.5f;
+  int count = 1;
+  glm::vec3 size{1.f};
+  Mood mood = Mood::Calm;
+  AssetRef<TestWeapon> projectile;
+  void Reflect(Fields& f) override {
+    f("fireDelay", fireDelay, AtLeast(0));
+    f("count", count, AtLeast(0));
+    f("size", size, InRange(0.1, 10));
+    f("mood", mood);
+    f("projectile", projectile, Required());
+  }
+};
+RB_ASSET(RuledAsset);
+
 class AssetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,7 +123,19 @@ TEST_F(AssetsTest, ErrorsNameTheFileAndTheJsonPointer) {
       {R"({"type": "TestWeapon", "levels": [1, "x"]})", "bad.json: /levels/1: expected an integer"},
       {R"({"type": "TestWeapon", "mood": "Sleepy"})", "bad.json: /mood: unknown value \"Sleepy\""},
       {R"({"type": "Nope"})", "bad.json: /type: unknown asset type \"Nope\""},
-      {R"({"type": "TestWeapon", )", "bad.json: byte"},
+      {R"({"type": "TestWeapon", )", "bad.json: invalid JSON"},
+      // Every failure of the JSON library names the place, a number too big for a double too.
+      {R"({"type": "TestWeapon", "strength": 1e999})", "bad.json: /strength: number out of range: 1e999"},
+      {R"({"type": "TestWeapon", "levels": [1, 2, -1e400]})", "bad.json: /levels/2: number out of range"},
+      {R"({"type": "TestWeapon", "stats": {"hp": 1, "speed": 1e400}})", "bad.json: /stats/speed: number out of range"},
+      // Whole-number fields take only what fits: no truncation, no undefined cast.
+      {R"({"type": "TestWeapon", "levels": [3e9]})", "bad.json: /levels/0: expected an integer from -2147483648 to 2147483647"},
+      {R"({"type": "TestWeapon", "levels": [4294967297]})", "bad.json: /levels/0: expected an integer from"},
+      {R"({"type": "TestWeapon", "levels": [-2147483649]})", "bad.json: /levels/0: expected an integer from"},
+      {R"({"type": "TestWeapon", "levels": [1e300]})", "bad.json: /levels/0: expected an integer from"},
+      {R"({"type": "TestWeapon", "levels": [2.5]})", "bad.json: /levels/0: expected an integer"},
+      {R"({"type": "TestWeapon", "strength": 1e300})", "bad.json: /strength: number 1e+300 is out of range"},
+      {R"({"type": "TestWeapon", "mood": 99999999999})", "bad.json: /mood: expected an integer from"},
   };
   for (const Case& c : cases) {
     AssetDatabase::Clear();
@@ -115,6 +144,47 @@ TEST_F(AssetsTest, ErrorsNameTheFileAndTheJsonPointer) {
     EXPECT_NE(err.find(c.expected), std::string::npos) << err;
   }
   EXPECT_NE(ErrorOf([] { AssetDatabase::Load("missing.json"); }).find("missing.json: file not found"), std::string::npos);
+
+  // Edges that fit are read exactly.
+  AssetDatabase::Clear();
+  Write("edge.json", R"({"type": "TestWeapon", "levels": [2147483647, -2147483648, 3.0, 2e9]})");
+  EXPECT_EQ(AssetDatabase::Load<TestWeapon>("edge.json")->levels, (std::vector<int>{2147483647, -2147483648, 3, 2000000000}));
+}
+
+TEST_F(AssetsTest, FieldRulesAndEveryProblemOfAFileAtOnce) {
+  Write("w.json", R"({"type": "TestWeapon"})");
+  struct Case {
+    const char* fields;  // after "type"
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {R"("projectile": "w.json")", {}},
+      {R"("projectile": "w.json", "fireDelay": 0, "count": 0, "size": [0.1, 10, 5], "mood": 1)", {}},
+      {R"("projectile": "w.json", "fireDelay": -0.1)", {"r.json: /fireDelay: -0.1 is out of range: must be at least 0"}},
+      {R"("projectile": "w.json", "count": -3)", {"r.json: /count: -3 is out of range: must be at least 0"}},
+      {R"("projectile": "w.json", "size": [1, 11, 1])", {"r.json: /size: 11 is out of range: must be 0.1 to 10"}},
+      {R"("projectile": "w.json", "mood": 2)", {"r.json: /mood: 2 is not one of the values (0 Calm, 1 Angry)"}},
+      {R"("fireDelay": 1)", {"r.json: /projectile: required field is missing"}},
+      {R"("projectile": null)", {"r.json: /projectile: required field is missing"}},
+      // One pass names them all, in the order of the fields.
+      {R"("fireDelay": "soon", "count": -1, "colour": 3, "mood": "Sleepy")",
+       {"r.json: /fireDelay: expected a number", "r.json: /count: -1 is out of range: must be at least 0",
+        "r.json: /mood: unknown value \"Sleepy\"", "r.json: /projectile: required field is missing",
+        "r.json: /colour: unknown field"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    AssetDatabase::Clear();
+    Write("r.json", std::string(R"({"type": "RuledAsset", )") + c.fields + "}");
+    std::vector<std::string> got;
+    try {
+      AssetDatabase::Load("r.json");
+    } catch (const AssetError& e) {
+      for (auto& p : e.problems()) got.push_back(p.Line());
+      EXPECT_EQ(std::string(e.what()), got.front());  // the error reads as its first problem
+    }
+    EXPECT_EQ(got, c.problems);
+  }
 }
 
 TEST_F(AssetsTest, SceneBuildsObjectsResolvesReferencesBeforeAwake) {

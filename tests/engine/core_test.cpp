@@ -6,6 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
+#include "engine/core/FrameTimes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
@@ -59,6 +60,24 @@ TEST_F(CoreTest, LifecycleRunsInOrderAndStartPrecedesFirstUpdate) {
   std::vector<std::string> want = {"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.Update",
                                    "r.Update", "r.OnDisable", "r.OnDestroy"};
   EXPECT_EQ(calls, want);
+}
+
+// Two components of one object destroyed in the same frame: both are shut down and neither is
+// updated again (the second used to be freed along with the first and stay registered).
+TEST_F(CoreTest, SiblingComponentsDestroyedTogetherAreBothShutDown) {
+  GameObject* g = CreateObject("a");
+  auto* a = g->AddComponent<Recorder>("a");
+  auto* b = g->AddComponent<Recorder>("b");
+  g->AddComponent<Recorder>("c");
+  engine.RunFrames(1);
+  calls.clear();
+  Destroy(a);
+  Destroy(b);
+  engine.RunFrames(2);
+  std::vector<std::string> want = {"a.Update", "b.Update", "c.Update", "a.OnDisable", "a.OnDestroy",
+                                   "b.OnDisable", "b.OnDestroy", "c.Update"};
+  EXPECT_EQ(calls, want);
+  EXPECT_EQ(g->GetComponents<Recorder>().size(), 1u);
 }
 
 TEST_F(CoreTest, ComponentAddedDuringUpdateStartsBeforeItsFirstUpdate) {
@@ -273,6 +292,33 @@ TEST(TimeTest, FixedStepsFollowScaledTimeAndTheDeltaIsCapped) {
   EXPECT_LE(c->fixed, 30 + 17);
   EXPECT_NEAR(Time::deltaTime, Time::maximumDeltaTime, 1e-6f);
   EXPECT_EQ(Time::frameCount, 22);
+}
+
+TEST(FrameTimesTest, PhasesAddUpInsideTheFrameAndStartAfreshEachFrame) {
+  Engine e;
+  struct Collector : Component {
+    bool collect = true;
+    void Update() override {
+      if (!collect) return;
+      PhaseTimer t(FramePhase::Meshing);
+      volatile double x = 0;
+      for (int i = 0; i < 20000; ++i) x = x + i;
+    }
+  };
+  auto* c = CreateObject("c")->AddComponent<Collector>();
+  e.RunFrames(2);
+  const FrameTimes& f = e.lastFrameTimes();
+  EXPECT_GT(f[FramePhase::Meshing], 0.0);
+  EXPECT_GE(f[FramePhase::Scripts], f[FramePhase::Meshing]);  // meshing runs inside a script
+  double exclusive = 0;
+  for (FramePhase p : {FramePhase::Physics, FramePhase::Scripts, FramePhase::Render, FramePhase::UI, FramePhase::Other})
+    exclusive += f[p];
+  EXPECT_LE(exclusive, f.total);
+  for (const char* name : {"physics", "scripts", "meshing", "render", "ui"})
+    EXPECT_NE(f.Describe().find(name), std::string::npos) << f.Describe();
+  c->collect = false;
+  e.RunFrames(1);
+  EXPECT_EQ(e.lastFrameTimes()[FramePhase::Meshing], 0.0);
 }
 
 TEST(MathTest, RoundHalfEvenAndRandomBounds) {

@@ -40,7 +40,8 @@ Routine Throws(int* n) {
 }
 
 Routine WaitsFor(bool* flag, bool* done) {
-  co_await WaitUntil([flag] { return *flag; });
+  auto set = WaitUntil([flag] { return *flag; });
+  co_await set;
   *done = true;
 }
 
@@ -99,6 +100,16 @@ TEST(RoutineTest, NestedRoutineResumesParentWhenItEnds) {
   EXPECT_EQ(n, 2);
   EXPECT_TRUE(after);
 }
+
+// A condition wait awaited as a temporary would be destroyed twice by GCC 12: it must not compile,
+// while the same wait as a named local does.
+template <class W>
+concept AwaitableAsTemporary = requires(Routine::promise_type p, W w) { p.await_transform(std::move(w)); };
+template <class W>
+concept AwaitableAsLocal = requires(Routine::promise_type p, W& w) { p.await_transform(w); };
+static_assert(!AwaitableAsTemporary<UntilWait>);
+static_assert(AwaitableAsLocal<UntilWait>);
+static_assert(AwaitableAsTemporary<Wait>);  // plain waits carry no predicate
 
 TEST(RoutineTest, HandleStopsAndPredicateWaits) {
   Engine e;

@@ -240,7 +240,7 @@ TEST_F(SettingsTest, ABrokenPresetFileNamesTheFileAndField) {
     }
     return std::string("no error");
   };
-  EXPECT_EQ(errorOf("settings/broken.json"), "settings/broken.json: /VoxelPoolSize: must be at least 1");
+  EXPECT_EQ(errorOf("settings/broken.json"), "settings/broken.json: /VoxelPoolSize: 0 is out of range: must be at least 1");
   std::string typo = errorOf("settings/typo.json");
   EXPECT_NE(typo.find("settings/typo.json: /AllShadowEnable"), std::string::npos) << typo;
   AssetDatabase::SetRoots(roots);

@@ -80,6 +80,7 @@ std::string ErrorOf(const std::vector<std::uint8_t>& bytes, const std::string& n
 }  // namespace
 
 TEST(VoxReader, ReadsEverySampleFileAsTheManifestSays) {
+  RBTEST_NEEDS_SHARED_DATA();
   std::ifstream manifest(VoxDir() + "/MANIFEST.tsv");
   ASSERT_TRUE(manifest) << "missing " << VoxDir() << "/MANIFEST.tsv";
   std::string line;
@@ -253,6 +254,7 @@ TEST(VoxReader, DamagedFilesNameFileChunkAndOffset) {
 }
 
 TEST(VoxReader, EveryTruncationAndByteFlipOfARealFileIsHandled) {
+  RBTEST_NEEDS_SHARED_DATA();
   for (const char* name : {"chr_mayor.vox", "obj_candle.vox"}) {
     auto bytes = ReadBytes(VoxDir() + "/" + name);
     ASSERT_GT(bytes.size(), 100u) << name;

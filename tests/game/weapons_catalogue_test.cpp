@@ -78,6 +78,38 @@ TEST_F(Catalogue, BrokenEntriesNameTheFileAndPlace) {
 
 }  // namespace
 
+namespace {
+
+// Values a weapon cannot work with are load errors at their place, all of them at once.
+TEST_F(Catalogue, WeaponValuesOutsideTheirRulesAreErrors) {
+  struct Case {
+    const char* json;
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {R"({"type": "GrenadeLauncher", "name": "Frag", "bulletSpeed": 15})",
+       {"w/x.json: /bullet: required field is missing"}},
+      {R"({"type": "Railgun", "name": "Rail", "fireDelay": -1})",
+       {"w/x.json: /fireDelay: -1 is out of range: must be at least 0", "w/x.json: /bullet: required field is missing"}},
+      {R"({"type": "ShortGun", "name": "B", "bulletCount": -2})",
+       {"w/x.json: /bulletCount: -2 is out of range: must be at least 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    AssetDatabase::Clear();
+    Write("w/x.json", c.json);
+    std::vector<std::string> got;
+    try {
+      AssetDatabase::Load<Weapon>("w/x.json");
+    } catch (const AssetError& e) {
+      for (const auto& p : e.problems()) got.push_back(p.Line());
+    }
+    EXPECT_EQ(got, c.problems);
+  }
+}
+
+}  // namespace
+
 // Unlocks belong to the game being played, not to the cached asset every game shares: the next
 // game sees the same weapon locked again, as authored.
 TEST(ProductLocks, AnAdUnlockAndAStoreLockLastOneGame) {

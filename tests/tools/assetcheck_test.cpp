@@ -11,12 +11,14 @@
 #include "TestData.h"
 #include "TestGame.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
+#include "game/voxel/VoxelBakedData.h"
 #include "tools/assetcheck/AssetCheck.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +37,7 @@ struct AssetCheckFussy : rb::Component {
   void Reflect(rb::Fields& f) override { f("teeth", teeth); }
   void Start() override {
     if (teeth < 1) {
-      rb::Log::Warning(gameObject().name, ": teeth below 1 raised to 1");
+      rb::Diagnostics::Report(*this, "teeth", "below 1, raised to 1");
       teeth = 1;
     }
   }
@@ -62,6 +64,8 @@ class AssetCheckTest : public ::testing::Test {
     Write(fs::path(dir_) / "templates/box.json",
           R"({"type": "Template", "object": {"name": "Box", "id": "box",
               "components": [{"type": "MeshRenderer", "primitive": "cube"}]}})");
+    Write(fs::path(dir_) / "templates/gear.json",
+          R"({"type": "Template", "object": {"name": "Gear", "components": [{"type": "AssetCheckFussy"}]}})");
   }
   void TearDown() override {
     rb::AssetDatabase::SetRoots(saved_);
@@ -79,7 +83,7 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
   struct Case {
     const char* objects;   // the scene's "objects" array
     const char* expected;  // the one problem line, or "" for none
-    bool warning = false;  // the game logged it as a warning
+    bool warning = false;  // a value the game corrected, reported as a warning
   };
   const Case cases[] = {
       {R"([{"name": "Floor", "components": [{"type": "MeshRenderer", "primitive": "plane"}]},
@@ -100,12 +104,29 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
       {R"([{"name": "A", "bogus": 1}])", "scenes/broken.json: /objects/0/bogus: unknown field"},
       // What a component complains about while the scene starts is a problem of the scene.
       {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 0}]}])",
-       "scenes/broken.json: logged a warning: Gear: teeth below 1 raised to 1", true},
+       "scenes/broken.json: /objects/0/components/0/teeth: below 1, raised to 1", true},
+      // ... and through a template, at the instance that set the value.
+      {R"([{"name": "Room", "children": [{"template": "templates/gear.json", "set": {"AssetCheckFussy": {"teeth": 0}}}]}])",
+       "scenes/broken.json: /objects/0/children/0/set/AssetCheckFussy/teeth: below 1, raised to 1", true},
       {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 9}]}])", ""},
+      // Whole numbers past an int are refused, not truncated; a number past a double names its place.
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 3e9}]}])",
+       "scenes/broken.json: /objects/0/components/0/teeth: expected an integer from -2147483648 to 2147483647, got "
+       "3000000000.0"},
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 4294967297}]}])",
+       "scenes/broken.json: /objects/0/components/0/teeth: expected an integer from -2147483648 to 2147483647, got "
+       "4294967297"},
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 1e999}]}])",
+       "scenes/broken.json: /objects/0/components/0/teeth: number out of range: 1e999 (byte 122)"},
       // A failure deep in a tree frees the half-built objects once, roots first.
       {R"([{"name": "Room", "children": [{"name": "A"}, {"name": "B", "children": [
              {"template": "templates/box.json", "set": {"MeshRenderer": {"primitive": 3}}}]}]}])",
        "scenes/broken.json: /objects/0/children/1/children/0/set/MeshRenderer/primitive: expected a string"},
+      // A typed reference names an asset of its kind.
+      {R"([{"name": "Sofa", "components": [{"type": "VoxelObject", "palette": "weapons/pistol.json"}]}])",
+       "scenes/broken.json: /objects/0/components/0/palette: asset \"weapons/pistol.json\" is a LooksLikeRealGun, not a MaterialPalette"},
+      {R"([{"name": "GD", "components": [{"type": "GlobalData", "weaponDefine": "settings/preset_low.json"}]}])",
+       "scenes/broken.json: /objects/0/components/0/weaponDefine: asset \"settings/preset_low.json\" is a GameSettingPreset, not a WeaponDefine"},
       {R"([{"name": "A", "components": [{"type": "MeshRenderer", "materialAsset": "materials/none.json"}]}])",
        "scenes/broken.json: /objects/0/components/0/materialAsset: missing file \"materials/none.json\""},
   };
@@ -128,6 +149,21 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
   }
 }
 
+TEST_F(AssetCheckTest, EveryProblemOfAFileIsReported) {
+  Write(fs::path(dir_) / "scenes/many.json", R"({"type": "Scene", "objects": [
+      {"name": "Cam", "components": [{"type": "Camera", "fieldOfView": "wide", "depth": "far"}]},
+      {"name": "A", "bogus": 1, "components": [{"type": "NoSuchThing"}]},
+      {"template": "templates/box.json", "set": {"Camera": {}}}]})");
+  EXPECT_EQ(Lines(CheckFile("scenes/many.json")),
+            (std::vector<std::string>{
+                "scenes/many.json: /objects/0/components/0/fieldOfView: expected a number",
+                "scenes/many.json: /objects/0/components/0/depth: expected a number",
+                "scenes/many.json: /objects/1/bogus: unknown field",
+                "scenes/many.json: /objects/1/components/0/type: unknown component type \"NoSuchThing\"",
+                "scenes/many.json: /objects/2/set/Camera: the template has no component of this type"}));
+  EXPECT_EQ(engine_.activeScene().objectCount(), 0u);
+}
+
 TEST_F(AssetCheckTest, UnnamedLayerAndTruncatedFile) {
   // The game's layer asset leaves layer 3 unnamed.
   Write(fs::path(dir_) / "templates/odd.json", R"({"type": "Template", "object": {"name": "Odd", "layer": 3}})");
@@ -137,8 +173,9 @@ TEST_F(AssetCheckTest, UnnamedLayerAndTruncatedFile) {
   Write(fs::path(dir_) / "scenes/cut.json", R"({"type": "Scene", "objects": [{"name": "A")");
   auto lines = Lines(CheckFile("scenes/cut.json"));
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind("scenes/cut.json: byte ", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("invalid JSON"), std::string::npos) << lines[0];
+  // The place is the pointer of the value being read when the text ran out, and the byte.
+  EXPECT_EQ(lines[0].rfind("scenes/cut.json: /objects/0: invalid JSON", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("(byte "), std::string::npos) << lines[0];
 }
 
 TEST_F(AssetCheckTest, BuildListAndIndexFilesNameMissingEntries) {
@@ -151,11 +188,11 @@ TEST_F(AssetCheckTest, BuildListAndIndexFilesNameMissingEntries) {
 
   // A model list entry must match its VOX file.
   Write(fs::path(dir_) / "models/list.json",
-        R"({"models": [{"file": "models/wooden_crate.vox", "size": [20, 20, 21], "voxels": 6720},
+        R"({"models": [{"file": "models/wooden_crate.vox", "size": [10, 10, 11], "voxels": 680},
                        {"file": "models/nothing.vox"}]})");
   EXPECT_EQ(Lines(CheckFile("models/list.json")),
             (std::vector<std::string>{
-                "models/list.json: /models/0/size: \"models/wooden_crate.vox\" is [20,20,20], not [20,20,21]",
+                "models/list.json: /models/0/size: \"models/wooden_crate.vox\" is [10,10,10], not [10,10,11]",
                 "models/list.json: /models/1/file: missing file \"models/nothing.vox\""}));
 
   Write(fs::path(dir_) / "misc/notes.json", R"({"hello": 1})");
@@ -168,10 +205,20 @@ TEST_F(AssetCheckTest, BuildListAndIndexFilesNameMissingEntries) {
 TEST_F(AssetCheckTest, ProgramReportsAndFails) {
   Write(fs::path(dir_) / "scenes/broken.json",
         R"({"type": "Scene", "objects": [{"name": "Cam", "components": [{"type": "Camera", "depth": true}]}]})");
-  // The car's baked mesh needs 32-bit indices, which the game points out with a warning.
+  // A checkerboard of lone cells: its baked mesh needs 32-bit indices, which the game points out
+  // with a warning.
+  {
+    rb::VoxelData grid;
+    grid.Size = {20, 20, 20};
+    for (int z = 0; z < 20; ++z)
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) grid.Blocks.emplace_back(glm::vec4(200, 120, 60, 255), (x + y + z) % 2 == 0);
+    fs::create_directories(fs::path(dir_) / "models");
+    rb::WriteBakedModel(dir_ + "/models/checker.rbm", rb::BakeVoxelData(grid));
+  }
   Write(fs::path(dir_) / "scenes/car.json",
         R"({"type": "Scene", "objects": [{"name": "Car", "components": [{"type": "VoxelObject",
-            "voxelBakedData": "models/car.rbm", "objectScale": 0.025}]}]})");
+            "voxelBakedData": "models/checker.rbm"}]}]})");
   auto run = [&](const std::string& args, std::string& output) {
     std::string out = dir_ + "/out.txt";
     std::string cmd = "RUBBLE_ASSETS=" + dir_ + " " + RUBBLE_BINARY_DIR + "/tools/assetcheck/assetcheck " + args +

@@ -16,13 +16,14 @@ namespace {
 
 // Lowest first. Folders of one layer do not include each other.
 const std::map<std::string, int> kLayer = {
-    {"common", 0},                                 // shared vocabulary and the broadcast events
-    {"ui", 1},        {"voxel", 1}, {"economy", 1},  // widgets; destructible models; the wallet
-    {"settings", 2},                               // quality, sound, global data
-    {"services", 3},                               // ads and analytics as the game uses them
-    {"gameflow", 4},                               // the room controller, progress, rewards
-    {"weapons", 5},                                // weapons and their controls
-    {"script", 6},    {"root", 6},                   // scripted sessions; the composition root
+    {"common", 0},                     // shared vocabulary and the broadcast events
+    {"voxel", 1},    {"economy", 1},   // destructible models and loose cubes; the wallet
+    {"ui", 2},                         // the game's widgets
+    {"settings", 3},                   // quality, sound, global data
+    {"services", 4},                   // ads and analytics as the game uses them
+    {"gameflow", 5},                   // the room controller, progress, rewards
+    {"weapons", 6},                    // weapons and their controls
+    {"script", 7},   {"root", 7},      // scripted sessions; the composition root
 };
 
 struct Include {

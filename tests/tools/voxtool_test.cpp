@@ -36,6 +36,7 @@ std::string Vox(const char* name) { return rbtest::SharedDir() + "/testdata/vox/
 }  // namespace
 
 TEST(RubbleVox, InfoAndMesh) {
+  RBTEST_NEEDS_SHARED_DATA();
   Result r = RunVox("info " + Vox("Yugu.vox"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "version 150 models 10");
@@ -51,6 +52,7 @@ TEST(RubbleVox, InfoAndMesh) {
 }
 
 TEST(RubbleVox, BakeThenCheck) {
+  RBTEST_NEEDS_SHARED_DATA();
   std::string dir = rbtest::ScratchDir("voxtool-bake");
   Result r = RunVox("bake " + Vox("chr_mailman.vox") + " " + dir + "/mailman.rbm");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -69,6 +71,7 @@ TEST(RubbleVox, BakeThenCheck) {
 }
 
 TEST(RubbleVox, BadInputFails) {
+  RBTEST_NEEDS_SHARED_DATA();
   std::string dir = rbtest::ScratchDir("voxtool-bad");
   {
     std::ofstream f(dir + "/junk.vox");
@@ -91,6 +94,7 @@ TEST(RubbleVox, BadInputFails) {
 }
 
 TEST(RubbleVox, QueryCountsCellsAndCubes) {
+  RBTEST_NEEDS_SHARED_DATA();
   // NumberCube is a solid 40^3 model.
   struct Case {
     std::string args, out;

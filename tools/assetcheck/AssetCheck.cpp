@@ -4,15 +4,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
-
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
+#include "engine/assets/Diagnostics.h"
+#include "engine/assets/JsonParse.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -34,18 +35,21 @@ const std::set<std::string> kPassiveExtensions = {".md", ".txt", ".png", ".ttf",
 constexpr const char* kLayersAsset = "physics/layers.json";
 constexpr const char* kMaterialLibrary = "models/materials.json";
 
-// The bare message of an AssetError (its what() starts with the file and the place).
-std::string BareMessage(const AssetError& e) {
-  std::string s = e.what();
-  std::string prefix = e.file() + ": " + (e.where().empty() ? std::string() : e.where() + ": ");
-  return s.rfind(prefix, 0) == 0 ? s.substr(prefix.size()) : s;
-}
+std::string BareMessage(const AssetError& e) { return e.message(); }
 
-Problem FromError(const std::string& rel, const AssetError& e) {
-  std::string file = e.file();
-  // Readers of binary files name the full path; report the path under the asset folders.
-  if (fs::path(file).is_absolute()) file = rel;
-  return {file, e.where(), BareMessage(e)};
+// Every problem an error carries (a load names all of a file's problems at once).
+std::vector<Problem> FromError(const std::string& rel, const AssetError& e) {
+  std::vector<Problem> out;
+  for (const AssetProblem& p : e.problems()) {
+    std::string file = p.file;
+    // Readers of binary files name the full path; report the path under the asset folders.
+    if (fs::path(file).is_absolute()) file = rel;
+    out.push_back({file, p.where, p.message});
+  }
+  return out;
+}
+void AddAll(std::vector<Problem>& out, std::vector<Problem> more) {
+  for (auto& p : more) out.push_back(std::move(p));
 }
 
 // Splits a "file: /pointer: message" line made by another tool.
@@ -63,45 +67,37 @@ Problem FromLine(const std::string& rel, const std::string& line) {
   return {rel, where, rest};
 }
 
-// Errors logged while a scene or template builds, runs and tears down are problems of that file;
-// warnings (components warn about authored values they had to correct) are reported as warnings.
-// The log file is the one place that keeps every line, so a private one is opened for the check.
-class LogTap {
+// What a scene or template reports while it builds, runs and tears down. Components report
+// authoring problems through Diagnostics, with the file and pointer of the value: those are
+// warnings of the file they name (the file works, the value was corrected or is suspect).
+// Errors and warnings the game logs in its own words are problems of the checked file.
+class ReportTap {
  public:
-  LogTap() : previous_(Log::FilePath()) {
-    static int n = 0;
-    path_ = (fs::temp_directory_path() / ("rubble-assetcheck-" + std::to_string(::getpid()) + "-" +
-                                          std::to_string(n++) + ".log"))
-                .string();
-    fs::remove(path_);
-    Log::SetFileLevel(LogLevel::Warning);
-    Log::OpenFile(path_);
+  explicit ReportTap(std::string rel)
+      : rel_(std::move(rel)), sink_([this](const AssetProblem& p) {
+          std::lock_guard lock(mutex_);
+          reported_.push_back({p.file, p.where, p.message, true});
+        }) {
+    Log::SetListener([this](LogLevel level, const std::string& line) {
+      if (level > LogLevel::Warning) return;
+      std::lock_guard lock(mutex_);
+      if (level == LogLevel::Error)
+        reported_.push_back({rel_, "", "logged an error: " + line});
+      else
+        reported_.push_back({rel_, "", "logged a warning: " + line, true});
+    });
   }
-  ~LogTap() {
-    Log::CloseFile();
-    Log::SetFileLevel(LogLevel::Debug);
-    if (!previous_.empty()) Log::OpenFile(previous_);
-    std::error_code ec;
-    fs::remove(path_, ec);
-  }
-  // One problem per error or warning written since the tap opened.
-  std::vector<Problem> Lines(const std::string& rel) const {
-    std::vector<Problem> out;
-    std::ifstream in(path_);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind("[error] ", 0) == 0)
-        out.push_back({rel, "", "logged an error: " + line.substr(8)});
-      else if (line.rfind("[warning] ", 0) == 0)
-        out.push_back({rel, "", "logged a warning: " + line.substr(10), true});
-      else if (!out.empty())
-        out.back().message += " " + line;  // a message that spans lines
-    }
-    return out;
+  ~ReportTap() { Log::SetListener({}); }
+  std::vector<Problem> Take() {
+    std::lock_guard lock(mutex_);
+    return std::move(reported_);
   }
 
  private:
-  std::string previous_, path_;
+  std::string rel_;
+  std::mutex mutex_;
+  std::vector<Problem> reported_;
+  Diagnostics::ScopedSink sink_;
 };
 
 bool LayersNamed() {
@@ -175,7 +171,7 @@ void CheckBuild(const std::string& rel, const Json& j, bool isScene, const Optio
 
   engine.ReplaceActiveScene(std::make_unique<Scene>());
   {
-    LogTap tap;
+    ReportTap tap(rel);
     try {
       if (isScene) {
         engine.activeScene().path = rel;
@@ -186,17 +182,18 @@ void CheckBuild(const std::string& rel, const Json& j, bool isScene, const Optio
       if (options.frames > 0) engine.RunFrames(options.frames);
       if (!authoredLayerProblems) CheckBuiltLayers(engine.activeScene(), rel, out);
     } catch (const AssetError& e) {
-      // The layer walk may have named this place already, in its own words.
-      Problem p = FromError(rel, e);
-      bool known = std::any_of(out.begin() + std::ptrdiff_t(before), out.end(), [&](const Problem& q) {
-        return q.file == p.file && !p.where.empty() && q.where == p.where;
-      });
-      if (!known) out.push_back(std::move(p));
+      // The layer walk may have named a place already, in its own words.
+      const std::size_t walked = out.size();
+      for (Problem& p : FromError(rel, e)) {
+        bool known = std::any_of(out.begin() + std::ptrdiff_t(before), out.begin() + std::ptrdiff_t(walked),
+                                 [&](const Problem& q) { return q.file == p.file && !p.where.empty() && q.where == p.where; });
+        if (!known) out.push_back(std::move(p));
+      }
     } catch (const std::exception& e) {
       out.push_back({rel, "", e.what()});
     }
     engine.ReplaceActiveScene(std::make_unique<Scene>());
-    for (auto& p : tap.Lines(rel)) out.push_back(std::move(p));
+    for (auto& p : tap.Take()) out.push_back(std::move(p));
   }
 }
 
@@ -212,7 +209,7 @@ void CheckBuildList(const std::string& rel, const Json& j, std::vector<Problem>&
       return;
     }
     try {
-      Json s = Json::parse(AssetDatabase::ReadText(path));
+      Json s = ParseJson(AssetDatabase::ReadText(path), path);
       if (!s.is_object() || s.value("type", std::string()) != "Scene")
         out.push_back({rel, ptr, "\"" + path + "\" is not a scene"});
     } catch (const std::exception&) {
@@ -300,9 +297,9 @@ void CheckJson(const std::string& rel, const Options& options, std::vector<Probl
   if (rel == kMaterialLibrary) return;  // the shared materials: checked by building every model
   Json j;
   try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    out.push_back({rel, "byte " + std::to_string(e.byte), std::string("invalid JSON: ") + e.what()});
+    j = ParseJson(text, rel);
+  } catch (const AssetError& e) {
+    AddAll(out, FromError(rel, e));
     return;
   }
   if (!j.is_object()) {
@@ -318,7 +315,7 @@ void CheckJson(const std::string& rel, const Options& options, std::vector<Probl
     try {
       AssetDatabase::Load(rel);
     } catch (const AssetError& e) {
-      out.push_back(FromError(rel, e));
+      AddAll(out, FromError(rel, e));
     }
     return;
   }
@@ -328,7 +325,7 @@ void CheckJson(const std::string& rel, const Options& options, std::vector<Probl
     try {  // scripted sessions
       Script::Parse(text, rel);
     } catch (const AssetError& e) {
-      out.push_back(FromError(rel, e));
+      AddAll(out, FromError(rel, e));
     }
   } else if (IsIndex(j)) {
     CheckIndex(rel, j, out);
@@ -376,7 +373,7 @@ std::vector<Problem> CheckFile(const std::string& rel, const Options& options) {
       AssetDatabase::Load(rel);  // baked models, sounds and any kind with a registered loader
     }
   } catch (const AssetError& e) {
-    out.push_back(FromError(rel, e));
+    AddAll(out, FromError(rel, e));
   } catch (const std::exception& e) {
     out.push_back({rel, "", e.what()});
   }

@@ -3,8 +3,10 @@
 // asset database, every template by building it, every scene by loading it into a fresh scene
 // and running a frame. Files that are not typed assets are checked by their own rules (model
 // descriptions are built, index files must name files that exist, the build list must name
-// scenes). Each problem is one "file: /json/pointer: message" line; warnings the game logs while a
-// scene or template starts are reported too, marked as warnings.
+// scenes). Each problem is one "file: /json/pointer: message" line, and a file's problems are all
+// reported, not only the first. What components report about their authored values while a
+// scene or template starts (through Diagnostics) is reported as a warning at the value's place;
+// errors and warnings the game logs meanwhile are reported too.
 //
 // An Engine must exist while checking; scenes and templates are built in its active scene,
 // which is emptied again after each file.

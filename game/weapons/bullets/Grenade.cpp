@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/TypeRegistry.h"
@@ -28,7 +29,7 @@ Ref<Component> g_fallbackHost;
 }  // namespace
 
 void Grenade::Reflect(Fields& f) {
-  f("explosionRadius", explosionRadius);
+  f("explosionRadius", explosionRadius, AtLeast(0));
   f("explosionForce", explosionForce);
   f("baseStrength", baseStrength);
   f("explodeZone", explodeZone);
@@ -77,7 +78,7 @@ void Grenade::ShowZone() {
   if (auto* zone = g->GetComponent<ExplodeZone>()) {
     zone->Explode(explosionRadius);
   } else {
-    Log::Warning(explodeZone.path, ": explosion template has no ExplodeZone; removed after 6 s");
+    Diagnostics::Report(*this, "explodeZone", "\"" + explodeZone.path + "\" has no ExplodeZone; removed after 6 s");
     Destroy(g, 6.f);
   }
 }

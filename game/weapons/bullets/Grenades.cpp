@@ -36,7 +36,7 @@ void RealGrenade::Reflect(Fields& f) {
   Grenade::Reflect(f);
   f("rb", rb);
   f("additionalScale", additionalScale);
-  f("delay", delay);
+  f("delay", delay, AtLeast(0));
 }
 
 void RealGrenade::Launch(const glm::vec3& f, const glm::vec3& t, float speed) {
@@ -152,7 +152,7 @@ void DuckyBomb::Reflect(Fields& f) {
   f("rb", rb);
   f("additionalScale", additionalScale);
   f("smolDucky", smolDucky);
-  f("smolDuckyCount", smolDuckyCount);
+  f("smolDuckyCount", smolDuckyCount, AtLeast(0));
   f("smolDuckySpeed", smolDuckySpeed);
 }
 

@@ -18,7 +18,7 @@ RB_ASSET(Railgun);
 void Railgun::Reflect(Fields& f) {
   Weapon::Reflect(f);
   f("bulletSpeed", bulletSpeed);
-  f("bullet", bullet);
+  f("bullet", bullet, Required());
   f("releaseSound", releaseSound);
 }
 

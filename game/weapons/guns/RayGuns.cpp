@@ -23,11 +23,11 @@ RB_ASSET(PenetrateGun);
 
 namespace {
 void ReflectShotValues(Fields& f, GunShotValues& v) {
-  f("lineSize", v.lineSize);
-  f("lineDuration", v.lineDuration);
+  f("lineSize", v.lineSize, AtLeast(0));
+  f("lineDuration", v.lineDuration, AtLeast(0));
   f("bulletForce", v.bulletForce);
-  f("impactSize", v.impactSize);
-  f("bulletSize", v.bulletSize);
+  f("impactSize", v.impactSize, AtLeast(0));
+  f("bulletSize", v.bulletSize, AtLeast(0));
   f("bulletSpeed", v.bulletSpeed);
 }
 }  // namespace
@@ -72,7 +72,7 @@ void LooksLikeRealGun::Shoot(const Ray& ray) { ShootAlong(ray, ray.direction); }
 
 void ShortGun::Reflect(Fields& f) {
   LooksLikeRealGun::Reflect(f);
-  f("bulletCount", bulletCount);
+  f("bulletCount", bulletCount, AtLeast(0));
   f("bulletSpread", bulletSpread);
 }
 
@@ -83,8 +83,8 @@ void ShortGun::Shoot(const Ray& ray) {
 void GatlingGun::Reflect(Fields& f) {
   Weapon::Reflect(f);
   ReflectShotValues(f, *this);
-  f("numberOfHitPoints", numberOfHitPoints);
-  f("radius", radius);
+  f("numberOfHitPoints", numberOfHitPoints, AtLeast(0));
+  f("radius", radius, AtLeast(0));
 }
 
 glm::vec3 GatlingGun::BarrelOffset(int index) const {

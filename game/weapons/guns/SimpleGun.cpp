@@ -12,7 +12,7 @@ RB_ASSET(SimpleGun);
 
 void SimpleGun::Reflect(Fields& f) {
   Weapon::Reflect(f);
-  f("bulletPrefab", bulletPrefab);
+  f("bulletPrefab", bulletPrefab, Required());
 }
 
 void SimpleGun::Shoot(const Ray& ray) {

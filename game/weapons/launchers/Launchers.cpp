@@ -51,7 +51,7 @@ Bullet* LaunchBullet(const AssetRef<Template>& bullet, const glm::vec3& at, cons
 void GrenadeLauncher::Reflect(Fields& f) {
   Weapon::Reflect(f);
   f("bulletSpeed", bulletSpeed);
-  f("bullet", bullet);
+  f("bullet", bullet, Required());
 }
 
 Bullet* GrenadeLauncher::ShootOne(const Ray& ray) {
@@ -67,7 +67,7 @@ void GrenadeLauncher::Shoot(const Ray& ray) { ShootOne(ray); }
 
 void SepratedGrenadeLauncher::Reflect(Fields& f) {
   GrenadeLauncher::Reflect(f);
-  f("rayCount", rayCount);
+  f("rayCount", rayCount, AtLeast(0));
   f("spread", spread);
 }
 
@@ -85,7 +85,7 @@ void SepratedGrenadeLauncher::Shoot(const Ray& ray) {
 
 void NukeLauncher::Reflect(Fields& f) {
   Weapon::Reflect(f);
-  f("bullet", bullet);
+  f("bullet", bullet, Required());
   f("speed", speed);
 }
 
@@ -97,7 +97,7 @@ void NukeLauncher::Shoot(const Ray& ray) {
 
 void Meteorite::Reflect(Fields& f) {
   Weapon::Reflect(f);
-  f("bullet", bullet);
+  f("bullet", bullet, Required());
   f("speed", speed);
 }
 
@@ -113,7 +113,7 @@ void Meteorite::Shoot(const Ray& ray) {
 void RagdollEggLauncher::Reflect(Fields& f) {
   Weapon::Reflect(f);
   f("bulletSpeed", bulletSpeed);
-  f("bullet", bullet);
+  f("bullet", bullet, Required());
 }
 
 void RagdollEggLauncher::Shoot(const Ray& ray) {

@@ -1,0 +1,36 @@
+#pragma once
+// Authoring problems that components and assets find in their values once loaded: a value they
+// correct, a partner component that is missing, a name that means nothing. Each report names
+// the file and the JSON pointer of the value. The game logs them as warnings; a checker
+// (assetcheck) installs a sink and gets them as records instead.
+#include <functional>
+#include <string>
+
+#include "engine/assets/AssetError.h"
+
+namespace rb {
+
+class Component;
+
+namespace Diagnostics {
+
+// A problem with a component's authored field (`field` may be empty: the component itself).
+void Report(const Component& c, const std::string& field, const std::string& message);
+// A problem at a place in a file.
+void Report(const std::string& file, const std::string& where, const std::string& message);
+
+using Sink = std::function<void(const AssetProblem&)>;
+// While one lives, reports go to its sink instead of the log (the newest sink wins).
+class ScopedSink {
+ public:
+  explicit ScopedSink(Sink sink);
+  ~ScopedSink();
+  ScopedSink(const ScopedSink&) = delete;
+  ScopedSink& operator=(const ScopedSink&) = delete;
+
+ private:
+  Sink previous_;
+};
+
+}  // namespace Diagnostics
+}  // namespace rb
