@@ -13,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/platform/Allocator.h"
 #include "engine/platform/App.h"
 #include "engine/platform/AppOptions.h"
 #include "engine/platform/DataDir.h"
@@ -74,6 +75,7 @@ int RunGame(const rb::AppOptions& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  rb::TuneAllocator();
   rb::AppOptions opt;
   std::string error;
   if (!rb::ParseAppOptions(std::vector<std::string>(argv + 1, argv + argc), opt, &error)) {

@@ -91,7 +91,6 @@ struct CubeCounter : CubeThrower {
 };
 
 void BM_FullHit(benchmark::State& state) {
-  voxeljobs::SetWorkerCount(2);
   Log::SetStderrLevel(LogLevel::Error);
   Engine engine;
   engine.AddModule<PhysicsWorld>();
@@ -147,7 +146,6 @@ void BM_FullHit(benchmark::State& state) {
   state.counters["voxels"] = double(vo->GetVoxelCount());
   state.counters["triangles"] = double(vo->mainCollider ? vo->mainCollider->indices().size() / 3 : 0);
   CubeThrower::Install(nullptr);
-  voxeljobs::SetWorkerCount(0);
 }
 
 // The worker side of the hit's collider update: cooking the collision tree of the terrain's mesh.
@@ -168,7 +166,6 @@ void BM_HitCollisionCook(benchmark::State& state) {
 // The worker side of the same hit: meshing the terrain grid, single-threaded and on 2 workers.
 void BM_HitMeshJob(benchmark::State& state) {
   const bool parallel = state.range(0) != 0;
-  voxeljobs::SetWorkerCount(2);
   OptimizedVoxelData grid = HeightmapModel()->GetVoxelData();
   for (auto _ : state) {
     MeshBuilderParallel b;
@@ -177,7 +174,6 @@ void BM_HitMeshJob(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(&b);
   }
-  voxeljobs::SetWorkerCount(0);
 }
 
 

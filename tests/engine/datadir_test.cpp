@@ -52,12 +52,12 @@ TEST(DataDirTest, DamagedDeviceIdIsKeptBesideItsReplacement) {
 // Files other programs read are written whole or not at all, even when the disk fills up.
 TEST(AtomicFileTest, AFullDiskLeavesTheOldFileAndNoHalfRecord) {
   const std::string dir = rbtest::ScratchDir("atomic-file");
-  rbtest::OnSmallDisk(dir, 128, [&](rbtest::ChildChecks& c) {
+  rbtest::OnSmallDisk(dir, 128, [&](rbtest::SmallDisk& disk, rbtest::ChildChecks& c) {
     const std::string dump = dir + "/dump.json", lines = dir + "/events.jsonl";
     c.Expect(rb::WriteFileAtomic(dump, "{\"old\": true}\n"), "first write");
     c.Expect(ReadAll(dump) == "{\"old\": true}\n", "first content");
     c.Expect(rb::AppendWhole(lines, "{\"n\": 1}\n"), "first line");
-    std::string filler = rbtest::FillDisk(dir);
+    disk.Fill();
 
     std::string err;
     c.Expect(!rb::WriteFileAtomic(dump, std::string(64 * 1024, 'x'), &err), "a write that does not fit fails");
@@ -69,7 +69,7 @@ TEST(AtomicFileTest, AFullDiskLeavesTheOldFileAndNoHalfRecord) {
     for (auto& e : fs::directory_iterator(dir))
       if (e.path().filename().string().find(".tmp") != std::string::npos) ++leftovers;
     c.Expect(leftovers == 0, "no temporary files are left");
-    fs::remove(filler);
+    disk.Free();
     c.Expect(rb::WriteFileAtomic(dump, "{\"new\": true}\n") && ReadAll(dump) == "{\"new\": true}\n", "writes again");
   });
 }
