@@ -226,7 +226,7 @@ class VoxelObject : public Component, public IDestroyAble {
   void ForceDisappear();
   // Flat indices of the active cells around a grid-space point (block by block).
   std::vector<int> BetterPerformanceGetNearestVoxels(const glm::vec3& localPoint, int radius) const;
-  // Separation and break points (connected through the hooks).
+  // Separation and break points (VoxelSeparation, VoxelBreakPoints).
   void CheckSeprate();
   void CheckBreakPoint();
 

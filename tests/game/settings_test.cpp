@@ -409,11 +409,11 @@ TEST_F(GlobalDataStartTest, AnalyticsNotReadyStillResetsTheCounters) {
   engine.RunFrames(1);
   Steps notReady;
   notReady.analyticsReady = false;
-  for (bool withHook : {false, true}) {
-    SCOPED_TRACE(withHook);
+  for (bool installed : {false, true}) {
+    SCOPED_TRACE(installed);
     Write(StoredKeys::CoinsFromPlaying, 5, store);
     Write(StoredKeys::CoinsFromQuest, 7, store);
-    if (withHook) GlobalData::SetStartup(&notReady);
+    if (installed) GlobalData::SetStartup(&notReady);
     int infos = Log::Count(LogLevel::Info);
     gd->LogPlayerCoinsLastSession();
     EXPECT_EQ(Log::Count(LogLevel::Info), infos + 1);

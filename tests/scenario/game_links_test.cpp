@@ -10,7 +10,7 @@
 
 using namespace rb;
 
-TEST(GameHooks, ModelsCountIntoTheRoomTotalAndTheirHitsIntoProgress) {
+TEST(GameLinks, ModelsCountIntoTheRoomTotalAndTheirHitsIntoProgress) {
   Engine engine;
   rbtest::TestGame game;
   game.Compose(engine);
