@@ -1,16 +1,14 @@
 #include "game/gameflow/GameplayScene.h"
 
-#include "engine/assets/Diagnostics.h"
-#include "engine/core/FreshStart.h"
-#include "engine/input/Input.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
@@ -18,6 +16,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScreenStack.h"
 #include "engine/ui/Widgets.h"
 #include "game/common/Commons.h"
 #include "game/common/StoredKeys.h"
@@ -119,8 +118,12 @@ void GameplayScene::OnDestroy() {
   if (instance_.Get() == this) instance_.Reset();
 }
 
-void GameplayScene::Update() {
-  if (Input::GetKeyDown(Key::Escape)) BackToMenu();
+void GameplayScene::OnEnable() {
+  if (auto* screens = ui::ScreenStack::Current()) screens->onBackUnhandled.Add(this, &GameplayScene::BackToMenu);
+}
+
+void GameplayScene::OnDisable() {
+  if (auto* screens = ui::ScreenStack::Current()) screens->onBackUnhandled.Remove(this, &GameplayScene::BackToMenu);
 }
 
 void GameplayScene::PlaySfx(const std::shared_ptr<AudioClip>& clip, float volume) {

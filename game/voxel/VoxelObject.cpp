@@ -20,6 +20,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
+#include "game/common/GameLayers.h"
 #include "game/common/SignalHub.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/HybridRigidBody.h"
@@ -145,7 +146,9 @@ void VoxelObject::DrawVoxelFileBaked() {
   if (isCoverInBlack)
     for (auto& c : data.Blocks) c.color = Color32{0, 0, 0, 255};
   initialVoxelCount = GetVoxelCount();
-  VoxelGameLink::Current().AddTotalVoxel(initialVoxelCount);
+  // The room's progress counts what can be destroyed: an indestructible floor in the total would
+  // hold the bar below 100% (at a fifth of the room, below 80%) however much is wrecked.
+  if (destructible) VoxelGameLink::Current().AddTotalVoxel(initialVoxelCount);
   FinishModel();
 }
 
@@ -158,7 +161,7 @@ void VoxelObject::FinishModel() {
     made = model->AddComponent<MeshCollider>();
     made->SetConvex(useConvexCollider);
     if (isConcave) {
-      model->layer = 8;
+      model->layer = layers::JustDestruct;
       GameObject* sub = CreateObject("SubCollider", &transform());
       auto* rb = sub->AddComponent<Rigidbody>();
       rb->SetKinematic(true);
@@ -169,7 +172,7 @@ void VoxelObject::FinishModel() {
       subCollider = sub->AddComponent<MeshCollider>();
       subCollider->SetConvex(false);
     } else {
-      model->layer = 11;
+      model->layer = layers::RigidWithNonDestruct;
     }
   }
   initialVoxelCount = GetVoxelCount();
@@ -189,7 +192,7 @@ void VoxelObject::FinishModel() {
   } else {
     activeRb = false;
     mainCollider = made;
-    gameObject().layer = 11;
+    gameObject().layer = layers::RigidWithNonDestruct;
     if (mainCollider) mainCollider->gameObject().layer = gameObject().layer;
   }
   if (auto* h = GetComponent<HybridRigidBody>()) {

@@ -31,12 +31,14 @@ inline std::shared_ptr<rb::VoxelBakedData> BakedBox(glm::ivec3 size, bool (*keep
 inline glm::vec3 CellWorld(int x, int y, int z) { return {x - 0.5f, z + 0.5f, -y + 0.5f}; }
 
 // Stands in for the game around the models: records the cubes they throw, their analytics
-// events, broken and destroyed voxels.
+// events, the progress total, broken and destroyed voxels.
 struct RecordingVoxelGame : rb::VoxelGameLink, rb::CubeThrower {
   std::vector<rb::ThrownCube> cubes;
   std::vector<std::string> analytics;
   int broken = 0;
   int progress = 0;
+  int total = 0;
+  void AddTotalVoxel(int n) override { total += n; }
   void ThrowCube(rb::VoxelObject&, const rb::ThrownCube& c) override { cubes.push_back(c); }
   void Analytics(const std::string& n, const std::string&) override { analytics.push_back(n); }
   void OnVoxelBreak(int n) override { broken += n; }
