@@ -396,8 +396,10 @@ void Template::Reflect(Fields& f) {
     if (it == f.node().end() || !it->is_object()) f.Fail("/object", "expected the template's object");
     objectJson = it->dump();
     f.MarkVisited("object");
+    f("base", base);
   } else {
     f.node()["object"] = ParseJson(objectJson, assetPath);
+    if (base) f.node()["base"] = true;
   }
 }
 

@@ -48,6 +48,9 @@ class Template : public Asset {
  public:
   void Reflect(Fields& f) override;
   std::string objectJson;  // the object description, kept as text
+  // A base that other templates vary ("template" + "set"/"add"): it leaves out what each variant
+  // supplies (a model, a target), so tools read it but build only its variants.
+  bool base = false;
 };
 
 // Loads a scene file (path under assets/) into an empty scene; throws AssetError.

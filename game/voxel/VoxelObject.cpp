@@ -142,7 +142,9 @@ void VoxelObject::DrawVoxelFileBaked() {
   if (isCoverInBlack)
     for (auto& c : data.Blocks) c.color = Color32{0, 0, 0, 255};
   initialVoxelCount = GetVoxelCount();
-  if (VoxelObjectHooks::addTotalVoxel) VoxelObjectHooks::addTotalVoxel(initialVoxelCount);
+  // The room's progress counts what can be destroyed: an indestructible floor in the total would
+  // hold the bar below 100% (at a fifth of the room, below 80%) however much is wrecked.
+  if (destructible && VoxelObjectHooks::addTotalVoxel) VoxelObjectHooks::addTotalVoxel(initialVoxelCount);
   FinishModel();
 }
 

@@ -168,6 +168,26 @@ TEST_F(AssetCheckTest, EveryProblemOfAFileIsReported) {
   EXPECT_EQ(engine_.activeScene().objectCount(), 0u);
 }
 
+// A base template leaves out what its variants supply (here the model): it is read, and a broken
+// one is reported, but only its variants are built. The same file without "base" is built alone
+// and its missing model is a problem.
+TEST_F(AssetCheckTest, BaseTemplatesAreBuiltThroughTheirVariants) {
+  const std::string piece = R"("object": {"name": "Piece", "components": [{"type": "VoxelObject", "objectScale": 1}]}})";
+  Write(fs::path(dir_) / "templates/piece.json", R"({"type": "Template", "base": true, )" + piece);
+  Write(fs::path(dir_) / "templates/crate.json",
+        R"({"type": "Template", "object": {"template": "templates/piece.json", "name": "Crate",
+            "set": {"VoxelObject": {"voxelBakedData": "models/wooden_crate.rbm"}}}})");
+  Write(fs::path(dir_) / "templates/alone.json", R"({"type": "Template", )" + piece);
+  Write(fs::path(dir_) / "templates/bad_base.json", R"({"type": "Template", "base": 1, )" + piece);
+  EXPECT_EQ(Lines(CheckFile("templates/piece.json")), std::vector<std::string>{});
+  EXPECT_EQ(Lines(CheckFile("templates/crate.json")), std::vector<std::string>{});
+  auto alone = Lines(CheckFile("templates/alone.json"));
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].rfind("templates/alone.json: logged an error: ", 0), 0u) << alone[0];
+  EXPECT_EQ(Lines(CheckFile("templates/bad_base.json")),
+            std::vector<std::string>{"templates/bad_base.json: /base: expected a boolean"});
+}
+
 TEST_F(AssetCheckTest, UnnamedLayerAndTruncatedFile) {
   // The game's layer asset leaves layer 3 unnamed.
   Write(fs::path(dir_) / "templates/odd.json", R"({"type": "Template", "object": {"name": "Odd", "layer": 3}})");

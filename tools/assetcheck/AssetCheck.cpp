@@ -204,8 +204,9 @@ void CheckBuild(const std::string& rel, const Json& j, bool isScene, const Optio
       if (isScene) {
         engine.activeScene().path = rel;
         LoadSceneFile(rel, engine.activeScene());
-      } else {
-        Instantiate(*AssetDatabase::Load<Template>(rel), glm::vec3(0.f), glm::quat(1.f, 0.f, 0.f, 0.f));
+      } else if (auto t = AssetDatabase::Load<Template>(rel); !t->base) {
+        // A base is built through its variants only: alone it lacks what they supply.
+        Instantiate(*t, glm::vec3(0.f), glm::quat(1.f, 0.f, 0.f, 0.f));
       }
       if (options.frames > 0) engine.RunFrames(options.frames);
       if (!authoredLayerProblems) CheckBuiltLayers(engine.activeScene(), rel, out);

@@ -341,9 +341,11 @@ TEST_F(SettingsTest, LayerMasksComeFromThePhysicsLayerNames) {
   GlobalData* gd = MakeGlobalData();
   ASSERT_NE(gd, nullptr);
   EXPECT_EQ(GlobalData::Instance(), gd);
-  // Static models sit on RigidWithNonDestruct and concave models' meshes on JustDestruct.
+  // Static models sit on RigidWithNonDestruct and concave models' meshes on JustDestruct; the
+  // loose cubes are loose rigid bodies too, but never in the way of a shot at a model.
   EXPECT_EQ(gd->destructLayer, LayerMask::GetMask({"Destruct", "JustDestruct", "RigidWithNonDestruct"}));
-  EXPECT_EQ(gd->rigidWithNonDestructLayer, 1 << LayerMask::NameToLayer("RigidWithNonDestruct"));
+  EXPECT_EQ(gd->rigidWithNonDestructLayer, LayerMask::GetMask({"RigidWithNonDestruct", "LooseVoxel"}));
+  EXPECT_EQ(gd->destructLayer & LayerMask::GetMask({"LooseVoxel"}), 0);
   EXPECT_EQ(gd->convexBoxLayer, 1 << LayerMask::NameToLayer("ConvexBox"));
   EXPECT_EQ(gd->justDestruct, 1 << LayerMask::NameToLayer("JustDestruct"));
   EXPECT_EQ(gd->groundLayer, 1 << LayerMask::NameToLayer("Ground"));

@@ -9,6 +9,7 @@
 #include "game/VoxelObjectFixture.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/voxel/BreakCallback.h"
+#include "game/voxel/BreakRelease.h"
 #include "game/voxel/HybridRigidBody.h"
 #include "game/voxel/SeparationJob.h"
 #include "game/voxel/VoxelSeparation.h"
@@ -300,6 +301,7 @@ TEST(HybridRigidBody, GivesWayAtTheTotalAndPassesTheShockOn) {
   a->OnVoxelDamaged(40);  // 100 >= 100
   EXPECT_TRUE(a->isDestroyed);
   EXPECT_FALSE(a->rb->isKinematic());
+  EXPECT_NE(a->rb->collisionDetectionMode(), CollisionDetectionMode::Discrete);  // flung: must not tunnel
   EXPECT_FLOAT_EQ(b->currentSqrForce, 100.f);  // affectForce
   EXPECT_FALSE(b->isDestroyed);
   EXPECT_EQ(destroyed, 1);
@@ -312,6 +314,45 @@ TEST(HybridRigidBody, GivesWayAtTheTotalAndPassesTheShockOn) {
   GameObject& objectA = a->gameObject();
   engine.RunFrames(1, 0.02f);
   EXPECT_EQ(objectA.GetComponent<HybridRigidBody>(), nullptr);
+}
+
+// A break point releases the supports the scene wired to it: cutting the watched face gives way
+// each listed support at once, however little damage it had taken; one already given way, or
+// gone, is skipped.
+TEST_F(SeparationTest, BreakReleaseGivesWayTheListedSupportsWhenTheFaceIsCut) {
+  auto support = [](const char* name, float total) {
+    GameObject* g = CreateObject(name);
+    auto* h = g->AddComponent<HybridRigidBody>();
+    h->totalSqrForce = total;
+    h->OnBinding(g->AddComponent<Rigidbody>(), nullptr);
+    return h;
+  };
+  HybridRigidBody* shade = support("shade", 1000.f);
+  HybridRigidBody* spent = support("spent", 10.f);
+  spent->OnVoxelDamaged(10);
+  HybridRigidBody* gone = support("gone", 10.f);
+  int shadeDown = 0;
+  shade->onDestroy.Add([&] { ++shadeDown; });
+  BreakCallback* bc = nullptr;
+  VoxelObject* pole = Make(BakedBox({2, 2, 6}), [&](VoxelObject& v) {
+    bc = v.gameObject().AddComponent<BreakCallback>();
+    bc->breakAtEndZ = true;
+    v.gameObject().AddComponent<BreakRelease>()->release = {shade, spent, gone, nullptr};
+  });
+  Destroy(&gone->gameObject());
+  Frames(1);
+  ASSERT_EQ(pole->breakCallback.Get(), bc);
+  VoxelBreakPoints::CheckBreakPoint(*pole);  // the top face's four cells are listed
+  EXPECT_FALSE(shade->isDestroyed);
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y) Clear(*pole, x, y, 5);
+  VoxelBreakPoints::CheckBreakPoint(*pole);
+  EXPECT_TRUE(shade->isDestroyed);
+  EXPECT_FALSE(shade->rb->isKinematic()) << "the shade falls";
+  EXPECT_FLOAT_EQ(shade->currentSqrForce, 1000.f);
+  EXPECT_FLOAT_EQ(spent->currentSqrForce, 10.f) << "a support that gave way already is left alone";
+  EXPECT_EQ(shadeDown, 1);
+  EXPECT_FALSE(pole->breakCallback) << "the break point is used up";
 }
 
 TEST_F(SeparationTest, SupportLinkIsBoundToTheModelAndFedByItsHits) {

@@ -320,3 +320,19 @@ TEST_F(VoxelObjectTest, WarmUpObjectWarmsTheModelOnceAndLeaves) {
 }
 
 }  // namespace
+
+namespace {
+
+// The room's progress total holds only what can be destroyed: an indestructible floor would keep
+// the bar from ever reaching the end.
+TEST_F(VoxelObjectTest, OnlyDestructibleModelsAddToTheProgressTotal) {
+  int total = 0;
+  VoxelObjectHooks::addTotalVoxel = [&total](int n) { total += n; };
+  VoxelObject* wall = Make(BakedBox({4, 4, 4}), [](VoxelObject& v) { v.destructible = true; });
+  VoxelObject* floor = Make(BakedBox({8, 8, 1}), [](VoxelObject& v) { v.destructible = false; });
+  EXPECT_EQ(floor->initialVoxelCount, 64);
+  EXPECT_EQ(total, wall->initialVoxelCount);
+  EXPECT_EQ(total, 64);
+}
+
+}  // namespace
