@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/GameObject.h"
 
@@ -82,6 +83,18 @@ std::string EnumRangeMessage(long long n, const std::vector<std::string>& names)
   for (std::size_t i = 0; i < names.size(); ++i)
     list += (i ? ", " : "") + std::to_string(i) + " " + names[i];
   return std::to_string(n) + " is not one of the values (" + list + ")";
+}
+
+void CheckNames(const Fields& f, const Json& j, const char* kind, const std::string& ptr) {
+  auto one = [&](const Json& v, const std::string& at) {
+    std::string name = v.is_string() ? v.get<std::string>() : v.is_number_integer() ? v.dump() : std::string();
+    if (name.empty()) return;
+    if (std::string problem = Diagnostics::CheckName(kind, name); !problem.empty()) f.Report(at, problem);
+  };
+  if (j.is_array())
+    for (std::size_t i = 0; i < j.size(); ++i) one(j[i], ptr + "/" + std::to_string(i));
+  else
+    one(j, ptr);
 }
 
 std::string RangeMessage(double v, const FieldRule& r) {

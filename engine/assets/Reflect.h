@@ -72,6 +72,7 @@ struct FieldRule {
   double min = -std::numeric_limits<double>::infinity();
   double max = std::numeric_limits<double>::infinity();
   bool required = false;
+  const char* names = nullptr;  // the value names something of this kind (see NameOf)
 };
 inline FieldRule AtLeast(double v) {
   FieldRule r;
@@ -87,6 +88,13 @@ inline FieldRule InRange(double lo, double hi) {
 inline FieldRule Required() {
   FieldRule r;
   r.required = true;
+  return r;
+}
+// The value (a text, a number, or a list of them) names a thing another file defines: "sound",
+// "scene", "layer". Checked against the names a checker installed (Diagnostics::SetKnownNames).
+inline FieldRule NameOf(const char* kind) {
+  FieldRule r;
+  r.names = kind;
   return r;
 }
 
@@ -156,6 +164,8 @@ std::string IdOf(const GameObject* obj);
 bool ParseColor(const std::string& s, glm::vec4& out);
 std::string EnumRangeMessage(long long n, const std::vector<std::string>& names);
 std::string RangeMessage(double v, const FieldRule& rule);
+// Reports the authored names of a kind that its list does not have.
+void CheckNames(const Fields& f, const Json& authored, const char* kind, const std::string& ptr);
 
 // Range checks of one loaded value; false with the offending number in `bad`.
 template <class T>
@@ -455,6 +465,7 @@ Fields& Fields::operator()(const char* name, T& value, const FieldRule& rule) {
   }
   double bad = 0;
   if (authored && !detail::InRule(value, rule, bad)) Report(ptr, detail::RangeMessage(bad, rule));
+  if (authored && rule.names) detail::CheckNames(*this, *it, rule.names, ptr);
   return *this;
 }
 

@@ -42,7 +42,7 @@ void DestructionGeneralSettings::Reflect(Fields& f) {
 }
 
 void DestructionSoundSettings::Reflect(Fields& f) {
-  f("collisionClip", collisionClip);
+  f("collisionClip", collisionClip, NameOf("sound"));
   f("soundVolumeScale", soundVolumeScale);
 }
 
