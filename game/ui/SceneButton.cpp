@@ -10,6 +10,8 @@
 
 namespace rb {
 
+RB_METHOD(SceneButton, OnClick);
+
 RB_COMPONENT(SceneButton);
 
 void SceneButton::Reflect(Fields& f) { f("buildIndex", buildIndex, NameOf("scene")); }

@@ -126,6 +126,10 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
        "scenes/broken.json: /objects/0/components/0/destructionSS/collisionClip/1: no sound \"Clonk\" in sounds/sounds.json"},
       {R"([{"name": "GD", "components": [{"type": "GlobalData", "groundLayerNames": ["Ground", "Lava"]}]}])",
        "scenes/broken.json: /objects/0/components/0/groundLayerNames/1: no layer \"Lava\" in physics/layers.json"},
+      // Reactions bound by name: the method must exist on the component named.
+      {R"([{"name": "Vase", "components": [{"type": "BreakCallback", "onBreak": [
+             {"component": "BreakCallback", "method": "Explode"}]}]}])",
+       "scenes/broken.json: /objects/0/components/0/onBreak/0/method: BreakCallback has no method \"Explode\" (has Break)"},
       {R"([{"name": "A", "components": [{"type": "MeshRenderer", "materialAsset": "materials/none.json"}]}])",
        "scenes/broken.json: /objects/0/components/0/materialAsset: missing file \"materials/none.json\""},
   };
