@@ -17,6 +17,9 @@ int RunScriptSession(Engine& engine, App& app, const AppOptions& opt) {
   } catch (const AssetError& e) {
     Log::Error("rubble: bad script: ", e.what());
     return 1;
+  } catch (const std::exception& e) {
+    Log::Error("rubble: bad script: ", opt.script, ": ", e.what());
+    return 1;
   }
   Renderer* renderer = app.renderer();
   ScriptRunner runner(engine, opt.outDir, [renderer](const std::string& path) {
@@ -28,6 +31,10 @@ int RunScriptSession(Engine& engine, App& app, const AppOptions& opt) {
     runner.Run(script);
   } catch (const AssetError& e) {
     Log::Error("rubble: script failed: ", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    // Whatever else escapes the game is still an orderly failure of the session, not an abort.
+    Log::Error("rubble: script failed: ", opt.script, ": ", e.what());
     return 1;
   }
   for (const std::string& f : runner.written()) Log::Info("rubble: wrote ", f);

@@ -13,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/platform/Allocator.h"
 #include "engine/platform/App.h"
 #include "engine/platform/AppOptions.h"
 #include "engine/platform/DataDir.h"
@@ -40,7 +41,7 @@ int RunGame(const rb::AppOptions& opt) {
 
   try {
     engine.scenes().LoadBuildList(rb::AssetDatabase::Resolve("scenes/build.json"));
-  } catch (const rb::AssetError& e) {
+  } catch (const std::exception& e) {  // AssetError names the file; the game still starts
     rb::Log::Error("rubble: ", e.what());
   }
   if (!opt.script.empty()) return rb::RunScriptSession(engine, app, opt);
@@ -73,6 +74,7 @@ int RunGame(const rb::AppOptions& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  rb::TuneAllocator();
   rb::AppOptions opt;
   std::string error;
   if (!rb::ParseAppOptions(std::vector<std::string>(argv + 1, argv + argc), opt, &error)) {
@@ -83,5 +85,10 @@ int main(int argc, char** argv) {
     std::fputs(rb::AppUsage(), stdout);
     return 0;
   }
-  return RunGame(opt);
+  try {
+    return RunGame(opt);
+  } catch (const std::exception& e) {
+    rb::Log::Error("rubble: stopped by an unexpected error: ", e.what());
+    return 1;
+  }
 }

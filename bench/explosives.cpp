@@ -28,6 +28,7 @@
 #include "engine/core/Random.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "game/common/QualitySettings.h"
@@ -112,7 +113,10 @@ bool RunRoom(const Setup& setup, Result& out, std::string& error) {
   for (VoxelObject* v : Models(engine)) before[v] = v->GetVoxelCount();
   Ref<GameObject> bomb;
   if (setup.fire) {
-    nuke->Shoot(Ray{{0.f, 3.f, -1.f}, glm::normalize(glm::vec3(0.f, -3.f, 1.5f))});
+    // From where the player stands, at the middle of the room's floor.
+    Camera* cam = Camera::main();
+    const glm::vec3 eye = cam ? cam->transform().position() : glm::vec3(0.f, 26.f, -44.f);
+    nuke->Shoot(Ray{eye, glm::normalize(glm::vec3(0.f, 0.f, 4.f) - eye)});
     bomb = Ref<GameObject>(engine.Find("Nuke"));
     if (!bomb) {
       error = "the nuke was not launched";

@@ -85,7 +85,6 @@ void BM_QueryCopyAll(benchmark::State& state) {
 // frames are timed; between frames the benchmark lets the mesh job and the collision cook finish,
 // as the frame interval of a running game would.
 void BM_FullHit(benchmark::State& state) {
-  voxeljobs::SetWorkerCount(2);
   Log::SetStderrLevel(LogLevel::Error);
   Engine engine;
   engine.AddModule<PhysicsWorld>();
@@ -140,7 +139,6 @@ void BM_FullHit(benchmark::State& state) {
   state.counters["voxels"] = double(vo->GetVoxelCount());
   state.counters["triangles"] = double(vo->mainCollider ? vo->mainCollider->indices().size() / 3 : 0);
   VoxelObjectHooks::throwCube = {};
-  voxeljobs::SetWorkerCount(0);
 }
 
 // The worker side of the hit's collider update: cooking the collision tree of the terrain's mesh.
@@ -161,7 +159,6 @@ void BM_HitCollisionCook(benchmark::State& state) {
 // The worker side of the same hit: meshing the terrain grid, single-threaded and on 2 workers.
 void BM_HitMeshJob(benchmark::State& state) {
   const bool parallel = state.range(0) != 0;
-  voxeljobs::SetWorkerCount(2);
   OptimizedVoxelData grid = HeightmapModel()->GetVoxelData();
   for (auto _ : state) {
     MeshBuilderParallel b;
@@ -170,7 +167,6 @@ void BM_HitMeshJob(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(&b);
   }
-  voxeljobs::SetWorkerCount(0);
 }
 
 

@@ -1,5 +1,7 @@
 #include "engine/assets/AssetDatabase.h"
 
+#include "engine/assets/JsonParse.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,12 +95,7 @@ std::shared_ptr<Asset> AssetDatabase::Load(const std::string& rel) {
     if (!asset) throw AssetError(rel, "", "the file could not be loaded");
   } else {
     std::string text = ReadText(rel);
-    Json j;
-    try {
-      j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-      throw AssetError(rel, "byte " + std::to_string(e.byte), std::string("invalid JSON: ") + e.what());
-    }
+    Json j = ParseJson(text, rel);
     if (!j.is_object()) throw AssetError(rel, "", "expected a JSON object");
     if (!j.contains("type") || !j["type"].is_string()) throw AssetError(rel, "/type", "expected the asset's type name");
     std::string type = j["type"].get<std::string>();
@@ -125,6 +122,11 @@ std::shared_ptr<Asset> AssetDatabase::Load(const std::string& rel) {
 void AssetDatabase::Clear() {
   std::lock_guard lock(Mutex());
   Cache().clear();
+}
+
+void AssetDatabase::Forget(const std::string& relPath) {
+  std::lock_guard lock(Mutex());
+  Cache().erase(relPath);
 }
 
 std::vector<std::string> AssetDatabase::LoadedPaths() {

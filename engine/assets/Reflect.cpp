@@ -42,6 +42,15 @@ void TypeFail(const Fields& f, const std::string& ptr, const char* expected) {
   f.Fail(ptr, std::string("expected ") + expected);
 }
 
+void RangeFail(const Fields& f, const std::string& ptr, long double lo, long double hi, const Json& j) {
+  auto whole = [](long double x) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0Lf", x);
+    return std::string(buf);
+  };
+  f.Fail(ptr, "expected an integer from " + whole(lo) + " to " + whole(hi) + ", got " + j.dump());
+}
+
 std::shared_ptr<Asset> LoadAssetAny(const std::string& path, const std::string& fromFile, const std::string& ptr) {
   if (!AssetDatabase::Exists(path)) throw AssetError(fromFile, ptr, "missing file \"" + path + "\"");
   try {

@@ -7,6 +7,7 @@
 // errors name the file and the JSON pointer. Include this header only in .cpp files.
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -210,6 +211,38 @@ void LoadValue(Fields& f, const Json& j, T& v, const std::string& ptr);
 template <class T>
 Json SaveValue(Fields& f, const T& v);
 
+[[noreturn]] void RangeFail(const Fields& f, const std::string& ptr, long double lo, long double hi, const Json& j);
+
+// A whole number that fits T; anything else (3e9 or 4294967297 into an int, a fraction, a float
+// beyond the range of long long) is an error naming the field, never a truncated value.
+template <class T>
+void LoadInteger(Fields& f, const Json& j, T& v, const std::string& ptr) {
+  using L = std::numeric_limits<T>;
+  if (j.is_number_unsigned()) {
+    auto u = j.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(L::max())) RangeFail(f, ptr, L::min(), L::max(), j);
+    v = static_cast<T>(u);
+  } else if (j.is_number_integer()) {
+    auto i = j.get<std::int64_t>();
+    bool fits = false;
+    if constexpr (std::is_signed_v<T>)
+      fits = i >= static_cast<std::int64_t>(L::min()) && i <= static_cast<std::int64_t>(L::max());
+    else
+      fits = i >= 0 && static_cast<std::uint64_t>(i) <= static_cast<std::uint64_t>(L::max());
+    if (!fits) RangeFail(f, ptr, L::min(), L::max(), j);
+    v = static_cast<T>(i);
+  } else if (j.is_number_float()) {
+    double d = j.get<double>();
+    if (d != std::trunc(d)) TypeFail(f, ptr, "an integer");
+    // [-2^digits, 2^digits) for signed types, [0, 2^digits) for unsigned ones: exact in a double.
+    double hi = std::ldexp(1.0, L::digits), lo = std::is_signed_v<T> ? -hi : 0.0;
+    if (!(d >= lo && d < hi)) RangeFail(f, ptr, L::min(), L::max(), j);
+    v = static_cast<T>(d);
+  } else {
+    TypeFail(f, ptr, "an integer");
+  }
+}
+
 // Numbers, bools, strings, enums.
 template <class T>
 void LoadScalar(Fields& f, const Json& j, T& v, const std::string& ptr) {
@@ -218,13 +251,16 @@ void LoadScalar(Fields& f, const Json& j, T& v, const std::string& ptr) {
     v = j.get<bool>();
   } else if constexpr (std::is_enum_v<T>) {
     if (j.is_number_integer()) {
+      using U = std::underlying_type_t<T>;
+      U u{};
+      LoadInteger(f, j, u, ptr);  // no number past the enum's own type
       if constexpr (HasEnumNames<T>::value) {
         // Named enums count from 0: a number must be one of the names' values.
         const auto& names = EnumNames(static_cast<T*>(nullptr));
-        long long n = j.get<long long>();
+        long long n = static_cast<long long>(u);
         if (n < 0 || n >= static_cast<long long>(names.size())) f.Fail(ptr, EnumRangeMessage(n, names));
       }
-      v = static_cast<T>(j.get<long long>());
+      v = static_cast<T>(u);
       return;
     }
     if constexpr (HasEnumNames<T>::value) {
@@ -240,17 +276,14 @@ void LoadScalar(Fields& f, const Json& j, T& v, const std::string& ptr) {
     }
     TypeFail(f, ptr, "an enum value");
   } else if constexpr (std::is_integral_v<T>) {
-    if (!j.is_number_integer()) {
-      if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))) {
-        v = static_cast<T>(j.get<double>());
-        return;
-      }
-      TypeFail(f, ptr, "an integer");
-    }
-    v = static_cast<T>(j.get<long long>());
+    LoadInteger(f, j, v, ptr);
   } else if constexpr (std::is_floating_point_v<T>) {
     if (!j.is_number()) TypeFail(f, ptr, "a number");
-    v = static_cast<T>(j.get<double>());
+    double d = j.get<double>();
+    // A double beyond the field's range has no value there (and converting it is undefined).
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max())))
+      f.Fail(ptr, "number " + j.dump() + " is out of range");
+    v = static_cast<T>(d);
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!j.is_string()) TypeFail(f, ptr, "a string");
     v = j.get<std::string>();

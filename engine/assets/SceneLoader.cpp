@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/JsonParse.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
@@ -62,7 +63,7 @@ GameObject* BuildTemplateInstance(const Json& j, Transform* parent, LoadContext&
   std::string path = j["template"].get<std::string>();
   if (!AssetDatabase::Exists(path)) f.Fail(ptr + "/template", "missing file \"" + path + "\"");
   auto t = AssetDatabase::Load<Template>(path);
-  Json tj = Json::parse(t->objectJson);
+  Json tj = ParseJson(t->objectJson, path);
   // The template's own references resolve inside the template.
   LoadContext inner;
   inner.file = path;
@@ -219,18 +220,13 @@ void Template::Reflect(Fields& f) {
     objectJson = it->dump();
     f.MarkVisited("object");
   } else {
-    f.node()["object"] = Json::parse(objectJson);
+    f.node()["object"] = ParseJson(objectJson, assetPath);
   }
 }
 
 void LoadSceneFile(const std::string& rel, Scene& scene) {
   std::string text = AssetDatabase::ReadText(rel);
-  Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw AssetError(rel, "byte " + std::to_string(e.byte), std::string("invalid JSON: ") + e.what());
-  }
+  Json j = ParseJson(text, rel);
   if (!j.is_object()) throw AssetError(rel, "", "expected a scene object");
   for (auto& [k, v] : j.items())
     if (k != "type" && k != "name" && k != "objects") throw AssetError(rel, "/" + k, "unknown field");
@@ -262,17 +258,12 @@ void LoadSceneFile(const std::string& rel, Scene& scene) {
 }
 
 GameObject* BuildObjectFromJson(const std::string& text, const std::string& file, Transform* parent) {
-  Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw AssetError(file, "byte " + std::to_string(e.byte), std::string("invalid JSON: ") + e.what());
-  }
+  Json j = ParseJson(text, file);
   return BuildAndFinish(j, file, parent, "");
 }
 
 GameObject* Instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
-  Json j = Json::parse(t.objectJson);
+  Json j = ParseJson(t.objectJson, t.assetPath);
   // Place before the lifecycle runs, so Awake sees the final pose.
   std::vector<AssetProblem> problems;
   LoadContext ctx;

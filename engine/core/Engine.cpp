@@ -173,6 +173,10 @@ void Engine::Sweep() {
   std::vector<Pending> later;
   for (auto& p : destroyQueue_) (p.at <= Time::time ? due : later).push_back(p);
   destroyQueue_ = std::move(later);
+  // Every due component is shut down before any is freed: two components of one object destroyed
+  // in the same frame are both marked, and freeing the first one's marked siblings with it would
+  // leave the second registered for updates after it is gone.
+  std::vector<Ref<GameObject>> owners;
   for (auto& p : due) {
     if (Component* c = p.comp.Get()) {
       c->destroying_ = false;
@@ -181,9 +185,11 @@ void Engine::Sweep() {
       if (c->awoken_) c->OnDestroy();
       c->destroying_ = true;
       Dequeue(c);
-      c->gameObject().RemoveDestroyedComponents();
+      owners.emplace_back(&c->gameObject());
     }
   }
+  for (auto& o : owners)
+    if (GameObject* g = o.Get()) g->RemoveDestroyedComponents();
   for (auto& p : due) {
     if (GameObject* o = p.obj.Get()) DestroyNow(o);
   }

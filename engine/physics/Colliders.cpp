@@ -355,6 +355,7 @@ void MeshCollider::Cook(MeshSource make) {
   }
   auto cook = std::make_shared<PendingCook>();
   cook->owner = this;
+  cook->landStep = w->stepCount() + static_cast<std::uint64_t>(std::max(Physics::cookLandingSteps, 1)) - 1;
   const bool cvx = convex_;
   const glm::vec3 scale = transform().lossyScale();
   if (Physics::cookOnCallingThread) {
@@ -381,6 +382,7 @@ void MeshCollider::SetCookedMesh(std::shared_ptr<CookedCollisionMesh> cooked) {
   auto cook = std::make_shared<PendingCook>();
   cook->owner = this;
   cook->result = std::move(cooked);
+  cook->landStep = w->stepCount();  // already cooked: the next step
   pending_ = cook;
   w->AddCook(std::move(cook));
 }

@@ -70,9 +70,13 @@ class Physics {
   static inline int defaultSolverVelocityIterations = 1;
   // What QueryTriggers::UseGlobal means.
   static inline bool queriesHitTriggers = true;
-  // MeshCollider::SetMeshAsync cooks on the calling thread instead of a worker; the swap still
-  // waits for the next physics step. For tests that need the moment of the swap fixed.
+  // MeshCollider::SetMeshAsync cooks on the calling thread instead of a worker. The swap comes
+  // at the same physics step either way (see cookLandingSteps).
   static inline bool cookOnCallingThread = false;
+  // A mesh handed to SetMeshAsync collides from the start of this many-th physics step after the
+  // request (1: the next step), never sooner and never later: that step waits for the worker if
+  // it is not done. A replay so never depends on how fast the workers were.
+  static inline int cookLandingSteps = 2;
 
   // Back to a fresh run of the program: default gravity, solver iterations and trigger queries,
   // and the collision matrix reloaded from the layer asset on its next use.

@@ -53,6 +53,7 @@ struct MeshCollider::PendingCook {
   MeshCollider* owner = nullptr;  // null once superseded or destroyed
   JobHandle job;                  // empty when cooked on the calling thread
   std::shared_ptr<CookedCollisionMesh> result;
+  std::uint64_t landStep = 0;     // the world step whose start swaps it in (waiting for the job)
 };
 
 }  // namespace rb
@@ -179,6 +180,7 @@ class World {
   void AddCook(std::shared_ptr<MeshCollider::PendingCook> cook);
   void ApplyCooks(bool wait);
   int pendingCookCount() const { return static_cast<int>(cooks_.size()); }
+  std::uint64_t stepCount() const { return stepCount_; }
 
   btDiscreteDynamicsWorld* dynamics() { return world_.get(); }
   // The solver runs of the last step, in order (islands are solved with their bodies' counts).

@@ -183,6 +183,18 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
     }
   }
 
+  // Bullet damps and predicts the next pose of every dynamic body each step, asleep or not (a
+  // sleeping body has no velocity, so the prediction is its pose). A room of settled rubble is a
+  // thousand such bodies: only awake ones are worked on, which is all that later steps read.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
+
   // Bullet runs one iteration count for the whole world. Each body asks for its own (loose cubes
   // ask for one pass, a ragdoll or a stack for many), so every island is solved with the largest
   // count among its bodies. Small islands are still solved together, as Bullet does, but only
@@ -317,6 +329,9 @@ bool IgnoresShape(const BodyRec* a, const BodyRec* b) {
 void PassThroughNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
   auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  // Two sleeping objects: nothing to do (Bullet's own callback would decide the same, but only
+  // after the pass-through checks below; a settled heap of one blast's cubes is all such pairs).
+  if (!a->isActive() && !b->isActive()) return;
   auto* ra = static_cast<BodyRec*>(a->getUserPointer());
   auto* rb2 = static_cast<BodyRec*>(b->getUserPointer());
   if (ra && rb2 && (SamePassThroughGroup(ra, rb2) || IgnoresShape(ra, rb2) || IgnoresShape(rb2, ra))) {
@@ -360,6 +375,10 @@ World::World() {
   filter_ = std::make_unique<LayerFilter>();
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(Physics::gravity));
+  // Bounds are refreshed for awake objects only: a sleeping body does not move, and whatever moves
+  // one that is not awake (a moved static collider, a teleport, a rescale) refreshes it itself.
+  // Bullet's default refreshes every object every step, a settled heap of rubble included.
+  world_->setForceUpdateAllAabbs(false);
   world_->getSolverInfo().m_numIterations = Physics::defaultSolverIterations;
   matrixVersion_ = CollisionMatrixVersion();
   gCompoundChildShapePairCallback = &ChildLayersCollide;
@@ -757,13 +776,18 @@ void World::ApplyCooks(bool wait) {
     list.swap(cooks_);
     std::vector<std::shared_ptr<MeshCollider::PendingCook>> keep;
     for (auto& cook : list) {
-      if (wait) cook->job.Complete();
-      if (!cook->job.IsCompleted()) {
+      MeshCollider* m = cook->owner;
+      if (!m || m->pendingCook() != cook) {  // superseded, or its collider is gone: nobody waits
+        if (wait) cook->job.Complete();
+        if (!cook->job.IsCompleted()) keep.push_back(std::move(cook));
+        continue;
+      }
+      // A cook lands at its step, not when its worker happens to finish: the step waits.
+      if (!wait && cook->landStep > stepCount_) {
         keep.push_back(std::move(cook));
         continue;
       }
-      MeshCollider* m = cook->owner;
-      if (!m || m->pendingCook() != cook) continue;  // superseded, or its collider is gone
+      cook->job.Complete();
       cook->owner = nullptr;
       if (cook->result) InstallCook(m, *cook->result);
       m->AdoptCookedMesh(nullptr);  // clears the pending request
@@ -1051,10 +1075,11 @@ void World::PushPoses() {
       btVector3 want = ToBt(glm::max(glm::abs(static_cast<BoxCollider*>(c)->size) * glm::abs(now) * 0.5f,
                                      glm::vec3(1e-4f)));
       btVector3 have = box->getHalfExtentsWithMargin();
+      btRigidBody* rigid = r->rigid();
+      WakeAround(rigid);  // what touched the old size (the new one is woken around below)
       box->setLocalScaling(box->getLocalScaling() * want / have);
       box->setMargin(std::min(btScalar(CONVEX_DISTANCE_MARGIN), btScalar(0.1f) * want[want.minAxis()]));
       s.builtScale = now;
-      btRigidBody* rigid = r->rigid();
       // Neighbours sleeping on a cube that shrinks would hang in the air, as on a rebuild.
       WakeAround(rigid);
       btVector3 inertia(0, 0, 0);

@@ -1,12 +1,14 @@
 #include "engine/platform/DataDir.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
 
 #include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
 
 namespace rb {
 namespace fs = std::filesystem;
@@ -26,6 +28,14 @@ bool ValidId(const std::string& s) {
   for (char c : s)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   return true;
+}
+std::string NewId() {
+  std::random_device rd;
+  std::mt19937_64 rng((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
+  static const char* hex = "0123456789abcdef";
+  std::string id(32, '0');
+  for (char& c : id) c = hex[rng() & 15];
+  return id;
 }
 }  // namespace
 
@@ -56,23 +66,33 @@ const std::string& DeviceId() {
       g_deviceId = s;
       return g_deviceId;
     }
-    if (in.is_open()) Log::Warning("device id file ", file.string(), " is damaged; making a new id");
+    if (in.is_open()) {
+      // Records encoded under the old id read back only with it: keep its text beside the new one.
+      in.close();
+      std::error_code ec;
+      fs::path kept = file;
+      kept += ".broken-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+      for (int n = 2; fs::exists(kept, ec); ++n) {
+        kept = file;
+        kept += ".broken-" + std::to_string(static_cast<long long>(std::time(nullptr))) + "-" + std::to_string(n);
+      }
+      fs::rename(file, kept, ec);
+      if (ec) {
+        // Nothing is written over the old file if it cannot be kept: this session uses a new id
+        // in memory only.
+        Log::Error("device id file ", file.string(), " is damaged and cannot be kept aside (", ec.message(),
+                   "); using a new id for this session only");
+        g_deviceId = NewId();
+        return g_deviceId;
+      }
+      Log::Warning("device id file ", file.string(), " is damaged; kept it as ", kept.string(), " and made a new id");
+    }
   }
-  std::random_device rd;
-  std::mt19937_64 rng((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
-  static const char* hex = "0123456789abcdef";
-  std::string id(32, '0');
-  for (char& c : id) c = hex[rng() & 15];
-  // Write to a temporary file and rename so a crash never leaves half an id.
-  fs::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << id << "\n";
-  }
-  std::error_code ec;
-  fs::rename(tmp, file, ec);
-  if (ec) Log::Error("cannot store the device id in ", file.string(), ": ", ec.message());
+  std::string id = NewId();
+  // Whole or not at all, so a crash or a full disk never leaves half an id.
+  std::string err;
+  if (!WriteFileAtomic(file.string(), id + "\n", &err))
+    Log::Error("cannot store the device id in ", file.string(), ": ", err, "; it holds for this session only");
   g_deviceId = id;
   return g_deviceId;
 }

@@ -13,6 +13,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
@@ -1040,8 +1041,15 @@ bool WritePng(const std::string& path, const Image& image) {
     Log::Error("screenshot: nothing to write to ", path);
     return false;
   }
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
-    Log::Error("screenshot: cannot write ", path);
+  // Encoded in memory, then written whole: a kill or a full disk never leaves half a picture.
+  std::string png;
+  auto append = [](void* ctx, void* data, int size) {
+    static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  std::string err;
+  if (!stbi_write_png_to_func(append, &png, image.width, image.height, 4, image.rgba.data(), image.width * 4) ||
+      !WriteFileAtomic(path, png, &err)) {
+    Log::Error("screenshot: cannot write ", path, err.empty() ? "" : ": " + err);
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/DataDir.h"
 #include "engine/services/Attribution.h"
 
@@ -22,8 +23,10 @@ std::FILE* OpenAppend(const std::string& path, const char* what) {
   std::error_code ec;
   auto parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  std::FILE* f = std::fopen(path.c_str(), "a");
+  // Read too, so a last line a kill cut short can be told and closed.
+  std::FILE* f = std::fopen(path.c_str(), "a+");
   if (!f) Log::Error(what, " file ", path, " cannot be opened for writing; its events are not recorded");
+  if (f && !EndWithNewline(fileno(f))) Log::Warning(what, " file ", path, ": cannot end its last line");
   return f;
 }
 
@@ -43,8 +46,10 @@ bool WriteLine(std::FILE* f, const std::string& path, const Json& line) {
   if (!f) return false;
   std::string s = line.dump(-1, ' ', false, Json::error_handler_t::replace);
   s += '\n';
-  bool ok = std::fwrite(s.data(), 1, s.size(), f) == s.size() && std::fflush(f) == 0;
-  if (!ok) Log::Error("Could not write to ", path);
+  // One write per line, never buffered: a reader (or a kill) sees whole lines only.
+  std::string err;
+  bool ok = AppendWhole(fileno(f), s, &err);
+  if (!ok) Log::Error("Could not write to ", path, ": ", err);
   return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "game/economy/PlayerGlobalInfo.h"
 
 #include <bit>
+#include <cstdio>
 #include <ctime>
 #include <random>
 
@@ -118,26 +119,69 @@ void PlayerGlobalInfo::FreshWallet() {
   info_.name = "Player" + t.substr(1);
 }
 
+namespace {
+
+// The stored value of the wallet key when it is not the encoded text (a key of the wrong type),
+// written out so it can be kept aside like an unreadable record.
+std::optional<std::string> WrongTypeValue(IKeyValueStore& store, const std::string& key) {
+  if (!store.HasKey(key)) return std::nullopt;
+  // A typed get answers its default for another type, so two different defaults tell the type.
+  if (store.GetString(key, "\x01a") != "\x01a" || store.GetString(key, "\x01b") != "\x01b") return std::nullopt;
+  if (store.GetInt(key, 0) == store.GetInt(key, 1)) return "int:" + std::to_string(store.GetInt(key, 0));
+  if (store.GetFloat(key, 0.f) == store.GetFloat(key, 1.f)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "float:%.9g", static_cast<double>(store.GetFloat(key, 0.f)));
+    return std::string(buf);
+  }
+  return std::string("unknown type");
+}
+
+}  // namespace
+
+std::string PlayerGlobalInfo::KeepAside(const std::string& text) {
+  IKeyValueStore& store = KeyValueStore();
+  const std::string base(StoredKeys::PlayerGlobalInfoUnreadable.name);
+  // Every unreadable record gets a key of its own; the same text is kept once.
+  for (int n = 1;; ++n) {
+    std::string key = n == 1 ? base : base + "_" + std::to_string(n);
+    if (!store.HasKey(key)) {
+      store.SetString(key, text);
+      return key;
+    }
+    if (store.GetString(key, "\x01") == text) return key;
+  }
+}
+
 void PlayerGlobalInfo::Load() {
   isInitialized_ = true;
   unreadable_.reset();
-  std::string text = Read(StoredKeys::PlayerGlobalInfo);
-  if (text.empty()) {
-    FreshWallet();  // stays unsaved until its first change
-    return;
-  }
+  unreadableReason_.clear();
   std::string why;
+  std::string text;
+  if (auto odd = WrongTypeValue(KeyValueStore(), KEY)) {
+    why = "stored as " + odd->substr(0, odd->find(':')) + ", not as the encoded text";
+    text = *odd;
+  } else {
+    text = Read(StoredKeys::PlayerGlobalInfo);
+    if (text.empty()) {
+      FreshWallet();  // stays unsaved until its first change
+      return;
+    }
+  }
   std::optional<Info> loaded;
-  DecodeResult raw = ByteEncoder::Decrypt(text);
-  if (!raw)
-    why = raw.error;
-  else
-    loaded = DeserializeInfo(*raw.bytes, &why);
+  if (why.empty()) {
+    DecodeResult raw = ByteEncoder::Decrypt(text);
+    if (!raw)
+      why = raw.error;
+    else
+      loaded = DeserializeInfo(*raw.bytes, &why);
+  }
   if (!loaded) {
     Log::Error("stored key \"", KEY, "\": the wallet record cannot be read (", why,
                "); playing with an empty wallet, the record is kept until the next change");
     FreshWallet();
     unreadable_ = std::move(text);
+    unreadableReason_ = why;
     return;
   }
   info_ = std::move(*loaded);
@@ -155,7 +199,9 @@ void PlayerGlobalInfo::Save() {
   }
   if (unreadable_) {
     // The record we could not read is moved aside, never lost.
-    Write(StoredKeys::PlayerGlobalInfoUnreadable, *unreadable_);
+    std::string key = KeepAside(*unreadable_);
+    Log::Info("wallet: the unreadable record is kept under \"", key, "\"");
+    keptUnder_ = key;
     unreadable_.reset();
   }
   info_.serializedCurrencyInfos.clear();
@@ -217,6 +263,8 @@ void PlayerGlobalInfo::Reset() {
   info_ = Info{};
   isInitialized_ = false;
   unreadable_.reset();
+  unreadableReason_.clear();
+  keptUnder_.clear();
 }
 
 }  // namespace rb

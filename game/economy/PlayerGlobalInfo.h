@@ -10,8 +10,10 @@
 //
 // An unreadable stored record (written under another device id, or damaged) leaves a usable
 // fresh wallet and is kept untouched in the store until the player's next change; that change
-// first copies the unreadable text aside under "PlayerGlobalInfo_Unreadable" (never deleted),
-// then saves the new record. One error line names the key and the reason.
+// first copies the unreadable text aside under a key of its own ("PlayerGlobalInfo_Unreadable",
+// then "..._2", "..._3" for later ones; never deleted), then saves the new record. A wallet key
+// stored with another type than text is kept aside the same way (as "int:<value>" or
+// "float:<value>"). One error line names the key and the reason.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -77,6 +79,10 @@ class PlayerGlobalInfo {
 
   // True when the last Load found a record it could not read and no change has replaced it yet.
   static bool RecordUnreadable() { return unreadable_.has_value(); }
+  // Why the last Load could not read the record (empty when it could), and the key the unreadable
+  // record was kept under once a change replaced it (empty until then).
+  static const std::string& UnreadableReason() { return unreadableReason_; }
+  static const std::string& KeptUnder() { return keptUnder_; }
 
   // Who shows rewarded ads for Ads prices (not owned; null: no ad is ever ready).
   static void SetRewardedAdProvider(IRewardedAdProvider* provider) { rewarded_ = provider; }
@@ -90,11 +96,16 @@ class PlayerGlobalInfo {
 
  private:
   static void FreshWallet();
+  // Stores an unreadable record under the first free "PlayerGlobalInfo_Unreadable[_n]" key (or
+  // the one already holding the same text); returns the key.
+  static std::string KeepAside(const std::string& text);
   static ScrambledInt* Find(Currency currency, const char* op);
 
   static inline Info info_;
   static inline bool isInitialized_ = false;
   static inline std::optional<std::string> unreadable_;
+  static inline std::string unreadableReason_;
+  static inline std::string keptUnder_;
   static inline IRewardedAdProvider* rewarded_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "game/script/ScriptRunner.h"
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,11 +10,13 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
+#include "engine/assets/JsonParse.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Physics.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -43,10 +46,9 @@ namespace {
 glm::vec2 ScreenPoint(const Json& j, const std::string& file, const std::string& ptr) {
   if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
     Fail(file, ptr, "expected [x, y] with numbers from 0 to 1");
-  glm::vec2 p(j[0].get<float>(), j[1].get<float>());
-  if (!(p.x >= 0.f && p.x <= 1.f && p.y >= 0.f && p.y <= 1.f))
-    Fail(file, ptr, "screen coordinates must lie from 0 to 1");
-  return p;
+  double x = j[0].get<double>(), y = j[1].get<double>();
+  if (!(x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0)) Fail(file, ptr, "screen coordinates must lie from 0 to 1");
+  return {static_cast<float>(x), static_cast<float>(y)};
 }
 
 float Seconds(const Json& j, const std::string& file, const std::string& ptr) {
@@ -68,24 +70,28 @@ std::string OutName(const Json& j, const std::string& ext, const std::string& fi
   return n;
 }
 
+// A whole number from lo to hi (a float or a number past the range is refused, never truncated).
+int WholeIn(const Json& j, long long lo, long long hi, const std::string& file, const std::string& ptr,
+            const std::string& what) {
+  bool ok = j.is_number_integer() && (j.is_number_unsigned() ? j.get<unsigned long long>() <= static_cast<unsigned long long>(hi)
+                                                             : j.get<long long>() >= lo && j.get<long long>() <= hi);
+  if (!ok) Fail(file, ptr, what);
+  return static_cast<int>(j.get<long long>());
+}
+
 int Frames(float seconds) { return static_cast<int>(std::ceil(seconds / ScriptRunner::kFrameDelta - 1e-3f)); }
 
 }  // namespace
 
 Script Script::Parse(const std::string& text, const std::string& file) {
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    Fail(file, "", std::string("not valid JSON: ") + e.what());
-  }
+  Json root = ParseJson(text, file);
   if (!root.is_object()) Fail(file, "", "expected an object with \"seed\" and \"commands\"");
   Script s;
   s.file = file;
   for (auto& [key, value] : root.items())
     if (key != "seed" && key != "commands") Fail(file, "/" + key, "unknown field");
   if (auto it = root.find("seed"); it != root.end()) {
-    if (!it->is_number_integer() || it->get<long long>() < 0) Fail(file, "/seed", "expected a whole number >= 0");
+    if (!it->is_number_unsigned()) Fail(file, "/seed", "expected a whole number from 0 to 18446744073709551615");
     s.seed = it->get<unsigned long long>();
   }
   auto cmds = root.find("commands");
@@ -99,24 +105,24 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     c.pointer = ptr;
     std::string name = j.begin().key();
     if (j.contains("hold")) name = "hold";
+    if (j.contains("sweep")) name = "sweep";
     std::string at = ptr + "/" + name;
     for (auto& [key, value] : j.items()) {
-      bool allowed = key == name || (name == "hold" && key == "seconds");
+      bool allowed = key == name || ((name == "hold" || name == "sweep") && key == "seconds");
       if (!allowed) Fail(file, ptr + "/" + key, j.size() > 1 ? "unexpected field beside \"" + name + "\"" : "unknown command");
     }
     const Json& v = j.at(name);
     if (name == "load") {
-      if (!v.is_number_integer() || v.get<long long>() < 0) Fail(file, at, "expected a scene build index");
       c.kind = ScriptCommand::Kind::Load;
-      c.number = v.get<int>();
+      c.number = WholeIn(v, 0, INT_MAX, file, at, "expected a scene build index");
     } else if (name == "weapon") {
       if (v.is_string()) {
         c.kind = ScriptCommand::Kind::WeaponByName;
         c.text = v.get<std::string>();
       } else if (v.is_array() && v.size() == 2 && v[0].is_number_integer() && v[1].is_number_integer()) {
         c.kind = ScriptCommand::Kind::WeaponByIndex;
-        c.number = v[0].get<int>();
-        c.index = v[1].get<int>();
+        c.number = WholeIn(v[0], 0, INT_MAX, file, at + "/0", "expected a group index from 0");
+        c.index = WholeIn(v[1], 0, INT_MAX, file, at + "/1", "expected an index from 0");
       } else {
         Fail(file, at, "expected a weapon name or [group, index]");
       }
@@ -128,6 +134,13 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       c.point = ScreenPoint(v, file, at);
       if (!j.contains("seconds")) Fail(file, ptr + "/seconds", "missing (how long to hold)");
       c.seconds = Seconds(j["seconds"], file, ptr + "/seconds");
+    } else if (name == "sweep") {
+      c.kind = ScriptCommand::Kind::Sweep;
+      if (!v.is_array() || v.size() != 2) Fail(file, at, "expected [[x, y], [x, y]]: where the finger starts and ends");
+      c.point = ScreenPoint(v[0], file, at + "/0");
+      c.to = ScreenPoint(v[1], file, at + "/1");
+      if (!j.contains("seconds")) Fail(file, ptr + "/seconds", "missing (how long the sweep takes)");
+      c.seconds = Seconds(j["seconds"], file, ptr + "/seconds");
     } else if (name == "release") {
       if (!v.is_boolean() || !v.get<bool>()) Fail(file, at, "expected true");
       c.kind = ScriptCommand::Kind::Release;
@@ -135,10 +148,8 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       c.kind = ScriptCommand::Kind::Wait;
       c.seconds = Seconds(v, file, at);
     } else if (name == "frames") {
-      if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 1000000)
-        Fail(file, at, "expected a number of frames from 0 to 1000000");
       c.kind = ScriptCommand::Kind::Frames;
-      c.number = v.get<int>();
+      c.number = WholeIn(v, 0, 1000000, file, at, "expected a number of frames from 0 to 1000000");
     } else if (name == "screenshot") {
       c.kind = ScriptCommand::Kind::Screenshot;
       c.text = OutName(v, ".png", file, at);
@@ -146,7 +157,7 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       c.kind = ScriptCommand::Kind::Dump;
       c.text = OutName(v, ".json", file, at);
     } else {
-      Fail(file, at, "unknown command (load, weapon, tap, hold, release, wait, frames, screenshot, dump)");
+      Fail(file, at, "unknown command (load, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -176,9 +187,6 @@ ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::Run(const Script& script) {
   Random::Seed(script.seed);
-  // Replays must not depend on how fast worker threads cook collision meshes: cook at the
-  // request, so every rebuilt collider lands at the next physics step.
-  Physics::cookOnCallingThread = true;
   if (!PlayerGlobalInfo::IsInitialized()) PlayerGlobalInfo::Load();
   for (const ScriptCommand& c : script.commands) Execute(script, c);
   if (pressed_) Lift();
@@ -189,6 +197,7 @@ void ScriptRunner::Frames(int n) {
     engine_.RunFrames(1, kFrameDelta);
     ServiceManager::Tick();  // scripted ad answers arrive between frames
     Track();
+    if (observer_) observer_();
   }
 }
 
@@ -203,6 +212,15 @@ void ScriptRunner::Press(glm::vec2 point) {
   pressed_ = true;
 }
 
+void ScriptRunner::Move(glm::vec2 point) {
+  pressPixel_ = {point.x * static_cast<float>(Screen::width), point.y * static_cast<float>(Screen::height)};
+  InputEvent e;
+  e.type = InputEvent::Type::TouchMove;
+  e.id = 1;
+  e.position = pressPixel_;
+  Input::QueueEvent(e);
+}
+
 void ScriptRunner::Lift() {
   InputEvent e;
   e.type = InputEvent::Type::TouchUp;
@@ -215,7 +233,13 @@ void ScriptRunner::Lift() {
 WeaponDefine* ScriptRunner::Catalogue() const {
   if (GlobalData* g = GlobalData::Instance())
     if (WeaponDefine* d = g->weaponDefine.get()) return d;
-  return AssetDatabase::Load<WeaponDefine>("weapons/weapon_define.json").get();
+  // A broken catalogue was already reported when the scenes failed to load; a dump still works.
+  try {
+    return AssetDatabase::Load<WeaponDefine>("weapons/weapon_define.json").get();
+  } catch (const AssetError& e) {
+    Log::Error("script: no weapon catalogue: ", e.what());
+    return nullptr;
+  }
 }
 
 void ScriptRunner::Track() {
@@ -257,6 +281,7 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
     case K::WeaponByName:
     case K::WeaponByIndex: {
       WeaponDefine* def = Catalogue();
+      if (!def) Fail(s.file, c.pointer + "/weapon", "the weapon catalogue could not be loaded (see the log)");
       Weapon* w = c.kind == K::WeaponByName ? def->Find(c.text) : def->Get(c.number, c.index);
       if (!w)
         Fail(s.file, c.pointer + "/weapon",
@@ -283,6 +308,15 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       Press(c.point);
       Frames(std::max(1, ::rb::Frames(c.seconds)));
       break;
+    case K::Sweep: {
+      Press(c.point);
+      const int n = std::max(1, ::rb::Frames(c.seconds));
+      for (int i = 1; i <= n; ++i) {
+        Frames(1);
+        Move(glm::mix(c.point, c.to, float(i) / float(n)));
+      }
+      break;
+    }
     case K::Release:
       if (pressed_) Lift();
       Frames(1);
@@ -305,9 +339,9 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
     }
     case K::Dump: {
       std::string path = OutPath(s, c);
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out << Dump() << "\n";
-      if (!out) Fail(s.file, c.pointer + "/dump", "cannot write " + path);
+      // Whole or not at all: whoever reads the dump never sees half of one.
+      std::string err;
+      if (!WriteFileAtomic(path, Dump() + "\n", &err)) Fail(s.file, c.pointer + "/dump", "cannot write " + path + ": " + err);
       written_.push_back(path);
       break;
     }

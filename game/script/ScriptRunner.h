@@ -8,6 +8,8 @@
 //     {"weapon": "Pistol"}, {"weapon": [0, 2]},   by name, or by (group, index) of the catalogue
 //     {"tap": [0.5, 0.4]},                 press and lift; 0..1 across the screen, 0,0 top left
 //     {"hold": [0.5, 0.4], "seconds": 1.5},  press and keep the finger down that long
+//     {"sweep": [[0.3, 0.5], [0.7, 0.5]], "seconds": 2},  press at the first point and move the
+//                                          finger evenly to the second over that time (it stays down)
 //     {"release": true},                   lift the finger
 //     {"wait": 2.0}, {"frames": 10},       game seconds, or frames
 //     {"screenshot": "shot.png"}, {"dump": "state.json"}   into the output folder
@@ -29,13 +31,14 @@ class WeaponDefine;
 class VoxelObject;
 
 struct ScriptCommand {
-  enum class Kind { Load, WeaponByName, WeaponByIndex, Tap, Hold, Release, Wait, Frames, Screenshot, Dump };
+  enum class Kind { Load, WeaponByName, WeaponByIndex, Tap, Hold, Sweep, Release, Wait, Frames, Screenshot, Dump };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
   int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group
   int index = 0;        // WeaponByIndex: weapon index
-  glm::vec2 point{0.f}; // Tap, Hold
-  float seconds = 0.f;  // Hold, Wait
+  glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
+  glm::vec2 to{0.f};    // Sweep: where it ends
+  float seconds = 0.f;  // Hold, Sweep, Wait
   std::string text;     // WeaponByName; Screenshot and Dump file names
 };
 
@@ -61,11 +64,14 @@ class ScriptRunner {
   // The session's state as JSON text (what a dump command writes).
   std::string Dump() const;
   const std::vector<std::string>& written() const { return written_; }
+  // Called after every frame the script runs (tools that measure a session as it plays).
+  void SetFrameObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
  private:
   void Execute(const Script& s, const ScriptCommand& c);
   void Frames(int n);
   void Press(glm::vec2 point);
+  void Move(glm::vec2 point);
   void Lift();
   WeaponDefine* Catalogue() const;
   void Track();
@@ -74,6 +80,7 @@ class ScriptRunner {
   Engine& engine_;
   std::string outDir_;
   std::function<bool(const std::string&)> screenshot_;
+  std::function<void()> observer_;
   std::vector<std::string> written_;
   bool pressed_ = false;
   glm::vec2 pressPixel_{0.f};

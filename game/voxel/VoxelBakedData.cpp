@@ -9,6 +9,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
 #include "game/voxel/VoxelMesher.h"
 
 namespace rb {
@@ -63,8 +64,12 @@ constexpr char kMagic[4] = {'R', 'B', 'V', 'M'};
 constexpr std::uint64_t kMaxCells = 1u << 24;
 constexpr std::size_t kEntryBytes = 20;  // 4 floats + active byte + 3 padding
 
-std::uint64_t Fnv1a(const std::uint8_t* p, std::size_t n) {
-  std::uint64_t h = 1469598103934665603ull;
+constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ull;
+// Version 1 files were checked from a basis one digit short of the standard one.
+constexpr std::uint64_t kFnvBasisVersion1 = 1469598103934665603ull;
+
+std::uint64_t Fnv1a(const std::uint8_t* p, std::size_t n, std::uint64_t basis = kFnvOffsetBasis) {
+  std::uint64_t h = basis;
   for (std::size_t i = 0; i < n; ++i) {
     h ^= p[i];
     h *= 1099511628211ull;
@@ -107,6 +112,7 @@ class Reader {
   void GetArray(std::vector<T>& v, std::uint64_t count, const char* what) {
     Need(count * sizeof(T), what);
     v.resize(std::size_t(count));
+    if (count == 0) return;  // an empty vector has no storage to copy into
     std::memcpy(static_cast<void*>(v.data()), d_ + pos, std::size_t(count) * sizeof(T));
     pos += std::size_t(count) * sizeof(T);
   }
@@ -165,14 +171,14 @@ void ParseBakedModel(const std::uint8_t* bytes, std::size_t size, const std::str
   if (size < 4 || std::memcmp(bytes, kMagic, 4) != 0) r.Fail(0, "not a baked voxel model (bad magic)");
   r.pos = 4;
   auto version = r.Get<std::uint32_t>("the header");
-  if (version != kBakedModelVersion)
-    r.Fail(4, "unsupported baked model version " + std::to_string(version) + " (this build reads " +
+  if (version != kBakedModelVersion && version != 1)
+    r.Fail(4, "unsupported baked model version " + std::to_string(version) + " (this build reads 1 to " +
                   std::to_string(kBakedModelVersion) + ")");
   // The checksum first: a damaged body is reported as such rather than as whatever it decodes to.
   if (size < 8 + 12 + 4 + 8) r.Fail(size, "file is too short for a baked model");
   std::uint64_t stored;
   std::memcpy(&stored, bytes + size - 8, 8);
-  if (Fnv1a(bytes, size - 8) != stored) r.Fail(size - 8, "checksum mismatch: the file is damaged");
+  if (Fnv1a(bytes, size - 8, version == 1 ? kFnvBasisVersion1 : kFnvOffsetBasis) != stored) r.Fail(size - 8, "checksum mismatch: the file is damaged");
   const std::size_t sizeAt = r.pos;
   glm::ivec3 s;
   for (int a = 0; a < 3; ++a) s[a] = r.Get<std::int32_t>("the model size");
@@ -232,14 +238,10 @@ void ParseBakedModel(const std::uint8_t* bytes, std::size_t size, const std::str
 
 void WriteBakedModel(const std::string& path, const VoxelBakedData& data) {
   auto bytes = SerializeBakedModel(data);
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) throw std::runtime_error(path + ": cannot open for writing");
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!f) throw std::runtime_error(path + ": write failed");
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) throw std::runtime_error(path + ": cannot replace the file");
+  // Whole or not at all: a reader never sees half a model.
+  std::string err;
+  if (!WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &err))
+    throw std::runtime_error(path + ": " + err);
 }
 
 std::shared_ptr<VoxelBakedData> ReadBakedModel(const std::string& path) {

@@ -44,8 +44,10 @@ class VoxelBakedData : public Asset {
 VoxelBakedData BakeVoxelData(const VoxelData& data);
 
 // The binary file: "RBVM", version, model size, a table of distinct voxels, one table index per
-// cell, the mesh arrays, and an FNV-1a checksum of everything before it.
-constexpr std::uint32_t kBakedModelVersion = 1;
+// cell, the mesh arrays, and a 64-bit FNV-1a checksum of everything before it (standard offset
+// basis 14695981039346656037, so any outside tool can check a file). Version 1 files, whose
+// checksum started from 1469598103934665603, still read.
+constexpr std::uint32_t kBakedModelVersion = 2;
 std::vector<std::uint8_t> SerializeBakedModel(const VoxelBakedData& data);
 // Throws AssetError naming `fileName` and the byte offset of the damage.
 void ParseBakedModel(const std::uint8_t* bytes, std::size_t size, const std::string& fileName, VoxelBakedData& out);

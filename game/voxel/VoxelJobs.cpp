@@ -1,49 +1,28 @@
 #include "game/voxel/VoxelJobs.h"
 
-#include <algorithm>
-#include <atomic>
 #include <exception>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace rb::voxeljobs {
 
-namespace {
-std::atomic<int> gWorkers{0};
-}
-
-void SetWorkerCount(int n) { gWorkers = n < 0 ? 0 : n; }
-
 void For(int count, int batch, bool parallel, const std::function<void(int)>& body) {
   if (count <= 0) return;
-  unsigned hw = gWorkers > 0 ? unsigned(gWorkers.load()) : std::max(1u, std::thread::hardware_concurrency());
-  if (!parallel || hw == 1 || count <= batch) {
+  if (!parallel || count <= batch || Jobs::WorkerCount() < 2) {
     for (int i = 0; i < count; ++i) body(i);
     return;
   }
-  batch = std::max(1, batch);
-  std::atomic<int> next{0};
+  // The engine's workers take the batches; the first failure is kept and rethrown here, after
+  // every batch has finished, so the caller sees it (the job system itself only logs).
   std::exception_ptr error;
   std::mutex errorMutex;
-  auto worker = [&] {
-    for (;;) {
-      int start = next.fetch_add(batch);
-      if (start >= count) return;
-      int end = std::min(count, start + batch);
-      try {
-        for (int i = start; i < end; ++i) body(i);
-      } catch (...) {
-        std::lock_guard lock(errorMutex);
-        if (!error) error = std::current_exception();
-      }
+  Jobs::RunParallel(count, batch, [&](int begin, int end) {
+    try {
+      for (int i = begin; i < end; ++i) body(i);
+    } catch (...) {
+      std::lock_guard lock(errorMutex);
+      if (!error) error = std::current_exception();
     }
-  };
-  int threads = int(std::min<unsigned>(hw, unsigned((count + batch - 1) / batch)));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-  for (auto& t : pool) t.join();
+  });
   if (error) std::rethrow_exception(error);
 }
 

@@ -9,10 +9,10 @@
 
 namespace rb::voxeljobs {
 
-// Worker threads a parallel For may use (0 = one per hardware thread). Benchmarks pin it.
-void SetWorkerCount(int n);
-
-// Runs body(0..count-1). Parallel: items are spread over the hardware threads in batches.
+// Runs body(0..count-1) and returns when all have run. Parallel: batches of `batch` items go to
+// the engine's workers (one per core the process may use; `taskset` narrows them); otherwise, or
+// with a single worker, or with no more than one batch, all run on the calling thread. The first
+// exception of a body is rethrown.
 void For(int count, int batch, bool parallel, const std::function<void(int)>& body);
 
 // A scheduled piece of work on the engine's workers that can be polled and waited for. The job's

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,14 +18,20 @@ namespace rb {
 
 namespace {
 
-// In-place transpose of a 64x64 bit matrix: bit c of word r <-> bit r of word c.
+// In-place transpose of a 64x64 bit matrix: bit c of word r <-> bit r of word c. Each stage swaps
+// j-bit blocks between words k and k + j; the inner loop runs over contiguous words so that it
+// is done two words at a time in vector registers.
 void Transpose64(std::uint64_t a[64]) {
   std::uint64_t m = 0x00000000FFFFFFFFull;
   for (int j = 32; j != 0; j >>= 1, m ^= (m << j)) {
-    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-      std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
-      a[k] ^= t << j;
-      a[k | j] ^= t;
+    for (int base = 0; base < 64; base += 2 * j) {
+      std::uint64_t* lo = a + base;
+      std::uint64_t* hi = a + base + j;
+      for (int k = 0; k < j; ++k) {
+        std::uint64_t t = ((lo[k] >> j) ^ hi[k]) & m;
+        lo[k] ^= t << j;
+        hi[k] ^= t;
+      }
     }
   }
 }
@@ -87,34 +96,42 @@ inline void ClearRange(std::uint64_t* row, int i, int n) {
   }
 }
 
-inline std::uint32_t Rgb(Color32 c) { return std::uint32_t(c.r) | (std::uint32_t(c.g) << 8) | (std::uint32_t(c.b) << 16); }
+// Consecutive positions from i where both rows have the bit set.
+inline int RunLengthBoth(const std::uint64_t* a, const std::uint64_t* b, int i, int limit) {
+  int n = 0, pos = i;
+  while (pos < limit) {
+    int bit = pos & 63;
+    std::uint64_t x = ~((a[pos >> 6] & b[pos >> 6]) >> bit);
+    int avail = 64 - bit;
+    int run = x == 0 ? avail : std::min(std::countr_zero(x), avail);
+    n += run;
+    pos += run;
+    if (run < avail) break;
+  }
+  return std::min(n, limit - i);
+}
 
-// Bit k set where cell k (of n <= 64) is solid; ORs into `diff` the r, g, b differences of the
-// solid cells from `rgb`.
-inline std::uint64_t SolidBits(const Color32* c, int n, std::uint32_t rgb, std::uint32_t& diff) {
+// A cell's four bytes as one word; kRgbMask keeps r, g and b.
+inline std::uint32_t Word(Color32 c) {
+  std::uint32_t x;
+  std::memcpy(&x, &c, sizeof x);
+  return x;
+}
+constexpr std::uint32_t kRgbMask = std::endian::native == std::endian::little ? 0x00ffffffu : 0xffffff00u;
+
+// Bit k set where cell k (of n <= 64) is solid.
+inline std::uint64_t SolidBits(const Color32* c, int n) {
   std::uint64_t bits = 0;
   int k = 0;
 #if defined(__SSE2__)
   const __m128i alphaMask = _mm_set1_epi32(int(0xff000000u));
-  const __m128i rgbMask = _mm_set1_epi32(0x00ffffff);
-  const __m128i ref = _mm_set1_epi32(int(rgb));
-  __m128i acc = _mm_setzero_si128();
   for (; k + 4 <= n; k += 4) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
     __m128i empty = _mm_cmpeq_epi32(_mm_and_si128(v, alphaMask), _mm_setzero_si128());
-    int m = _mm_movemask_ps(_mm_castsi128_ps(empty));
-    bits |= std::uint64_t(~m & 0xf) << k;
-    acc = _mm_or_si128(acc, _mm_andnot_si128(empty, _mm_and_si128(_mm_xor_si128(v, ref), rgbMask)));
+    bits |= std::uint64_t(~_mm_movemask_ps(_mm_castsi128_ps(empty)) & 0xf) << k;
   }
-  alignas(16) std::uint32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
-  diff |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
 #endif
-  for (; k < n; ++k) {
-    std::uint32_t on = c[k].a != 0;
-    bits |= std::uint64_t(on) << k;
-    diff |= (Rgb(c[k]) ^ rgb) & (0u - on);
-  }
+  for (; k < n; ++k) bits |= std::uint64_t(c[k].a != 0) << k;
   return bits;
 }
 
@@ -161,113 +178,262 @@ std::vector<TempBlock> CullVoxels(const OptimizedVoxelData& chunk) {
   return out;
 }
 
-void ReferenceMeshItem(const std::vector<TempBlock>& blocks, glm::ivec3 size, int index, std::vector<MeshQuad>& out) {
-  int d, slice;
-  SliceOf(size, index, d, slice);
-  int u = (d + 1) % 3, v = (d + 2) % 3;
-  int su = size[u], sv = size[v];
-  std::vector<TempBlock> mask(std::size_t(su) * sv);
-  auto cell = [&](const glm::ivec3& p) -> const TempBlock& {
-    return blocks[std::size_t(p.x + size.x * (p.y + size.y * p.z))];
-  };
-  glm::ivec3 x(0);
-  x[d] = slice;
-  int n = 0;
-  for (x[v] = 0; x[v] < sv; ++x[v]) {
-    for (x[u] = 0; x[u] < su; ++x[u], ++n) {
-      bool curSolid = slice >= 0 && cell(x).active == 1;
-      glm::ivec3 nx = x;
-      nx[d] += 1;
-      bool nextSolid = slice < size[d] - 1 && cell(nx).active == 1;
-      if (curSolid == nextSolid) {
-        mask[n] = TempBlock{};
-      } else if (curSolid) {
-        mask[n] = cell(x);
-        mask[n].normal = -1;
-      } else {
-        mask[n] = cell(nx);
-        mask[n].normal = 1;
+void ReferenceGreedyMesh(const OptimizedVoxelData& chunk, std::vector<MeshQuad>& out) {
+  out.clear();
+  const glm::ivec3 size = chunk.Size;
+  const OptimizedVoxel* cells = chunk.Blocks.data();
+  const glm::ivec3 stride(1, size.x, size.x * size.y);
+  std::vector<TempBlock> mask(std::size_t(std::max({size.x * size.y, size.y * size.z, size.z * size.x})));
+  const int items = MeshItemCount(size);
+  for (int index = 0; index < items; ++index) {
+    int d, slice;
+    SliceOf(size, index, d, slice);
+    const int u = (d + 1) % 3, v = (d + 2) % 3;
+    const int su = size[u], sv = size[v];
+    // The face between the cell of this layer and the next one along d, for every (u, v).
+    int n = 0;
+    for (int j = 0; j < sv; ++j) {
+      for (int i = 0; i < su; ++i, ++n) {
+        const std::size_t at = std::size_t(i) * std::size_t(stride[u]) + std::size_t(j) * std::size_t(stride[v]);
+        const OptimizedVoxel* cur = slice >= 0 ? &cells[at + std::size_t(slice) * std::size_t(stride[d])] : nullptr;
+        const OptimizedVoxel* next =
+            slice + 1 < size[d] ? &cells[at + std::size_t(slice + 1) * std::size_t(stride[d])] : nullptr;
+        const bool curSolid = cur && cur->Active(), nextSolid = next && next->Active();
+        TempBlock& m = mask[std::size_t(n)];
+        if (curSolid == nextSolid) {
+          m = TempBlock{};
+        } else if (curSolid) {
+          m.color = cur->color;
+          m.active = 1;
+          m.normal = -1;
+        } else {
+          m.color = next->color;
+          m.active = 1;
+          m.normal = 1;
+        }
       }
     }
-  }
-  int plane = slice + 1;
-  n = 0;
-  for (int j = 0; j < sv; ++j) {
-    for (int i = 0; i < su;) {
-      if (mask[n].normal == 0) {
-        ++i;
-        ++n;
-        continue;
+    const int plane = slice + 1;
+    n = 0;
+    for (int j = 0; j < sv; ++j) {
+      for (int i = 0; i < su;) {
+        const TempBlock here = mask[std::size_t(n)];
+        if (here.normal == 0) {
+          ++i;
+          ++n;
+          continue;
+        }
+        int w = 1;
+        while (i + w < su && mask[std::size_t(n + w)].Equals(here)) ++w;
+        int h = 1;
+        for (; j + h < sv; ++h) {
+          bool ok = true;
+          for (int k = 0; k < w && ok; ++k) ok = mask[std::size_t(n + k + h * su)].Equals(here);
+          if (!ok) break;
+        }
+        out.push_back(MakeQuad(d, u, v, plane, i, j, w, h, here));
+        for (int l = 0; l < h; ++l)
+          for (int k = 0; k < w; ++k) mask[std::size_t(n + k + l * su)] = TempBlock{};
+        i += w;
+        n += w;
       }
-      int w = 1;
-      while (i + w < su && mask[n + w].Equals(mask[n])) ++w;
-      int h = 1;
-      for (; j + h < sv; ++h) {
-        bool ok = true;
-        for (int k = 0; k < w && ok; ++k) ok = mask[n + k + h * su].Equals(mask[n]);
-        if (!ok) break;
-      }
-      out.push_back(MakeQuad(d, u, v, plane, i, j, w, h, mask[n]));
-      for (int l = 0; l < h; ++l)
-        for (int k = 0; k < w; ++k) mask[n + k + l * su] = TempBlock{};
-      i += w;
-      n += w;
     }
   }
 }
 
 std::vector<MeshQuad> ReferenceGreedyMesh(const OptimizedVoxelData& chunk) {
-  std::vector<TempBlock> blocks = CullVoxels(chunk);
   std::vector<MeshQuad> out;
-  int items = MeshItemCount(chunk.Size);
-  for (int i = 0; i < items; ++i) ReferenceMeshItem(blocks, chunk.Size, i, out);
+  ReferenceGreedyMesh(chunk, out);
   return out;
 }
 
+QuadBuffer::~QuadBuffer() { Release(); }
+
+void QuadBuffer::Reserve(std::size_t n) {
+  if (n <= capacity_) return;
+  Release();
+  // MeshQuad is an aggregate of floats and bytes (an implicit-lifetime type): raw storage holds
+  // it without constructing, so growing costs no pass over memory the job overwrites anyway.
+  data_ = static_cast<MeshQuad*>(std::malloc(n * sizeof(MeshQuad)));
+  if (!data_) throw std::bad_alloc();
+  capacity_ = n;
+}
+
+void QuadBuffer::Release() {
+  std::free(data_);
+  data_ = nullptr;
+  capacity_ = 0;
+}
+
+namespace {
+
+// Reads one x-row of cells: copies it, sets its solid bits and ORs into `diff` how its solid
+// cells differ from `ref`; counts the faces along x inside the row and, against the rows before
+// it along y and z (null at the grid's edge), the faces between them. The hot loop of Setup,
+// kept apart so it can be built twice, with and without the popcount instruction.
+template <bool HW>
+[[gnu::always_inline]] inline int BitCount(std::uint64_t x) {
+  if constexpr (HW) return __builtin_popcountll(x);
+  else return PopCount(x);
+}
+
+struct RowScan {
+  std::size_t faces[3] = {0, 0, 0};
+};
+
+// One z-layer: sets the solid bits of its x-rows and counts its faces along x and y, and along z
+// against the layer below (null at the grid's bottom). Built twice, with and without the popcount
+// instruction.
+template <bool HW>
+[[gnu::always_inline]] inline void ScanLayerBody(const Color32* src, std::uint64_t* rows, int sx, int sy, int W,
+                                                 const std::uint64_t* below, RowScan& out) {
+  const bool fullLastWord = sx % 64 == 0;
+  for (int y = 0; y < sy; ++y) {
+    std::uint64_t* row = rows + std::size_t(y) * W;
+    const Color32* c = src + std::size_t(sx) * y;
+    std::uint64_t carry = 0;
+    for (int w = 0; w < W; ++w) {
+      const int x0 = w * 64;
+      const std::uint64_t r = SolidBits(c + x0, std::min(64, sx - x0));
+      row[w] = r;
+      out.faces[0] += std::size_t(BitCount<HW>(r ^ ((r << 1) | carry)));
+      carry = r >> 63;
+      out.faces[1] += std::size_t(BitCount<HW>(r ^ (y > 0 ? row[w - W] : 0)));
+      out.faces[2] += std::size_t(BitCount<HW>(r ^ (below ? below[std::size_t(y) * W + w] : 0)));
+    }
+    if (fullLastWord) out.faces[0] += std::size_t(carry);
+    if (y == sy - 1)  // the top row's faces toward +y
+      for (int w = 0; w < W; ++w) out.faces[1] += std::size_t(BitCount<HW>(row[w]));
+  }
+}
+
+[[gnu::target("popcnt")]] void ScanLayerPopcnt(const Color32* src, std::uint64_t* rows, int sx, int sy, int W,
+                                               const std::uint64_t* below, RowScan& out) {
+  ScanLayerBody<true>(src, rows, sx, sy, W, below, out);
+}
+void ScanLayerPlain(const Color32* src, std::uint64_t* rows, int sx, int sy, int W, const std::uint64_t* below,
+                    RowScan& out) {
+  ScanLayerBody<false>(src, rows, sx, sy, W, below, out);
+}
+
+bool HasPopcnt() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("popcnt");
+  return has;
+#else
+  return false;
+#endif
+}
+
+void ScanLayer(const Color32* src, std::uint64_t* rows, int sx, int sy, int W, const std::uint64_t* below, RowScan& out) {
+  (HasPopcnt() ? ScanLayerPopcnt : ScanLayerPlain)(src, rows, sx, sy, W, below, out);
+}
+
+// Copies the colours of layer z's surface cells (solid cells with an empty or outside neighbour:
+// the only cells a face can belong to) and notes whether they all share one colour. `below` and
+// `above` are the neighbouring layers' rows, null outside the grid.
+struct SurfaceCopy {
+  bool haveFirst = false;
+  std::uint32_t first = 0, diff = 0;
+};
+void CopySurface(const Color32* src, Color32* dst, const std::uint64_t* rows, const std::uint64_t* below,
+                 const std::uint64_t* above, int sx, int sy, int W, SurfaceCopy& st) {
+  for (int y = 0; y < sy; ++y) {
+    const std::uint64_t* r = rows + std::size_t(y) * W;
+    const Color32* c = src + std::size_t(sx) * y;
+    Color32* out = dst + std::size_t(sx) * y;
+    for (int w = 0; w < W; ++w) {
+      const std::uint64_t cur = r[w];
+      if (cur == 0) continue;
+      const std::uint64_t left = (cur << 1) | (w > 0 ? r[w - 1] >> 63 : 0);
+      const std::uint64_t right = (cur >> 1) | (w + 1 < W ? r[w + 1] << 63 : 0);
+      std::uint64_t inner = cur & left & right;
+      inner &= y > 0 ? r[w - W] : 0;
+      inner &= y + 1 < sy ? r[w + W] : 0;
+      inner &= below ? below[std::size_t(y) * W + w] : 0;
+      inner &= above ? above[std::size_t(y) * W + w] : 0;
+      std::uint64_t surface = cur & ~inner;
+      if (surface != 0 && !st.haveFirst) {
+        st.first = Word(c[w * 64 + std::countr_zero(surface)]);
+        st.haveFirst = true;
+      }
+      for (; surface != 0; surface &= surface - 1) {
+        const int x = w * 64 + std::countr_zero(surface);
+        out[x] = c[x];
+        st.diff |= Word(c[x]) ^ st.first;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ColorBuffer::~ColorBuffer() { std::free(data_); }
+
+Color32* ColorBuffer::Fit(std::size_t n) {
+  if (n > capacity_) {
+    std::free(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+    // Not cleared: only the cells the job reads are written, and pages never touched stay free.
+    data_ = static_cast<Color32*>(std::malloc(n * sizeof(Color32)));
+    if (!data_) throw std::bad_alloc();
+    capacity_ = n;
+  }
+  return data_;
+}
+
+void ColorBuffer::Release() {
+  std::free(data_);
+  data_ = nullptr;
+  capacity_ = 0;
+}
+
+bool VoxelRenderJobParallel::WorthParallel(std::size_t cells, std::size_t faces) {
+  return cells >= kParallelMeshMinCells || faces >= kParallelMeshMinFaces;
+}
+
 void VoxelRenderJobParallel::Setup(const OptimizedVoxelData& chunk) {
-  if (chunk.Size.x < 1 || chunk.Size.y < 1 || chunk.Size.z < 1 ||
-      std::size_t(chunk.Size.x) * chunk.Size.y * chunk.Size.z != chunk.Blocks.size())
+  const glm::ivec3 s = chunk.Size;
+  if (s.x < 1 || s.y < 1 || s.z < 1 || std::size_t(s.x) * s.y * s.z != chunk.Blocks.size())
     throw std::invalid_argument("voxel grid size does not match its cells");
-  chunkSize = chunk.Size;
-  cells_.resize(chunk.Blocks.size());
-  std::memcpy(static_cast<void*>(cells_.data()), chunk.Blocks.data(), cells_.size() * sizeof(Color32));
+  chunkSize = s;
+  for (int d = 0; d < 3; ++d) {
+    const int u = (d + 1) % 3, v = (d + 2) % 3;
+    words_[d] = (s[u] + 63) / 64;
+    rows_[d].resize(std::size_t(s[d]) * s[v] * words_[d]);  // every word is written before it is read
+  }
+  Color32* cells = cells_.Fit(chunk.Blocks.size());
   quadIndex = 0;
   overflow_ = false;
+  // One pass over the grid: the solid bits of every x-row and the number of faces (which bounds
+  // the quads); one layer behind it, the copy the job works on, which needs only the colours of
+  // surface cells, and whether they all share one colour.
+  const Color32* src = reinterpret_cast<const Color32*>(chunk.Blocks.data());
+  RowScan scan;
+  SurfaceCopy copy;
+  const int W = words_[2];
+  const std::size_t layerCells = std::size_t(s.x) * s.y, layerWords = std::size_t(s.y) * W;
+  auto layerRows = [&](int z) { return z >= 0 && z < s.z ? rows_[2].data() + std::size_t(z) * layerWords : nullptr; };
+  for (int z = 0; z <= s.z; ++z) {
+    if (z < s.z) ScanLayer(src + z * layerCells, layerRows(z), s.x, s.y, W, layerRows(z - 1), scan);
+    if (z > 0)
+      CopySurface(src + (z - 1) * layerCells, cells + (z - 1) * layerCells, layerRows(z - 1), layerRows(z - 2),
+                  layerRows(z), s.x, s.y, W, copy);
+  }
+  const std::uint64_t* top = layerRows(s.z - 1);
+  for (std::size_t k = 0; k < layerWords; ++k) scan.faces[2] += std::size_t(PopCount(top[k]));  // toward +z
+  uniformColor_ = copy.diff == 0;
+  std::memcpy(static_cast<void*>(&firstColor_), &copy.first, sizeof firstColor_);
+  faces_ = scan.faces[0] + scan.faces[1] + scan.faces[2];
 }
 
 void VoxelRenderJobParallel::Prepare(bool parallel) {
   const glm::ivec3 s = chunkSize;
-  for (int d = 0; d < 3; ++d) {
-    int u = (d + 1) % 3, v = (d + 2) % 3;
-    words_[d] = (s[u] + 63) / 64;
-    rows_[d].assign(std::size_t(s[d]) * s[v] * words_[d], 0);
-  }
-  // Rows along x (for slices along z) straight from the cells, then the other two by transposing.
-  // Colour uniformity (every solid cell the same r, g, b) lets the merge skip colour compares.
-  std::uint32_t firstRgb = 0;
-  for (const Color32& c : cells_)
-    if (c.a != 0) {
-      firstRgb = Rgb(c);
-      break;
-    }
-  std::vector<std::uint8_t> layerMixed(std::size_t(s.z), 0);
-  const int w2 = words_[2];
-  voxeljobs::For(s.z, 4, parallel, [&](int z) {
-    std::uint32_t diff = 0;
-    for (int y = 0; y < s.y; ++y) {
-      std::uint64_t* row = rows_[2].data() + (std::size_t(z) * s.y + y) * w2;
-      const Color32* c = cells_.data() + std::size_t(s.x) * (y + std::size_t(s.y) * z);
-      for (int x0 = 0; x0 < s.x; x0 += 64) {
-        int xn = std::min(64, s.x - x0);
-        row[x0 >> 6] = SolidBits(c + x0, xn, firstRgb, diff);
-      }
-    }
-    layerMixed[std::size_t(z)] = diff != 0;
-  });
-  uniformColor_ = std::none_of(layerMixed.begin(), layerMixed.end(), [](std::uint8_t m) { return m != 0; });
+  const int w0 = words_[0], w1 = words_[1], w2 = words_[2];
+  parallel_ = parallel && WorthParallel(std::size_t(s.x) * s.y * s.z, faces_);
   // Slices along x: rows along y, indexed [x][z]. Slices along y: rows along z, indexed [y][x].
-  const int w0 = words_[0], w1 = words_[1];
-  voxeljobs::For(s.z + s.y, 8, parallel, [&](int item) {
+  voxeljobs::For(s.z + s.y, 8, parallel_, [&](int item) {
     if (item < s.z) {
       const int z = item;
       TransposeBits(
@@ -280,33 +446,209 @@ void VoxelRenderJobParallel::Prepare(bool parallel) {
           [&](int x, int w) -> std::uint64_t& { return rows_[1][(std::size_t(y) * s.x + x) * w1 + w]; });
     }
   });
-  // Every face is one bit of (layer xor next layer); no slice can emit more quads than faces.
-  std::size_t faces = 0;
-  for (int d = 0; d < 3; ++d) {
-    int v = (d + 2) % 3;
-    for (int layer = -1; layer < s[d]; ++layer) {
-      for (int j = 0; j < s[v]; ++j) {
-        const std::uint64_t* cur = layer >= 0 ? Row(d, layer, j) : nullptr;
-        const std::uint64_t* nxt = layer + 1 < s[d] ? Row(d, layer + 1, j) : nullptr;
-        for (int w = 0; w < words_[d]; ++w)
-          faces += std::size_t(PopCount((cur ? cur[w] : 0) ^ (nxt ? nxt[w] : 0)));
-      }
-    }
-  }
-  capacity_ = faces;
-  if (quads.size() < faces) quads.resize(faces);  // a reused job keeps its buffer
+  // No slice can emit more quads than it has faces.
+  capacity_ = faces_;
+  quads.Reserve(faces_);  // a reused job keeps its buffer
   quadIndex = 0;
 }
 
-void VoxelRenderJobParallel::Flush(std::vector<MeshQuad>& local) {
-  if (local.empty()) return;
+// Per-thread working memory of one slice: the face masks of both sides, the "same colour as the
+// previous cell along u" and "same colour as the cell before along v" bits, the colours of the
+// face cells and the slice's quads until they are written out.
+struct VoxelRenderJobParallel::Scratch {
+  struct Quad {
+    int i, j, w, h;
+    Color32 color;
+    int normal;
+  };
+  std::vector<std::uint64_t> neg, pos, same, up;
+  // Which rows j (bits over v) and which cells i (bits over u, any row) have faces, per side.
+  std::vector<std::uint64_t> negRows, posRows, negCols, posCols;
+  std::vector<std::uint32_t> colour;  // [j * su + i], valid at face cells of the current pass
+  std::vector<Quad> out;
+
+  void Fit(std::size_t rowWords, std::size_t cells, std::size_t vWords, std::size_t uWords) {
+    negRows.assign(vWords, 0);
+    posRows.assign(vWords, 0);
+    negCols.assign(uWords, 0);
+    posCols.assign(uWords, 0);
+    if (neg.size() < rowWords) {
+      neg.resize(rowWords);
+      pos.resize(rowWords);
+      same.resize(rowWords);
+      up.resize(rowWords);
+    }
+    if (colour.size() < cells) colour.resize(cells);
+  }
+};
+
+template <bool OneWord, bool Uniform>
+void VoxelRenderJobParallel::MergePass(Scratch& sc, int d, int layer, int normal, int /*plane*/) {
+  const glm::ivec3 s = chunkSize;
+  const int u = (d + 1) % 3, v = (d + 2) % 3;
+  const int su = s[u], sv = s[v];
+  const int W = OneWord ? 1 : words_[d];
+  std::uint64_t* F = normal < 0 ? sc.neg.data() : sc.pos.data();
+  std::uint64_t* G = sc.same.data();
+  std::uint64_t* U = sc.up.data();
+  std::uint32_t* col = sc.colour.data();
+  const std::uint64_t* rowMask = normal < 0 ? sc.negRows.data() : sc.posRows.data();
+  const int RW = (sv + 63) / 64;
+  // Calls fn(j) for the rows that had faces when the slice was masked, in order.
+  auto eachRow = [&](auto&& fn) {
+    for (int rw = 0; rw < RW; ++rw)
+      for (std::uint64_t m = rowMask[rw]; m != 0; m &= m - 1) fn(rw * 64 + std::countr_zero(m));
+  };
+
+  if constexpr (!Uniform) {
+    // One colour read per face cell, in the grid's memory order where the slice allows it.
+    const std::size_t sx = std::size_t(s.x), sxy = std::size_t(s.x) * s.y;
+    if (d == 2) {  // rows of the slice are x-rows of the grid
+      const Color32* base = cells_.data() + std::size_t(layer) * sxy;
+      eachRow([&](int j) {
+        const Color32* rowCells = base + std::size_t(j) * sx;
+        std::uint32_t* dst = col + std::size_t(j) * su;
+        for (int w = 0; w < W; ++w)
+          for (std::uint64_t x = F[std::size_t(j) * W + w]; x != 0; x &= x - 1) {
+            const int k = w * 64 + std::countr_zero(x);
+            dst[k] = Word(rowCells[k]);
+          }
+      });
+    } else if (d == 1) {  // u = z, v = x: walk the layer's x-rows, reading the same faces as bits along x
+      const int W2 = words_[2];
+      const int slice = normal < 0 ? layer : layer - 1;
+      const std::uint64_t* cols = normal < 0 ? sc.negCols.data() : sc.posCols.data();
+      for (int cw = 0; cw < W; ++cw)
+        for (std::uint64_t cm = cols[cw]; cm != 0; cm &= cm - 1) {
+        const int z = cw * 64 + std::countr_zero(cm);
+        const std::uint64_t* cur = slice >= 0 ? rows_[2].data() + (std::size_t(z) * s.y + slice) * W2 : nullptr;
+        const std::uint64_t* nxt = slice + 1 < s.y ? rows_[2].data() + (std::size_t(z) * s.y + slice + 1) * W2 : nullptr;
+        const Color32* rowCells = cells_.data() + std::size_t(z) * sxy + std::size_t(layer) * sx;
+        for (int w = 0; w < W2; ++w) {
+          const std::uint64_t c = cur ? cur[w] : 0, n = nxt ? nxt[w] : 0;
+          for (std::uint64_t x = normal < 0 ? c & ~n : n & ~c; x != 0; x &= x - 1) {
+            const int k = w * 64 + std::countr_zero(x);
+            col[std::size_t(k) * su + z] = Word(rowCells[k]);
+          }
+        }
+        }
+    } else {  // u = y, v = z: strided, but neighbouring x-slices share the cache lines
+      const Color32* base = cells_.data() + layer;
+      eachRow([&](int j) {
+        const Color32* plane = base + std::size_t(j) * sxy;
+        std::uint32_t* dst = col + std::size_t(j) * su;
+        for (int w = 0; w < W; ++w)
+          for (std::uint64_t x = F[std::size_t(j) * W + w]; x != 0; x &= x - 1) {
+            const int k = w * 64 + std::countr_zero(x);
+            dst[k] = Word(plane[std::size_t(k) * sx]);
+          }
+      });
+    }
+    // G[j] bit k: cells k-1 and k of row j are both faces of the same colour.
+    // U[j] bit k: cells k of rows j and j+1 are both faces of the same colour.
+    eachRow([&](int j) {
+      const std::uint64_t* f = F + std::size_t(j) * W;
+      const std::uint32_t* c = col + std::size_t(j) * su;
+      std::uint64_t carry = 0;
+      for (int w = 0; w < W; ++w) {
+        std::uint64_t pairs = f[w] & ((f[w] << 1) | carry), r = 0;
+        carry = f[w] >> 63;
+        for (std::uint64_t x = pairs; x != 0; x &= x - 1) {
+          const int b = std::countr_zero(x), k = w * 64 + b;
+          r |= std::uint64_t(((c[k] ^ c[k - 1]) & kRgbMask) == 0) << b;
+        }
+        G[std::size_t(j) * W + w] = r;
+      }
+      if (j + 1 < sv) {
+        const std::uint64_t* fn = f + W;
+        const std::uint32_t* cn = c + su;
+        for (int w = 0; w < W; ++w) {
+          std::uint64_t r = 0;
+          for (std::uint64_t x = f[w] & fn[w]; x != 0; x &= x - 1) {
+            const int b = std::countr_zero(x), k = w * 64 + b;
+            r |= std::uint64_t(((c[k] ^ cn[k]) & kRgbMask) == 0) << b;
+          }
+          U[std::size_t(j) * W + w] = r;
+        }
+      }
+    });
+  }
+
+  // The greedy merge as a slice-mask mesher does it (rows of v in order, cells of u in order,
+  // width first, then height), with the mask's "equal to the first cell" tests read off bits.
+  eachRow([&](int j) {
+    std::uint64_t* f = F + std::size_t(j) * W;
+    for (int w = 0; w < W; ++w) {
+      while (f[w] != 0) {
+        const int i = w * 64 + std::countr_zero(f[w]);
+        int width, h = 1;
+        if constexpr (OneWord) {
+          if constexpr (Uniform) {
+            width = std::countr_one(f[0] >> i);
+          } else {
+            const std::uint64_t grow = f[0] & G[j];
+            width = 1 + (i + 1 < 64 ? std::countr_one(grow >> (i + 1)) : 0);
+          }
+          const std::uint64_t span = SpanMask(i, width);
+          for (; j + h < sv; ++h) {
+            if ((F[j + h] & span) != span) break;
+            if constexpr (!Uniform)
+              if ((U[j + h - 1] & span) != span) break;
+          }
+          for (int l = 0; l < h; ++l) F[j + l] &= ~span;
+        } else {
+          if constexpr (Uniform) width = RunLength(f, i, su);
+          else width = 1 + (i + 1 < su ? RunLengthBoth(f, G + std::size_t(j) * W, i + 1, su) : 0);
+          for (; j + h < sv; ++h) {
+            if (!RangeAllSet(F + std::size_t(j + h) * W, i, width)) break;
+            if constexpr (!Uniform)
+              if (!RangeAllSet(U + std::size_t(j + h - 1) * W, i, width)) break;
+          }
+          for (int l = 0; l < h; ++l) ClearRange(F + std::size_t(j + l) * W, i, width);
+        }
+        Color32 c = firstColor_;
+        if constexpr (!Uniform) std::memcpy(static_cast<void*>(&c), col + std::size_t(j) * su + i, sizeof c);
+        sc.out.push_back({i, j, width, h, c, normal});
+      }
+    }
+  });
+}
+
+void VoxelRenderJobParallel::Flush(Scratch& sc, int d, int plane) {
+  if (sc.out.empty()) return;
   // One atomic reservation per slice: a contiguous run of slots for all of its quads.
-  const int n = int(local.size());
+  const int n = int(sc.out.size());
   const int slot = quadIndex.fetch_add(n, std::memory_order_relaxed);
-  std::size_t fit = slot < 0 ? 0 : std::min<std::size_t>(local.size(), capacity_ > std::size_t(slot) ? capacity_ - std::size_t(slot) : 0);
-  if (fit < local.size()) overflow_ = true;  // cannot happen with a face-sized buffer; never write past it
-  std::copy(local.begin(), local.begin() + std::ptrdiff_t(fit), quads.begin() + slot);
-  local.clear();
+  std::size_t fit = slot < 0 ? 0 : std::min<std::size_t>(sc.out.size(), capacity_ > std::size_t(slot) ? capacity_ - std::size_t(slot) : 0);
+  if (fit < sc.out.size()) overflow_ = true;  // cannot happen with a face-sized buffer; never write past it
+  MeshQuad* dst = quads.data() + slot;
+  // The corners as MakeQuad places them, with the axes fixed per slice direction.
+  auto write = [&](auto axis) {
+    constexpr int D = decltype(axis)::value, U = (D + 1) % 3, V = (D + 2) % 3;
+    const float p = float(plane) - 0.5f;
+    for (std::size_t k = 0; k < fit; ++k) {
+      const Scratch::Quad& q = sc.out[k];
+      MeshQuad& m = dst[k];
+      glm::vec3 bl;
+      bl[D] = p;
+      bl[U] = float(q.i) - 0.5f;
+      bl[V] = float(q.j) - 0.5f;
+      glm::vec3 du(0.f), dv(0.f);
+      du[U] = float(q.w);
+      dv[V] = float(q.h);
+      m.bottomLeft = bl;
+      m.topLeft = bl + du;
+      m.topRight = bl + du + dv;
+      m.bottomRight = bl + dv;
+      m.mask.color = q.color;
+      m.mask.active = 1;
+      m.mask.normal = q.normal;
+    }
+  };
+  if (d == 0) write(std::integral_constant<int, 0>{});
+  else if (d == 1) write(std::integral_constant<int, 1>{});
+  else write(std::integral_constant<int, 2>{});
+  sc.out.clear();
 }
 
 int VoxelRenderJobParallel::QuadCount() const {
@@ -314,7 +656,7 @@ int VoxelRenderJobParallel::QuadCount() const {
 }
 
 void VoxelRenderJobParallel::ReleaseBlocks() {
-  std::vector<Color32>().swap(cells_);
+  cells_.Release();
   for (auto& r : rows_) std::vector<std::uint64_t>().swap(r);
 }
 
@@ -323,75 +665,53 @@ void VoxelRenderJobParallel::Execute(int index) {
   int d, slice;
   SliceOf(s, index, d, slice);
   const int u = (d + 1) % 3, v = (d + 2) % 3;
-  const int su = s[u], sv = s[v], W = words_[d];
-  glm::ivec3 stride(1, s.x, s.x * s.y);
+  const int sv = s[v], W = words_[d];
 
-  thread_local std::vector<std::uint64_t> neg, pos;
-  thread_local std::vector<MeshQuad> local;
-  local.clear();
-  neg.assign(std::size_t(sv) * W, 0);
-  pos.assign(std::size_t(sv) * W, 0);
-  bool any = false;
+  thread_local Scratch sc;
+  sc.Fit(std::size_t(sv) * W, std::size_t(sv) * std::size_t(s[u]), std::size_t(sv + 63) / 64, std::size_t(W));
+  sc.out.clear();
+  std::uint64_t anyNeg = 0, anyPos = 0;
+  const std::uint64_t* curLayer = slice >= 0 ? Row(d, slice, 0) : nullptr;
+  const std::uint64_t* nxtLayer = slice + 1 < s[d] ? Row(d, slice + 1, 0) : nullptr;
   for (int j = 0; j < sv; ++j) {
-    const std::uint64_t* cur = slice >= 0 ? Row(d, slice, j) : nullptr;
-    const std::uint64_t* nxt = slice + 1 < s[d] ? Row(d, slice + 1, j) : nullptr;
+    const std::uint64_t* cur = curLayer ? curLayer + std::size_t(j) * W : nullptr;
+    const std::uint64_t* nxt = nxtLayer ? nxtLayer + std::size_t(j) * W : nullptr;
+    std::uint64_t rowNeg = 0, rowPos = 0;
     for (int w = 0; w < W; ++w) {
-      std::uint64_t c = cur ? cur[w] : 0, n = nxt ? nxt[w] : 0;
-      neg[std::size_t(j) * W + w] = c & ~n;
-      pos[std::size_t(j) * W + w] = n & ~c;
-      any |= (c ^ n) != 0;
+      const std::uint64_t c = cur ? cur[w] : 0, n = nxt ? nxt[w] : 0;
+      const std::uint64_t ng = c & ~n, ps = n & ~c;
+      sc.neg[std::size_t(j) * W + w] = ng;
+      sc.pos[std::size_t(j) * W + w] = ps;
+      sc.negCols[std::size_t(w)] |= ng;
+      sc.posCols[std::size_t(w)] |= ps;
+      rowNeg |= ng;
+      rowPos |= ps;
     }
+    sc.negRows[std::size_t(j >> 6)] |= std::uint64_t(rowNeg != 0) << (j & 63);
+    sc.posRows[std::size_t(j >> 6)] |= std::uint64_t(rowPos != 0) << (j & 63);
+    anyNeg |= rowNeg;
+    anyPos |= rowPos;
   }
-  if (!any) return;
-
   const int plane = slice + 1;
-  for (int pass = 0; pass < 2; ++pass) {
-    std::vector<std::uint64_t>& mask = pass == 0 ? neg : pos;
-    const int normal = pass == 0 ? -1 : 1;
-    const int layer = pass == 0 ? slice : slice + 1;  // the solid cell the face belongs to
-    const std::size_t layerBase = std::size_t(layer < 0 ? 0 : layer) * stride[d];
-    auto cellAt = [&](int i, int j) -> Color32 {
-      return cells_[layerBase + std::size_t(i) * stride[u] + std::size_t(j) * stride[v]];
-    };
-    for (int j = 0; j < sv; ++j) {
-      std::uint64_t* row = mask.data() + std::size_t(j) * W;
-      for (int w = 0; w < W; ++w) {
-        while (row[w] != 0) {
-          int i = w * 64 + std::countr_zero(row[w]);
-          Color32 first = cellAt(i, j);
-          std::uint32_t key = Rgb(first);
-          int run = RunLength(row, i, su);
-          int width = run;
-          if (!uniformColor_) {
-            width = 1;
-            while (width < run && Rgb(cellAt(i + width, j)) == key) ++width;
-          }
-          int h = 1;
-          for (; j + h < sv; ++h) {
-            const std::uint64_t* next = mask.data() + std::size_t(j + h) * W;
-            if (!RangeAllSet(next, i, width)) break;
-            if (!uniformColor_) {
-              bool same = true;
-              for (int k = 0; k < width && same; ++k) same = Rgb(cellAt(i + k, j + h)) == key;
-              if (!same) break;
-            }
-          }
-          for (int l = 0; l < h; ++l) ClearRange(mask.data() + std::size_t(j + l) * W, i, width);
-          TempBlock tb;
-          tb.color = first;
-          tb.active = 1;
-          tb.normal = normal;
-          local.push_back(MakeQuad(d, u, v, plane, i, j, width, h, tb));
-        }
-      }
+  auto pass = [&](int layer, int normal) {
+    if (W == 1) {
+      if (uniformColor_) MergePass<true, true>(sc, d, layer, normal, plane);
+      else MergePass<true, false>(sc, d, layer, normal, plane);
+    } else {
+      if (uniformColor_) MergePass<false, true>(sc, d, layer, normal, plane);
+      else MergePass<false, false>(sc, d, layer, normal, plane);
     }
-  }
-  Flush(local);
+  };
+  if (anyNeg) pass(slice, -1);     // faces of this layer's cells, looking toward +d
+  if (anyPos) pass(slice + 1, 1);  // faces of the next layer's cells, looking toward -d
+  Flush(sc, d, plane);
 }
 
 void VoxelRenderJobParallel::Run(bool parallel) {
   Prepare(parallel);
-  voxeljobs::For(ItemCount(), 64, parallel, [this](int i) { Execute(i); });
+  // Small batches: slices along x cost more than the others (their colours are strided), and
+  // two workers must finish together.
+  voxeljobs::For(ItemCount(), 8, parallel_, [this](int i) { Execute(i); });
 }
 
 std::vector<MeshQuad> GreedyMesh(const OptimizedVoxelData& chunk, bool parallel) {
@@ -399,8 +719,8 @@ std::vector<MeshQuad> GreedyMesh(const OptimizedVoxelData& chunk, bool parallel)
   job.Setup(chunk);
   job.Run(parallel);
   if (job.Overflowed()) throw std::runtime_error("mesh job overran its quad buffer");
-  job.quads.resize(std::size_t(job.QuadCount()));
-  return std::move(job.quads);
+  const MeshQuad* q = job.quads.data();
+  return std::vector<MeshQuad>(q, q + job.QuadCount());
 }
 
 namespace {

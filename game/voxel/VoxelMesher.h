@@ -30,22 +30,68 @@ inline int MeshItemCount(glm::ivec3 s) { return s.x + s.y + s.z + 3; }
 // Grid cells as the mesher's cell records: active cells get `active` 1 and their colour.
 std::vector<TempBlock> CullVoxels(const OptimizedVoxelData& chunk);
 
-// The plain slice-mask mesher: one TempBlock mask per slice, merged width first, then height.
-// Kept as the yardstick the production mesher must match quad for quad.
-void ReferenceMeshItem(const std::vector<TempBlock>& blocks, glm::ivec3 size, int index, std::vector<MeshQuad>& out);
+// The plain slice-mask mesher, as the algorithm reads: for every slice one TempBlock mask (a
+// single array reused from slice to slice), filled cell by cell, merged width first, then height.
+// The yardstick the production mesher must match quad for quad, and its benchmark baseline.
+// `out` is cleared first and keeps its capacity.
+void ReferenceGreedyMesh(const OptimizedVoxelData& chunk, std::vector<MeshQuad>& out);
 std::vector<MeshQuad> ReferenceGreedyMesh(const OptimizedVoxelData& chunk);
+
+// The job's output buffer: storage for `capacity` quads that is not cleared when it grows (a
+// checkerboard's buffer runs to tens of megabytes), kept when the job is reused.
+class QuadBuffer {
+ public:
+  QuadBuffer() = default;
+  QuadBuffer(const QuadBuffer&) = delete;
+  QuadBuffer& operator=(const QuadBuffer&) = delete;
+  ~QuadBuffer();
+  void Reserve(std::size_t n);  // contents are lost when it grows
+  void Release();
+  MeshQuad* data() { return data_; }
+  const MeshQuad* data() const { return data_; }
+  std::size_t capacity() const { return capacity_; }
+
+ private:
+  MeshQuad* data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// The job's copy of the grid's colours, flat-index order. Only surface cells (solid with an empty
+// or outside neighbour) are written: no face belongs to any other, and the pages of a deep
+// interior are never touched.
+class ColorBuffer {
+ public:
+  ColorBuffer() = default;
+  ColorBuffer(const ColorBuffer&) = delete;
+  ColorBuffer& operator=(const ColorBuffer&) = delete;
+  ~ColorBuffer();
+  Color32* Fit(std::size_t n);  // storage for n cells; contents unspecified
+  void Release();
+  const Color32* data() const { return data_; }
+
+ private:
+  Color32* data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// A parallel run uses the workers only for grids of at least this many cells or this many faces:
+// below both, waking the workers and handing out slices costs more than it saves (a 62^3 box or
+// terrain meshes in a fraction of a millisecond on one thread), so the caller's thread does it all.
+inline constexpr std::size_t kParallelMeshMinCells = std::size_t(1) << 20;
+inline constexpr std::size_t kParallelMeshMinFaces = 50000;
 
 // The mesh job. Setup copies the grid (so the caller may go on editing its own); Prepare builds
 // per-axis bit rows of the solid cells and sizes the quad buffer for the exact number of faces,
-// which bounds the quads any slice can emit; Execute(item) meshes one slice with bit masks and
-// reserves its run of slots with one atomic add. `quads` may be longer than Capacity() when the
-// job is reused; only the first QuadCount() entries are meaningful.
+// which bounds the quads any slice can emit; Execute(item) meshes one slice on bit masks (face
+// culling, width runs and height checks are word operations; colours are compared once per face
+// into "same as the next cell" bit rows) and reserves its run of slots with one atomic add.
 class VoxelRenderJobParallel {
  public:
   void Setup(const OptimizedVoxelData& chunk);
   void Prepare(bool parallel = false);
   void Execute(int index);
-  // Prepare, then every item (spread over workers in batches of 64 when parallel).
+  // Prepare, then every item (spread over the engine's workers when parallel and the grid is
+  // large enough to gain from it).
   void Run(bool parallel);
 
   int ItemCount() const { return MeshItemCount(chunkSize); }
@@ -55,21 +101,28 @@ class VoxelRenderJobParallel {
   void ReleaseBlocks();
 
   glm::ivec3 chunkSize{0};
-  std::vector<MeshQuad> quads;
+  QuadBuffer quads;
   std::atomic<int> quadIndex{0};
 
  private:
+  struct Scratch;
   const std::uint64_t* Row(int d, int layer, int j) const {
     return rows_[d].data() + (std::size_t(layer) * chunkSize[(d + 2) % 3] + j) * words_[d];
   }
-  void Flush(std::vector<MeshQuad>& local);
+  template <bool OneWord, bool Uniform>
+  void MergePass(Scratch& s, int d, int layer, int normal, int plane);
+  void Flush(Scratch& s, int d, int plane);
 
-  std::vector<Color32> cells_;         // copy of the grid
+  ColorBuffer cells_;                   // copy of the grid's surface cells
   std::vector<std::uint64_t> rows_[3];  // rows_[d][layer][v] = bits along u of solid cells
   int words_[3] = {0, 0, 0};
-  bool uniformColor_ = false;
+  bool uniformColor_ = false;  // every solid cell has the same colour (all four bytes)
+  Color32 firstColor_{};
   std::atomic<bool> overflow_{false};
   std::size_t capacity_ = 0;
+  std::size_t faces_ = 0;  // counted by Setup
+  bool parallel_ = false;  // this run uses the workers
+  static bool WorthParallel(std::size_t cells, std::size_t faces);
 };
 
 // Quads for a grid, computed at once (tests, baking, benchmarks).

@@ -339,8 +339,9 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       safeBuilder = std::make_unique<MeshBuilderParallel>();
       MeshBuilderParallel* mine = safeBuilder.get();
       safeBuilder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
-      for (int frames = 0; frames < loadingTime && safeBuilder.get() == mine && !mine->IsCompleted(); ++frames)
-        co_await NextFrame();
+      // Always the full wait, however soon the worker is done: the new mesh (and the collider
+      // made from it) must appear at the same frame in every replay.
+      for (int frames = 0; frames < loadingTime && safeBuilder.get() == mine; ++frames) co_await NextFrame();
       if (safeBuilder.get() != mine) co_return;  // released from outside: the object is going away
       collecting.emplace(FramePhase::Meshing);
       std::optional<VoxelMesh> built = safeBuilder->GetVoxelObject(use32BitInt);
@@ -366,8 +367,7 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
       co_return;
     }
     MeshBuilderParallel* mine = parallelBuilder.get();
-    for (int frames = 0; frames < loadingTime && parallelBuilder.get() == mine && !mine->IsCompleted(); ++frames)
-      co_await NextFrame();
+    for (int frames = 0; frames < loadingTime && parallelBuilder.get() == mine; ++frames) co_await NextFrame();  // as above
     if (parallelBuilder.get() != mine) {
       SendAnalytics("Build_Mesh_exception");
       Log::Error("Build Mesh exception");
@@ -441,6 +441,18 @@ Routine VoxelObject::CreateVoxelMesh(bool forceSafe) {
 glm::vec3 VoxelObject::WorldToGrid(const glm::vec3& world) const {
   GameObject* model = VoxelModel();
   return model ? model->transform().InverseTransformPoint(world) : world;
+}
+
+glm::vec3 VoxelObject::HitCellPoint(const glm::vec3& localPoint, const glm::vec3& direction, bool localDirection) const {
+  // A hit lies on the face between a surface cell and the empty one in front of it, so plain
+  // rounding picks either of the two; when it picks the empty one, a small impact removes
+  // nothing, and held fire on one spot repeats that shot for ever. Half a cell along the shot
+  // puts the point inside the surface cell whatever side of the face it was computed on.
+  glm::vec3 d = direction;
+  if (!localDirection)
+    if (GameObject* model = VoxelModel()) d = model->transform().InverseTransformVector(direction);
+  const float len = glm::length(d);
+  return len > 1e-6f ? localPoint + d * (0.5f / len) : localPoint;
 }
 
 glm::vec3 VoxelObject::CellToWorld(glm::ivec3 cell) const {
@@ -532,7 +544,7 @@ Routine VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::
     const std::string& clip = clips[std::size_t(Random::Range(0, int(clips.size())))];
     VoxelObjectHooks::playSound(clip, point, std::clamp(relativeVel / destructionSS.soundVolumeScale, 0.1f, 2.f));
   }
-  const glm::vec3 localPoint = isLocalPoint ? point : WorldToGrid(point);
+  const glm::vec3 localPoint = HitCellPoint(isLocalPoint ? point : WorldToGrid(point), normal, isLocalPoint);
   int removed = 0;
   glm::vec4 hitColor(1, 0, 1, 1);
   const int radius = RoundHalfEven(double(impactSizeScale) * double(impactSize));

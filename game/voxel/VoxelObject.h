@@ -93,6 +93,8 @@ struct VoxelObjectHooks {
   static inline std::function<void(VoxelObject&, int)> hybridOnVoxelDamaged;
   static inline std::function<void(VoxelObject&)> checkSeprate;
   static inline std::function<void(VoxelObject&)> checkBreakPoint;
+  // Told when the separation check cuts pieces off a model (the cells it turned into cubes).
+  static inline std::function<void(VoxelObject&, int)> onPiecesCut;
 
   // Back to a fresh run of the program: the game's connections unset, the voxel effects
   // (separation, break points, hybrid bodies) installed as the library does at start-up.
@@ -224,6 +226,9 @@ class VoxelObject : public Component, public IDestroyAble {
   // World point -> grid space of the mesh object, and a cell centre -> world.
   glm::vec3 WorldToGrid(const glm::vec3& world) const;
   glm::vec3 CellToWorld(glm::ivec3 cell) const;
+  // Grid-space point of a hit moved half a cell along the hit's direction (world space unless
+  // `localDirection`), into the cell the hit landed on.
+  glm::vec3 HitCellPoint(const glm::vec3& localPoint, const glm::vec3& direction, bool localDirection) const;
 
  private:
   Routine RebuildAfter(RoutineHandle previous);

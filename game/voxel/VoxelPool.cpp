@@ -88,7 +88,7 @@ void ThrowPoolCube(VoxelObject& vo, const ThrownCube& c) {
 }  // namespace
 
 void VoxelPool::Reflect(Fields& f) {
-  f("voxelObject", voxelObject)("poolSize", poolSize)("voxelShadowEnable", voxelShadowEnable);
+  f("voxelObject", voxelObject)("poolSize", poolSize)("voxelShadowEnable", voxelShadowEnable)("lostBelowY", lostBelowY);
 }
 
 int VoxelPool::ClampSize(int n) {
@@ -207,11 +207,18 @@ void VoxelPool::LateUpdate() {
   for (auto& ref : pool_) {
     VoxelPooledObject* c = ref.Get();
     if (!c || !c->gameObject().activeInHierarchy()) continue;
+    const glm::mat4& world = c->transform().localToWorldMatrix();
+    if (world[3].y < lostBelowY) {
+      // Fallen out of the room: it would fall, awake and simulated, for the rest of the room.
+      c->gameObject().SetActive(false);
+      ++lostCubes;
+      continue;
+    }
     const Material* m = c->material.get();
     const bool glass = m && m->transparent;
     CubeInstanceRenderer* b = batches_[(glass ? 2 : 0) + (c->castShadows ? 1 : 0)];
     if (!b) continue;
-    b->Add(c->transform().localToWorldMatrix(), m ? m->color : glm::vec4(1.f));
+    b->Add(world, m ? m->color : glm::vec4(1.f));
     ++drawnCubes;
   }
 }

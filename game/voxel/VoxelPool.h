@@ -61,6 +61,12 @@ class VoxelPool : public Component {
   AssetRef<Template> voxelObject;  // the cube that is copied
   int poolSize = 250;
   bool voxelShadowEnable = true;
+  // A cube whose centre falls below this height has left the room (thrown out through an opening,
+  // or through a wall too fast to be stopped) and is put away at the end of the frame, inactive in
+  // the ring, instead of falling for ever. Rooms with a floor that removes what falls through
+  // catch them sooner.
+  float lostBelowY = -100.f;
+  int lostCubes = 0;  // put away so far
 
   // The oldest cube, moved to the back of the ring; null when the ring is empty.
   static VoxelPooledObject* Get();

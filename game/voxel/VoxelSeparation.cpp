@@ -30,6 +30,7 @@ Routine VoxelSeparation::RemoveSepratedVoxel(VoxelObject* vo) {
   ReplaceByVoxel(*vo, result);
   if (result.empty()) co_return;
   Log::Info("RemoveSepratedVoxel: ", result.size());
+  if (VoxelObjectHooks::onPiecesCut) VoxelObjectHooks::onPiecesCut(*vo, int(result.size()));
   result = {};
   if (vo->recalculationI.IsRunning()) {
     // Named: this compiler destroys a capturing temporary inside co_await twice.
@@ -92,6 +93,7 @@ void VoxelObjectHooks::Reset() {
   hybridOnVoxelDamaged = {};
   checkSeprate = {};
   checkBreakPoint = {};
+  onPiecesCut = {};
   VoxelFx::Install();
 }
 

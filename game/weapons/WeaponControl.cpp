@@ -17,11 +17,9 @@ RB_COMPONENT(WeaponControl);
 
 void WeaponControl::Reflect(Fields& f) {
   f("touchZone", touchZone);
-  f("shootLineOffset", shootLineOffset);
 }
 
 void WeaponControl::Start() {
-  Weapon::shootLineOffset = shootLineOffset;
   if (!mainCamera) mainCamera = Ref<Camera>(Camera::main());
   if (TouchZone* z = touchZone.Get()) {
     z->onTap.Add(this, &WeaponControl::OnTap);

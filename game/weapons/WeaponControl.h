@@ -25,9 +25,6 @@ class WeaponControl : public Component {
 
   // Authored.
   Ref<TouchZone> touchZone;
-  // The room's muzzle offset for every weapon (Weapon::shootLineOffset), set when the control
-  // starts: small rooms want the muzzle closer than the default, or it ends up under the floor.
-  glm::vec3 shootLineOffset{2.f, -2.f, 0.f};
   // Run time.
   Ref<Camera> mainCamera;
   float weaponStartTime = 0.f;

@@ -137,7 +137,19 @@ TEST_F(AssetsTest, ErrorsNameTheFileAndTheJsonPointer) {
       {R"({"type": "TestWeapon", "levels": [1, "x"]})", "bad.json: /levels/1: expected an integer"},
       {R"({"type": "TestWeapon", "mood": "Sleepy"})", "bad.json: /mood: unknown value \"Sleepy\""},
       {R"({"type": "Nope"})", "bad.json: /type: unknown asset type \"Nope\""},
-      {R"({"type": "TestWeapon", )", "bad.json: byte"},
+      {R"({"type": "TestWeapon", )", "bad.json: invalid JSON"},
+      // Every failure of the JSON library names the place, a number too big for a double too.
+      {R"({"type": "TestWeapon", "strength": 1e999})", "bad.json: /strength: number out of range: 1e999"},
+      {R"({"type": "TestWeapon", "levels": [1, 2, -1e400]})", "bad.json: /levels/2: number out of range"},
+      {R"({"type": "TestWeapon", "stats": {"hp": 1, "speed": 1e400}})", "bad.json: /stats/speed: number out of range"},
+      // Whole-number fields take only what fits: no truncation, no undefined cast.
+      {R"({"type": "TestWeapon", "levels": [3e9]})", "bad.json: /levels/0: expected an integer from -2147483648 to 2147483647"},
+      {R"({"type": "TestWeapon", "levels": [4294967297]})", "bad.json: /levels/0: expected an integer from"},
+      {R"({"type": "TestWeapon", "levels": [-2147483649]})", "bad.json: /levels/0: expected an integer from"},
+      {R"({"type": "TestWeapon", "levels": [1e300]})", "bad.json: /levels/0: expected an integer from"},
+      {R"({"type": "TestWeapon", "levels": [2.5]})", "bad.json: /levels/0: expected an integer"},
+      {R"({"type": "TestWeapon", "strength": 1e300})", "bad.json: /strength: number 1e+300 is out of range"},
+      {R"({"type": "TestWeapon", "mood": 99999999999})", "bad.json: /mood: expected an integer from"},
   };
   for (const Case& c : cases) {
     AssetDatabase::Clear();
@@ -146,6 +158,11 @@ TEST_F(AssetsTest, ErrorsNameTheFileAndTheJsonPointer) {
     EXPECT_NE(err.find(c.expected), std::string::npos) << err;
   }
   EXPECT_NE(ErrorOf([] { AssetDatabase::Load("missing.json"); }).find("missing.json: file not found"), std::string::npos);
+
+  // Edges that fit are read exactly.
+  AssetDatabase::Clear();
+  Write("edge.json", R"({"type": "TestWeapon", "levels": [2147483647, -2147483648, 3.0, 2e9]})");
+  EXPECT_EQ(AssetDatabase::Load<TestWeapon>("edge.json")->levels, (std::vector<int>{2147483647, -2147483648, 3, 2000000000}));
 }
 
 TEST_F(AssetsTest, FieldRulesAndEveryProblemOfAFileAtOnce) {

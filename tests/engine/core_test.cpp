@@ -62,6 +62,24 @@ TEST_F(CoreTest, LifecycleRunsInOrderAndStartPrecedesFirstUpdate) {
   EXPECT_EQ(calls, want);
 }
 
+// Two components of one object destroyed in the same frame: both are shut down and neither is
+// updated again (the second used to be freed along with the first and stay registered).
+TEST_F(CoreTest, SiblingComponentsDestroyedTogetherAreBothShutDown) {
+  GameObject* g = CreateObject("a");
+  auto* a = g->AddComponent<Recorder>("a");
+  auto* b = g->AddComponent<Recorder>("b");
+  g->AddComponent<Recorder>("c");
+  engine.RunFrames(1);
+  calls.clear();
+  Destroy(a);
+  Destroy(b);
+  engine.RunFrames(2);
+  std::vector<std::string> want = {"a.Update", "b.Update", "c.Update", "a.OnDisable", "a.OnDestroy",
+                                   "b.OnDisable", "b.OnDestroy", "c.Update"};
+  EXPECT_EQ(calls, want);
+  EXPECT_EQ(g->GetComponents<Recorder>().size(), 1u);
+}
+
 TEST_F(CoreTest, ComponentAddedDuringUpdateStartsBeforeItsFirstUpdate) {
   GameObject* g = CreateObject("a");
   g->AddComponent<Spawner>();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -159,6 +160,49 @@ TEST_F(WalletTest, UnreadableRecordGivesAUsableWalletAndIsKeptUntilTheNextChange
     EXPECT_FALSE(PlayerGlobalInfo::RecordUnreadable());
     EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 5);
   }
+}
+
+TEST_F(WalletTest, EveryUnreadableRecordAndAWrongTypedKeyIsKeptUnderItsOwnKey) {
+  // Three unreadable wallets in a row (the device id changed twice, then the key was written as a
+  // number by something else): each kept copy survives the next one.
+  struct Step {
+    const char* what;
+    std::function<void()> damage;
+    std::string kept;  // what the copy must hold
+  } steps[] = {
+      {"another device", [&] { store.SetString(PlayerGlobalInfo::KEY, "dGhpcyBpcyBub3QgYSB3YWxsZXQ="); },
+       "dGhpcyBpcyBub3QgYSB3YWxsZXQ="},
+      {"yet another device", [&] { store.SetString(PlayerGlobalInfo::KEY, "b3RoZXIgZGV2aWNlIGFnYWlu"); },
+       "b3RoZXIgZGV2aWNlIGFnYWlu"},
+      {"an int", [&] { store.SetInt(PlayerGlobalInfo::KEY, 12345); }, "int:12345"},
+      {"a float", [&] { store.SetFloat(PlayerGlobalInfo::KEY, 2.5f); }, "float:2.5"},
+  };
+  std::vector<std::string> keys;
+  for (Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.damage();
+    int errors = Log::Count(LogLevel::Error);
+    Restart();
+    EXPECT_EQ(Log::Count(LogLevel::Error), errors + 1);
+    EXPECT_TRUE(PlayerGlobalInfo::RecordUnreadable());
+    EXPECT_FALSE(PlayerGlobalInfo::UnreadableReason().empty());
+    EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 0);
+    PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 3);
+    keys.push_back(PlayerGlobalInfo::KeptUnder());
+    EXPECT_EQ(store.GetString(keys.back()), st.kept);
+    Restart();
+    EXPECT_EQ(PlayerGlobalInfo::GetCurrency(Currency::Coin), 3);
+  }
+  EXPECT_EQ(keys[0], "PlayerGlobalInfo_Unreadable");
+  EXPECT_EQ(keys[1], "PlayerGlobalInfo_Unreadable_2");
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(store.GetString(keys[i]), steps[i].kept) << keys[i];
+
+  // The same unreadable text met again is not copied a second time.
+  store.SetString(PlayerGlobalInfo::KEY, steps[0].kept);
+  Restart();
+  PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 1);
+  EXPECT_EQ(PlayerGlobalInfo::KeptUnder(), keys[0]);
+  EXPECT_FALSE(store.HasKey("PlayerGlobalInfo_Unreadable_5"));
 }
 
 TEST_F(WalletTest, UseBeforeLoadIsAnErrorAndNeverReplacesTheStoredWallet) {

@@ -2,6 +2,7 @@
 // the asset database loads them by path.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -111,4 +112,51 @@ TEST(BakedModel, LoadsThroughTheAssetDatabase) {
   }
   AssetDatabase::Clear();
   AssetDatabase::SetRoots(roots);
+}
+
+namespace {
+std::uint64_t StandardFnv1a64(const std::uint8_t* p, std::size_t n, std::uint64_t basis = 14695981039346656037ull) {
+  std::uint64_t h = basis;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+}  // namespace
+
+// A model whose voxels are all empty is a valid file with an empty mesh: its arrays read without
+// touching memory that is not there, and its checksum is the standard FNV-1a an outside tool
+// computes. Files of the first version, checked from the old basis, still read.
+TEST(BakedModel, EmptyMeshStandardChecksumAndTheFirstVersionRead) {
+  ASSERT_EQ(StandardFnv1a64(reinterpret_cast<const std::uint8_t*>("a"), 1), 0xaf63dc4c8601ec8cull);
+  VoxelData empty;
+  empty.Size = {2, 3, 2};
+  empty.Blocks.assign(12, Voxel{});
+  VoxelBakedData baked = BakeVoxelData(empty);
+  ASSERT_TRUE(baked.safeMesh.vertices.empty());
+  auto bytes = SerializeBakedModel(baked);
+
+  std::uint32_t version;
+  std::memcpy(&version, bytes.data() + 4, 4);
+  EXPECT_EQ(version, kBakedModelVersion);
+  EXPECT_GE(kBakedModelVersion, 2u);
+  std::uint64_t stored;
+  std::memcpy(&stored, bytes.data() + bytes.size() - 8, 8);
+  EXPECT_EQ(stored, StandardFnv1a64(bytes.data(), bytes.size() - 8));
+
+  VoxelBakedData back;
+  ParseBakedModel(bytes.data(), bytes.size(), "empty.rbm", back);
+  EXPECT_EQ(back.modelSize, glm::ivec3(2, 3, 2));
+  EXPECT_TRUE(back.safeMesh.vertices.empty() && back.safeMesh.triangles.empty());
+  EXPECT_EQ(back.blocks.size(), 12u);
+
+  // The same body as a version 1 file.
+  auto v1 = bytes;
+  std::uint32_t one = 1;
+  std::memcpy(v1.data() + 4, &one, 4);
+  std::uint64_t old = StandardFnv1a64(v1.data(), v1.size() - 8, 1469598103934665603ull);
+  std::memcpy(v1.data() + v1.size() - 8, &old, 8);
+  EXPECT_EQ(ParseError(v1), "");
+  // ...but a version 1 header over a new checksum is damage.
+  auto mixed = bytes;
+  std::memcpy(mixed.data() + 4, &one, 4);
+  EXPECT_NE(ParseError(mixed).find("checksum"), std::string::npos);
 }

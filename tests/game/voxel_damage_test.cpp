@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Effects.h"
 
@@ -85,6 +86,54 @@ TEST_F(VoxelObjectTest, ShotRemovesTheSphereAndThrowsItsCubes) {
   Frames(3);
   EXPECT_EQ(destructions, 1);
   EXPECT_EQ(vo->destructionCount, 0);
+}
+
+TEST_F(VoxelObjectTest, AHitOnAFaceTakesTheSurfaceCellFromEitherSide) {
+  // impactSize 1 takes one cell: the one the hit point rounds to. A hit computed a hair in front
+  // of a face used to round to the empty cell there and remove nothing.
+  struct Case {
+    const char* name;
+    glm::vec3 point, direction;
+    glm::ivec3 cell;
+  };
+  const Case cases[] = {
+      {"from +x", {19.f, 10.5f, -9.5f}, {-1, 0, 0}, {19, 10, 10}},
+      {"from -x", {-1.f, 10.5f, -9.5f}, {1, 0, 0}, {0, 10, 10}},
+      {"from above", {8.5f, 20.f, -9.5f}, {0, -1, 0}, {9, 10, 19}},
+      {"from the front, slanted", {8.5f, 10.5f, 1.f}, glm::normalize(glm::vec3(0.3f, 0.2f, -1.f)), {9, 0, 10}},
+  };
+  for (const Case& c : cases)
+    for (float side : {+1e-3f, -1e-3f}) {
+      SCOPED_TRACE(testing::Message() << c.name << (side > 0 ? ", just outside" : ", just inside"));
+      VoxelObject* vo = Make(BakedBox({20, 20, 20}), [](VoxelObject& v) { v.destructible = true; });
+      vo->OnGotShot(2.f, c.point - c.direction * side, c.direction, 1);
+      EXPECT_EQ(vo->destroyCount, 1);
+      EXPECT_FALSE(vo->data.Blocks[std::size_t(VoxelIndex::To1D(c.cell.x, c.cell.y, c.cell.z, vo->data.Size))].Active());
+      Destroy(&vo->gameObject());
+      Frames(1);
+    }
+}
+
+TEST_F(VoxelObjectTest, HeldFireOnOnePointKeepsDigging) {
+  // Blocks of two and radius 3 (four asymmetric blocks per hit): the shape that left a step
+  // whose edge every later identical shot missed. Each shot follows the same ray onto the
+  // model's current surface, as a held gun does; slightly slanted, as a player's aim is.
+  VoxelObject* vo = Make(BakedBox({24, 24, 24}), [](VoxelObject& v) {
+    v.destructible = true;
+    v.destructScale = 2;
+  });
+  const glm::vec3 origin(10.3f, 12.1f, 30.f), dir = glm::normalize(glm::vec3(0.05f, 0.035f, -1.f));
+  int before = vo->destroyCount;
+  RaycastHit hit;
+  int shots = 0;
+  for (; shots < 20 && Physics::Raycast(origin, dir, 100.f, hit); ++shots) {
+    vo->OnGotShot(2.f, hit.point, dir, 3);
+    ASSERT_GT(vo->destroyCount, before) << "shot " << shots << " at depth " << 1.f - hit.point.z << " removed nothing";
+    before = vo->destroyCount;
+    Frames(3);  // the rebuild
+    world->CompletePendingCooks();
+  }
+  EXPECT_LT(shots, 20) << "the hole should pass through the 24 cells";
 }
 
 TEST_F(VoxelObjectTest, AfterTheHitParticlePercentageAndPhysics) {

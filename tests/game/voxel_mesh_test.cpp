@@ -127,6 +127,32 @@ TEST(VoxelMesher, MatchesReferenceOnRandomAndSparseGrids) {
   }
 }
 
+// Only surface cells show: a box with a core of other colours (and a cavity lined with a third)
+// merges each outer side into one quad, and the lining's colour reaches the cavity's faces.
+TEST(VoxelMesher, HiddenCellsDoNotSplitFacesAndCavitiesShowTheirLining) {
+  for (glm::ivec3 s : {glm::ivec3(7, 6, 7), glm::ivec3(70, 7, 66)}) {
+    SCOPED_TRACE(s.x);
+    auto g = Solid(s, {10, 20, 30, 255});
+    for (int z = 1; z + 1 < s.z; ++z)
+      for (int y = 1; y + 1 < s.y; ++y)
+        for (int x = 1; x + 1 < s.x; ++x) Set(g, x, y, z, Color32{std::uint8_t(x * 7), std::uint8_t(y * 11), 99, 255});
+    EXPECT_EQ(GreedyMesh(g).size(), 6u);
+    EXPECT_EQ(GreedyMesh(g, true).size(), 6u);
+    // A one-cell hole in the middle, lined with a colour of its own on its six neighbours.
+    glm::ivec3 c = s / 2;
+    for (glm::ivec3 n : {glm::ivec3(1, 0, 0), glm::ivec3(-1, 0, 0), glm::ivec3(0, 1, 0), glm::ivec3(0, -1, 0),
+                         glm::ivec3(0, 0, 1), glm::ivec3(0, 0, -1)})
+      Set(g, c.x + n.x, c.y + n.y, c.z + n.z, {200, 0, 200, 255});
+    g.Blocks[std::size_t(VoxelIndex::To1D(c.x, c.y, c.z, g.Size))].SetActive(false);
+    auto quads = GreedyMesh(g);
+    EXPECT_EQ(Keys(quads), Keys(ReferenceGreedyMesh(g)));
+    int lining = 0;
+    for (auto& q : quads) lining += q.mask.color == Color32{200, 0, 200, 255};
+    EXPECT_EQ(lining, 6);
+    EXPECT_EQ(quads.size(), 12u);
+  }
+}
+
 TEST(VoxelMesher, CheckerboardNeedsMoreThanThreeQuadsPerCellAndFits) {
   auto g = Grid({8, 8, 8});
   for (int z = 0; z < 8; ++z)

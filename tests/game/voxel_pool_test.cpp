@@ -127,6 +127,22 @@ TEST_F(VoxelPoolTest, FallingCubesGetTheExtraPull) {
   EXPECT_NEAR(q[1]->Body()->velocity().y, -0.5f - 105.f * 0.02f, 1e-3f);
 }
 
+// A cube that has fallen out of the room would fall, awake, for ever: below the pool's limit it
+// is put away (inactive, still in the ring, not drawn); one just above stays in play.
+TEST_F(VoxelPoolTest, CubesFallenOutOfTheRoomArePutAway) {
+  MakePool(2);
+  auto q = QueueNow();
+  q[0]->Throw({0, pool->lostBelowY - 1.f, 0}, 1.f, {0, -30, 0}, nullptr);
+  q[1]->Throw({5, pool->lostBelowY + 20.f, 0}, 1.f, {}, nullptr);
+  engine.RunFrames(1, 0.02f);
+  EXPECT_FALSE(q[0]->gameObject().activeSelf());
+  EXPECT_TRUE(q[1]->gameObject().activeSelf());
+  EXPECT_EQ(pool->lostCubes, 1);
+  EXPECT_EQ(pool->drawnCubes, 1);
+  EXPECT_EQ(VoxelPool::Count(), 2u);
+  EXPECT_EQ(VoxelPool::Get(), q[0]);  // and comes back in its turn
+}
+
 TEST_F(VoxelPoolTest, CubesDrawInstancedWithTheirMaterialsAndFollowTheShadowSwitch) {
   MakePool(4);
   auto red = Material::Make({1, 0, 0, 1});

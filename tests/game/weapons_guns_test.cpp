@@ -61,6 +61,29 @@ TEST_F(Guns, ReferenceShotLandsWhenItsTracerArrives) {
   EXPECT_EQ(target->shots.size(), 1u);
 }
 
+TEST_F(Guns, TracersWhoseTargetWasDestroyedLandHarmlessly) {
+  // A model blown apart whole while a burst is still on its way: the tracers aimed at it arrive
+  // after the object is freed. They must land without touching it; a later shot at a live
+  // target still counts. (Under the sanitizers a look at the freed target is an error.)
+  auto* doomed = Target({0, 0, 40}, {10, 10, 1});
+  Step();
+  rb::GatlingGun gun;
+  for (int i = 0; i < 6; ++i) gun.Shoot(Forward());
+  rb::LooksLikeRealGun pellet;
+  pellet.Shoot(Forward());
+  pellet.Shoot(Forward({0.f, 0.2f, 0.f}));
+  ASSERT_EQ(TracersInFlight(), 8);
+  rb::Destroy(&doomed->gameObject());
+  Step();  // the sweep frees it; the tracers are still flying
+  ASSERT_GT(TracersInFlight(), 0);
+  auto* survivor = Target({0, 0, 40}, {10, 10, 1});
+  ASSERT_TRUE(WaitFor([&] { return TracersInFlight() == 0; }));
+  EXPECT_TRUE(survivor->shots.empty()) << "the shots were aimed at the destroyed model, not at what came after";
+  Step();
+  pellet.Shoot(Forward());
+  ASSERT_TRUE(WaitFor([&] { return survivor->shots.size() == 1; }));
+}
+
 TEST_F(Guns, MissDrawsA99UnitTracerFromTheMuzzle) {
   rb::LooksLikeRealGun gun;
   gun.Shoot(Forward());

@@ -120,17 +120,22 @@ TEST(ExplosivesSession, LobbedFragStopsAtTheModelItHits) {
     EXPECT_EQ(s.engine->Find("RealGrenade"), nullptr) << "the fuse blew it";
     EXPECT_LT(farthest, b.center.z) << "the grenade got past the model's middle: it passed through or under";
     EXPECT_GT(farthest, b.min().z - 0.5f) << "the grenade stopped short of the model";
-    for (auto& o : s.Dump()["voxelObjects"]) {
+    // The dump is held for the loop: iterating a member of a temporary reads freed memory.
+    const nlohmann::json dump = s.Dump();
+    int seen = 0;
+    for (const auto& o : dump["voxelObjects"]) {
       if (o["name"] != name) continue;
+      ++seen;
       EXPECT_LT(o["activeVoxels"].get<int>(), o["initialVoxelCount"].get<int>());
     }
+    EXPECT_EQ(seen, 1) << "the dump lists the model the grenade hit";
   }
 }
 
 TEST(ExplosivesSession, RagdollEggLandsOnTheFloorAndLeavesItsSpawner) {
   ExplosivesSession s("explosives-egg");
   s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", "Ragdoll Egg"}}}}});
-  json floor = s.ScreenPoint({0.5f, 0.f, -2.f});
+  json floor = s.ScreenPoint({4.f, 0.f, 30.f});
   s.Play({{"seed", 5}, {"commands", {{{"tap", floor}}, {{"wait", 2.0}}}}});
   GameObject* spawner = s.engine->Find("RagdollSpawner");
   ASSERT_NE(spawner, nullptr) << "the egg reached the floor";

@@ -117,9 +117,35 @@ TEST(WeaponSession, DumpListsTheCatalogueWithClassNames) {
   EXPECT_TRUE(d["currentWeapon"].is_null());
 }
 
+TEST(WeaponSession, SweepMovesTheHeldFingerAcrossTheScreen) {
+  // A held SMG swept from the crate to the television hits both; held at the crate alone for
+  // as long, it leaves the television whole.
+  auto play = [](const char* name, bool sweep) {
+    Session s(name);
+    s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 10}}, {{"weapon", "SMG"}}}}});
+    json crate = s.ScreenPointOf("Crate"), tv = s.ScreenPointOf("Television");
+    json press = sweep ? json{{"sweep", {crate, tv}}, {"seconds", 2.0}} : json{{"hold", crate}, {"seconds", 2.0}};
+    s.Play({{"seed", 5}, {"commands", {press, {{"release", true}}, {{"wait", 0.5}}}}});
+    json d = s.Dump();
+    const json *c = Session::Model(d, "Crate"), *t = Session::Model(d, "Television");
+    return std::pair{(*c)["initialVoxelCount"].get<int>() - (*c)["activeVoxels"].get<int>(),
+                     (*t)["initialVoxelCount"].get<int>() - (*t)["activeVoxels"].get<int>()};
+  };
+  auto [crateSwept, tvSwept] = play("session-sweep", true);
+  auto [crateHeld, tvHeld] = play("session-sweep-hold", false);
+  EXPECT_GT(crateSwept, 0);
+  EXPECT_GT(tvSwept, 0);
+  EXPECT_GT(crateHeld, 0);
+  EXPECT_EQ(tvHeld, 0);
+}
+
 // Several guns at several models, then a dump: twice, in fresh games, with the same seed.
 TEST(WeaponSession, SameScriptAndSeedGiveIdenticalDumps) {
-  auto play = [](const std::string& name) {
+  // Collision meshes cooked on workers, twice, then at the request: the workers' speed must not
+  // show in the result.
+  const bool saved = rb::Physics::cookOnCallingThread;
+  auto play = [](const std::string& name, bool cookAtRequest = false) {
+    rb::Physics::cookOnCallingThread = cookAtRequest;
     Session s(name);
     s.Play({{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 10}}}}});
     json sofa = s.ScreenPointOf("Sofa"), tv = s.ScreenPointOf("Television"), crate = s.ScreenPointOf("Crate");
@@ -135,9 +161,11 @@ TEST(WeaponSession, SameScriptAndSeedGiveIdenticalDumps) {
     ss << in.rdbuf();
     return ss.str();
   };
-  std::string a = play("session-same-a"), b = play("session-same-b");
+  std::string a = play("session-same-a"), b = play("session-same-b"), c = play("session-same-c", true);
+  rb::Physics::cookOnCallingThread = saved;
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(a, b);
+  EXPECT_EQ(a, c);
   json d = json::parse(a);
   EXPECT_EQ(d["currentWeapon"], "Laser");
   EXPECT_GT(d["destructProgress"]["destroyed"].get<int>(), 0);
@@ -157,9 +185,18 @@ TEST(WeaponSession, BadScriptsNameTheFileAndThePointer) {
       {"{\"commands\": [{\"load\": 1}, {\"tap\": [2, 0]}]}", "test-script.json: /commands/1/tap: "},
       {"{\"commands\": [{\"jump\": 1}]}", "test-script.json: /commands/0/jump: "},
       {"{\"commands\": [{\"hold\": [0.5, 0.5]}]}", "test-script.json: /commands/0/seconds: "},
+      {"{\"commands\": [{\"sweep\": [[0.5, 0.5]], \"seconds\": 1}]}", "test-script.json: /commands/0/sweep: "},
+      {"{\"commands\": [{\"sweep\": [[0.5, 0.5], [0.5, 3]], \"seconds\": 1}]}", "test-script.json: /commands/0/sweep/1: "},
+      {"{\"commands\": [{\"sweep\": [[0.1, 0.5], [0.9, 0.5]]}]}", "test-script.json: /commands/0/seconds: "},
       {"{\"commands\": [{\"tap\": [0.5, 0.5], \"wait\": 1}]}", "test-script.json: /commands/0/wait: "},
       {"{\"commands\": [{\"dump\": \"../escape.json\"}]}", "test-script.json: /commands/0/dump: "},
       {"{\"commands\": [{\"screenshot\": \"shot.txt\"}]}", "test-script.json: /commands/0/screenshot: "},
+      // Numbers the JSON library cannot hold, and whole numbers past what a field takes.
+      {"{\"seed\": 1e400, \"commands\": []}", "test-script.json: /seed: number out of range"},
+      {"{\"commands\": [{\"wait\": -1e999}]}", "test-script.json: /commands/0/wait: number out of range"},
+      {"{\"commands\": [{\"load\": 4294967297}]}", "test-script.json: /commands/0/load: "},
+      {"{\"commands\": [{\"weapon\": [0, 3000000000]}]}", "test-script.json: /commands/0/weapon/1: "},
+      {"{\"commands\": [{\"tap\": [1e300, 0]}]}", "test-script.json: /commands/0/tap: "},
   };
   for (const Case& c : cases) {
     try {
@@ -203,6 +240,9 @@ TEST(WeaponSession, CommandLineReportsBadScriptsAndRunsGoodOnes) {
   std::string output;
   EXPECT_NE(run(R"({"commands": [{"frames": 2}, {"tap": [0.5]}]})", output), 0);
   EXPECT_NE(output.find("script.json: /commands/1/tap: "), std::string::npos) << output;
+  // A number that overflows a double is the documented exit 1 with the place, not an abort.
+  EXPECT_EQ(run(R"({"seed": 1e400, "commands": []})", output), 1 << 8) << output;
+  EXPECT_NE(output.find("script.json: /seed: number out of range"), std::string::npos) << output;
   EXPECT_EQ(run(R"({"seed": 2, "commands": [{"frames": 3}, {"dump": "state.json"}]})", output), 0) << output;
   std::ifstream in(dir + "/out/state.json");
   json d = json::parse(in);

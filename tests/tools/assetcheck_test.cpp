@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
+#include "game/voxel/VoxelBakedData.h"
 #include "tools/assetcheck/AssetCheck.h"
 
 namespace fs = std::filesystem;
@@ -107,6 +108,15 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
       {R"([{"name": "Room", "children": [{"template": "templates/gear.json", "set": {"AssetCheckFussy": {"teeth": 0}}}]}])",
        "scenes/broken.json: /objects/0/children/0/set/AssetCheckFussy/teeth: below 1, raised to 1", true},
       {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 9}]}])", ""},
+      // Whole numbers past an int are refused, not truncated; a number past a double names its place.
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 3e9}]}])",
+       "scenes/broken.json: /objects/0/components/0/teeth: expected an integer from -2147483648 to 2147483647, got "
+       "3000000000.0"},
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 4294967297}]}])",
+       "scenes/broken.json: /objects/0/components/0/teeth: expected an integer from -2147483648 to 2147483647, got "
+       "4294967297"},
+      {R"([{"name": "Gear", "components": [{"type": "AssetCheckFussy", "teeth": 1e999}]}])",
+       "scenes/broken.json: /objects/0/components/0/teeth: number out of range: 1e999 (byte 122)"},
       // A failure deep in a tree frees the half-built objects once, roots first.
       {R"([{"name": "Room", "children": [{"name": "A"}, {"name": "B", "children": [
              {"template": "templates/box.json", "set": {"MeshRenderer": {"primitive": 3}}}]}]}])",
@@ -176,8 +186,9 @@ TEST_F(AssetCheckTest, UnnamedLayerAndTruncatedFile) {
   Write(fs::path(dir_) / "scenes/cut.json", R"({"type": "Scene", "objects": [{"name": "A")");
   auto lines = Lines(CheckFile("scenes/cut.json"));
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind("scenes/cut.json: byte ", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("invalid JSON"), std::string::npos) << lines[0];
+  // The place is the pointer of the value being read when the text ran out, and the byte.
+  EXPECT_EQ(lines[0].rfind("scenes/cut.json: /objects/0: invalid JSON", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("(byte "), std::string::npos) << lines[0];
 }
 
 TEST_F(AssetCheckTest, BuildListAndIndexFilesNameMissingEntries) {
@@ -190,11 +201,11 @@ TEST_F(AssetCheckTest, BuildListAndIndexFilesNameMissingEntries) {
 
   // A model list entry must match its VOX file.
   Write(fs::path(dir_) / "models/list.json",
-        R"({"models": [{"file": "models/wooden_crate.vox", "size": [20, 20, 21], "voxels": 6720},
+        R"({"models": [{"file": "models/wooden_crate.vox", "size": [10, 10, 11], "voxels": 680},
                        {"file": "models/nothing.vox"}]})");
   EXPECT_EQ(Lines(CheckFile("models/list.json")),
             (std::vector<std::string>{
-                "models/list.json: /models/0/size: \"models/wooden_crate.vox\" is [20,20,20], not [20,20,21]",
+                "models/list.json: /models/0/size: \"models/wooden_crate.vox\" is [10,10,10], not [10,10,11]",
                 "models/list.json: /models/1/file: missing file \"models/nothing.vox\""}));
 
   Write(fs::path(dir_) / "misc/notes.json", R"({"hello": 1})");
@@ -207,10 +218,20 @@ TEST_F(AssetCheckTest, BuildListAndIndexFilesNameMissingEntries) {
 TEST_F(AssetCheckTest, ProgramReportsAndFails) {
   Write(fs::path(dir_) / "scenes/broken.json",
         R"({"type": "Scene", "objects": [{"name": "Cam", "components": [{"type": "Camera", "depth": true}]}]})");
-  // The car's baked mesh needs 32-bit indices, which the game points out with a warning.
+  // A checkerboard of lone cells: its baked mesh needs 32-bit indices, which the game points out
+  // with a warning.
+  {
+    rb::VoxelData grid;
+    grid.Size = {20, 20, 20};
+    for (int z = 0; z < 20; ++z)
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) grid.Blocks.emplace_back(glm::vec4(200, 120, 60, 255), (x + y + z) % 2 == 0);
+    fs::create_directories(fs::path(dir_) / "models");
+    rb::WriteBakedModel(dir_ + "/models/checker.rbm", rb::BakeVoxelData(grid));
+  }
   Write(fs::path(dir_) / "scenes/car.json",
         R"({"type": "Scene", "objects": [{"name": "Car", "components": [{"type": "VoxelObject",
-            "voxelBakedData": "models/car.rbm", "objectScale": 0.025}]}]})");
+            "voxelBakedData": "models/checker.rbm"}]}]})");
   auto run = [&](const std::string& args, std::string& output) {
     std::string out = dir_ + "/out.txt";
     std::string cmd = "RUBBLE_ASSETS=" + dir_ + " " + RUBBLE_BINARY_DIR + "/tools/assetcheck/assetcheck " + args +

@@ -13,6 +13,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/Diagnostics.h"
+#include "engine/assets/JsonParse.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -243,7 +244,7 @@ void CheckBuildList(const std::string& rel, const Json& j, std::vector<Problem>&
       return;
     }
     try {
-      Json s = Json::parse(AssetDatabase::ReadText(path));
+      Json s = ParseJson(AssetDatabase::ReadText(path), path);
       if (!s.is_object() || s.value("type", std::string()) != "Scene")
         out.push_back({rel, ptr, "\"" + path + "\" is not a scene"});
     } catch (const std::exception&) {
@@ -331,9 +332,9 @@ void CheckJson(const std::string& rel, const Options& options, std::vector<Probl
   if (rel == kMaterialLibrary) return;  // the shared materials: checked by building every model
   Json j;
   try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    out.push_back({rel, "byte " + std::to_string(e.byte), std::string("invalid JSON: ") + e.what()});
+    j = ParseJson(text, rel);
+  } catch (const AssetError& e) {
+    AddAll(out, FromError(rel, e));
     return;
   }
   if (!j.is_object()) {

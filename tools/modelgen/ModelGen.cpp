@@ -518,7 +518,7 @@ std::vector<Rgba> Quantise(const std::map<uint32_t, uint32_t>& counts, size_t ma
 json ParseJson(const std::string& text, const std::string& file) {
   try {
     return json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // syntax errors and numbers out of range (406) alike
     throw ModelError(file + ": /: not valid JSON (" + std::string(e.what()) + ")");
   }
 }

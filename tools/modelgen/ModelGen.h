@@ -1,7 +1,7 @@
 #pragma once
 // Builds voxel models from small JSON descriptions (shapes + materials) and writes them as
 // MagicaVoxel VOX files. Coordinates are VOX ones: x right, y back (the front of a piece of
-// furniture faces -y), z up. One voxel is about 2.5 cm.
+// furniture faces -y), z up. One voxel is one world unit, about 6.25 cm.
 //
 // Description (comments allowed):
 //   {"name": "crate" (= file name), "size": [x, y, z] (1..256), "category": "prop",

@@ -11,14 +11,19 @@
 namespace rb {
 
 TargetRef::TargetRef(IDestroyAble* t) : target_(t) {
-  if (auto* c = dynamic_cast<Component*>(t)) owner_ = Ref<Component>(c);
+  if (auto* c = dynamic_cast<Component*>(t)) {
+    owner_ = Ref<Component>(c);
+    isComponent_ = true;
+  }
 }
 
 TargetRef TargetRef::Of(GameObject* obj) { return TargetRef(obj ? FindDestroyAble(*obj) : nullptr); }
 
 IDestroyAble* TargetRef::Get() const {
   if (!target_) return nullptr;
-  if (dynamic_cast<Component*>(target_) == nullptr) return target_;  // not a scene component
+  // Whether the target is a component was settled when it was alive: once a model has been
+  // destroyed whole, target_ points at freed memory and must not be looked at at all.
+  if (!isComponent_) return target_;
   Component* c = owner_.Get();
   return c && !c->IsDestroying() ? target_ : nullptr;
 }

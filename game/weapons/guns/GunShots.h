@@ -29,6 +29,7 @@ class TargetRef {
  private:
   IDestroyAble* target_ = nullptr;
   Ref<Component> owner_;  // the component behind target_, when it is one
+  bool isComponent_ = false;
 };
 
 // Flies a tracer from the room's tracer pool; onReach runs on arrival. Without a room (or a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -57,40 +58,63 @@ class MeshCookTest : public ::testing::Test {
   }
 };
 
-TEST_F(MeshCookTest, TheOldShapeCollidesUntilTheStepAfterTheCook) {
-  // Cooked at the request: the step is the only moment of the swap.
-  Physics::cookOnCallingThread = true;
+TEST_F(MeshCookTest, TheNewShapeCollidesFromAFixedStepHoweverFastTheCook) {
+  // The swap comes at the cookLandingSteps-th step after the request, whether the mesh was
+  // cooked at the request, on a worker that finished long before, or on one still busy (that
+  // step waits for it): a replay never depends on how fast the workers were.
+  ASSERT_GE(Physics::cookLandingSteps, 2) << "the cases below want a step between request and swap";
+  struct Case {
+    const char* name;
+    bool callingThread;
+    bool slow;  // a cook that is very likely still running at the landing step
+  };
   MeshCollider* mc = Floor(-2, 2);
-  mc->SetMeshAsync(Quad(3, 7), kQuadIndices);
-  EXPECT_TRUE(mc->cooking());
-  EXPECT_TRUE(mc->cookReady());
-  EXPECT_TRUE(Hits(0));  // queries between steps still see the old floor
-  EXPECT_FALSE(Hits(5));
-  EXPECT_EQ(mc->positions()[0].x, -2.f);
-  Step();
-  EXPECT_FALSE(mc->cooking());
-  EXPECT_FALSE(Hits(0));
-  EXPECT_TRUE(Hits(5));
-  EXPECT_EQ(mc->positions()[0].x, 3.f);
+  float x0 = 3.f;
+  for (Case c : {Case{"at the request", true, false}, Case{"on a worker", false, false},
+                 Case{"on a busy worker", false, true}}) {
+    SCOPED_TRACE(c.name);
+    Physics::cookOnCallingThread = c.callingThread;
+    const float old = mc->positions()[0].x;
+    if (c.slow)
+      mc->SetMeshAsync(BigFloor(x0, 200));
+    else
+      mc->SetMeshAsync(Quad(x0, x0 + 4), kQuadIndices);
+    EXPECT_TRUE(mc->cooking());
+    // A worker may finish a small cook before this line runs; only a cook at the request is sure.
+    if (c.callingThread) {
+      EXPECT_TRUE(mc->cookReady());
+    }
+    if (!c.slow)
+      while (!mc->cookReady()) std::this_thread::yield();  // the worker is done before any step
+    for (int step = 1; step < Physics::cookLandingSteps; ++step) {
+      Step();
+      EXPECT_TRUE(mc->cooking()) << "step " << step;
+      EXPECT_FALSE(Hits(x0 + 2)) << "step " << step;  // queries still see the old floor
+      EXPECT_EQ(mc->positions()[0].x, old);
+    }
+    Step();
+    EXPECT_FALSE(mc->cooking());
+    EXPECT_TRUE(Hits(x0 + 2));
+    EXPECT_FALSE(Hits(old + 2));
+    EXPECT_EQ(mc->positions()[0].x, x0);
+    x0 += 10.f;
+  }
 
-  // On a worker: the old floor stays until the cook is done and swapped.
+  // CompletePendingCooks lands a cook at once.
   Physics::cookOnCallingThread = false;
-  mc->SetMeshAsync(Quad(10, 14), kQuadIndices);
-  EXPECT_TRUE(Hits(5));
-  EXPECT_FALSE(Hits(12));
+  mc->SetMeshAsync(Quad(100, 104), kQuadIndices);
   world->CompletePendingCooks();
   EXPECT_FALSE(mc->cooking());
   EXPECT_EQ(world->pendingCookCount(), 0);
-  EXPECT_FALSE(Hits(5));
-  EXPECT_TRUE(Hits(12));
+  EXPECT_TRUE(Hits(102));
 
   // A body resting on the floor goes on resting on the new one.
   GameObject* ball = CreateObject("ball");
-  ball->transform().SetPosition({12, 1, 0});
+  ball->transform().SetPosition({102, 1, 0});
   ball->AddComponent<SphereCollider>()->SetRadius(0.5f);
   ball->AddComponent<Rigidbody>();
   Step(60);
-  mc->SetMeshAsync(Quad(9, 15), kQuadIndices);
+  mc->SetMeshAsync(Quad(99, 105), kQuadIndices);
   world->CompletePendingCooks();
   Step(30);
   EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.05f);
@@ -128,16 +152,16 @@ TEST_F(MeshCookTest, TheNewestRequestWins) {
   EXPECT_FALSE(Hits(62));
 
   // One cook at a time: requests made while one is on its way queue, the newest replacing the
-  // queued; the cook in flight lands first, the newest cooks after it and lands a step later.
+  // queued; the cook in flight lands first, the newest cooks after it and lands in its turn.
   Physics::cookOnCallingThread = true;
   mc->SetMeshAsync(Quad(80, 84), kQuadIndices);
   mc->SetMeshAsync(Quad(90, 94), kQuadIndices);
   mc->SetMeshAsync(Quad(100, 104), kQuadIndices);
   EXPECT_EQ(world->pendingCookCount(), 1);
-  Step();
+  Step(Physics::cookLandingSteps);
   EXPECT_TRUE(Hits(82));
   EXPECT_TRUE(mc->cooking());
-  Step();
+  Step(Physics::cookLandingSteps);
   EXPECT_FALSE(mc->cooking());
   EXPECT_TRUE(Hits(102));
   EXPECT_FALSE(Hits(82));

@@ -1,0 +1,24 @@
+#include "engine/platform/Allocator.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace rb {
+
+void TuneAllocator() {
+#if defined(__GLIBC__)
+  // Blocks of 128 KiB and more come straight from the system and go back to it when freed.
+  // glibc's default starts there but raises the limit to the largest such block freed so far (up
+  // to 32 MiB): after the first big mesh buffer is freed, every buffer below that size is carved
+  // from the heap of whichever thread asked for it (one heap per worker, and up to eight per
+  // core), freed into it, and stays resident in pieces too scattered to give back. That made a
+  // room's memory climb with every reload and barrage. Setting the limit keeps it fixed.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // With the big blocks out of them, a couple of heaps serve the worker threads' small
+  // allocations; more only spread the same memory thinner.
+  mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+}  // namespace rb
