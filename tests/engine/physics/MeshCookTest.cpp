@@ -81,7 +81,9 @@ TEST_F(MeshCookTest, TheNewShapeCollidesFromAFixedStepHoweverFastTheCook) {
       mc->SetMeshAsync(Quad(x0, x0 + 4), kQuadIndices);
     EXPECT_TRUE(mc->cooking());
     // A worker may finish a small cook before this line runs; only a cook at the request is sure.
-    if (c.callingThread) EXPECT_TRUE(mc->cookReady());
+    if (c.callingThread) {
+      EXPECT_TRUE(mc->cookReady());
+    }
     if (!c.slow)
       while (!mc->cookReady()) std::this_thread::yield();  // the worker is done before any step
     for (int step = 1; step < Physics::cookLandingSteps; ++step) {
