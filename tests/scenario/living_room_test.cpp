@@ -22,9 +22,11 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "game/common/QualitySettings.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/gameflow/GameplayScene.h"
-#include "game/gameflow/GameHooks.h"
+#include "tests/TestGame.h"
+#include "game/common/SignalHub.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/IDestroyAble.h"
@@ -58,15 +60,13 @@ bool MeshBox(GameObject& piece, Box& box) {
 class LivingRoom : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_.AddModule<PhysicsWorld>();
-    engine_.AddModule<NullRenderer>();
-    ConnectGameHooks();
-    DestructProgress::ClearCounters();
+    game_.Compose(engine_, GameConfig::Render::Null);
     engine_.scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
     engine_.scenes().LoadScene(1);
     engine_.RunFrames(3);
   }
   void TearDown() override { DestructProgress::ClearCounters(); }
+  rbtest::TestGame game_;  // outlives the engine: rooms report to its sink as they go
   Engine engine_;
 };
 
@@ -200,6 +200,25 @@ TEST_F(LivingRoom, FurnitureIsBuiltDestructibleAndPlaced) {
     EXPECT_LT(glm::distance(before[i], pieces[i]->transform().position()), 0.01f) << pieces[i]->gameObject().name << " moved";
 }
 
+// The room's sun follows the quality setting: the low preset switches its shadows off, a later
+// change of preset switches them back on.
+TEST_F(LivingRoom, TheSunsShadowsFollowTheQualitySetting) {
+  ASSERT_NE(Light::main(), nullptr);
+  QualitySettings::AllShadowEnable = false;
+  SignalHub::OnSettingUpdate.Raise();
+  EXPECT_FALSE(Light::main()->shadows);
+  QualitySettings::AllShadowEnable = true;
+  SignalHub::OnSettingUpdate.Raise();
+  EXPECT_TRUE(Light::main()->shadows);
+  // A room loaded while the low preset is chosen starts without them.
+  QualitySettings::AllShadowEnable = false;
+  engine_.scenes().LoadScene(1);
+  engine_.RunFrames(2);
+  ASSERT_NE(Light::main(), nullptr);
+  EXPECT_FALSE(Light::main()->shadows);
+  QualitySettings::Reset();
+}
+
 TEST_F(LivingRoom, ShellPoolAndController) {
   Scene& scene = engine_.activeScene();
   int floor = 0, walls = 0, ceiling = 0, cubes = 0;
@@ -229,11 +248,12 @@ TEST_F(LivingRoom, ShellPoolAndController) {
 }
 
 TEST_F(LivingRoom, ShotsFromThePlayersViewBreakWhatTheyHit) {
-  int total = 0;
+  int total = 0, indestructible = 0;
   engine_.ForEachObject([&](GameObject& g) {
-    if (auto* vo = g.GetComponent<VoxelObject>()) total += vo->initialVoxelCount;
+    if (auto* vo = g.GetComponent<VoxelObject>()) (vo->destructible ? total : indestructible) += vo->initialVoxelCount;
   });
-  EXPECT_EQ(DestructProgress::TotalVoxel, total);
+  EXPECT_EQ(DestructProgress::TotalVoxel, total) << "the progress counts what can be destroyed";
+  EXPECT_GT(indestructible, 0) << "the floor";
 
   Camera* cam = Camera::main();
   ASSERT_NE(cam, nullptr);

@@ -1,10 +1,16 @@
 // The authored room HUD wires the controller, the counters, the bar, the offer and view mode together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "TestData.h"
+#include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/audio/AudioSource.h"
@@ -49,7 +55,7 @@ class AuthoredRoomTest : public ::testing::Test {
     ServiceManager::Reset();
     PlayerGlobalInfo::Reset();
     SetKeyValueStore(nullptr);
-    SetDataDir("");
+    SetDataDir(rbtest::RunDataDir());  // the run's folder, never the player's
   }
   MemoryKeyValueStore store;
   MemoryAnalytics analytics;
@@ -105,6 +111,33 @@ TEST_F(AuthoredRoomTest, RoomHudTemplateWiresTheRoomTogether) {
   engine->RunFrames(1, 0.02f);
   EXPECT_EQ(engine->activeScene().buildIndex, 1);
   EXPECT_EQ(analytics.Named("out_event").size(), 1u) << "the room left reports once";
+}
+
+// The room offer draws from build indices 1 to 6: every one of them the game's build list holds
+// is a room (it has the room's controller), never a renderer demo or the menu.
+TEST(BuildList, EveryIndexTheRoomOfferCanDrawIsARoom) {
+  SceneManager scenes;
+  scenes.LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
+  int last = std::min(ChangeRoomPanel::kLastRoom, scenes.sceneCountInBuildSettings() - 1);
+  ASSERT_GE(last, ChangeRoomPanel::kFirstRoom);
+  std::function<bool(const nlohmann::json&)> hasController = [&](const nlohmann::json& j) {
+    if (j.is_object()) {
+      if (j.value("type", "") == "GameplayScene") return true;
+      if (j.contains("template") && j["template"].is_string()) {
+        std::ifstream in(AssetDatabase::Resolve(j["template"].get<std::string>()));
+        if (in && hasController(nlohmann::json::parse(in))) return true;
+      }
+    }
+    if (j.is_object() || j.is_array())
+      for (const auto& v : j)
+        if (hasController(v)) return true;
+    return false;
+  };
+  for (int i = ChangeRoomPanel::kFirstRoom; i <= last; ++i) {
+    std::ifstream in(AssetDatabase::Resolve(scenes.PathOf(i)));
+    ASSERT_TRUE(in) << scenes.PathOf(i);
+    EXPECT_TRUE(hasController(nlohmann::json::parse(in))) << "build index " << i << ": " << scenes.PathOf(i);
+  }
 }
 
 TEST_F(AuthoredRoomTest, AWrongFieldNamesTheFileAndPlace) {

@@ -282,4 +282,49 @@ TEST_F(VolumePlayersTest, EffectsPlayersFollowTheEffectsVolumeUntilDestroyed) {
   EXPECT_FLOAT_EQ(fx->volume, 0.4f);
 }
 
+// The effects slider reaches every effect sound, not only the players that track it themselves:
+// the sound table's players, the room's effects player and projectiles' own sit in the effects
+// group. Music stays with the music slider, and a tracked player is not turned down twice.
+TEST_F(VolumePlayersTest, TheEffectsSliderReachesEveryEffectSoundAndOnlyThose) {
+  AudioSource* plain = Speaker("fx");
+  AudioSource* tracked = Speaker("tracked fx");
+  tracked->gameObject().AddComponent<VolumeTracker>();
+  AudioSource* music = Speaker("music");
+  music->gameObject().AddComponent<BGM>();
+  auto loudness = [&](AudioSource* only) {
+    for (AudioSource* s : {plain, tracked, music}) s->gameObject().SetActive(s == only);
+    engine.RunFrames(1);
+    audio->Sync();
+    Rms(2205);  // let the device's gain ramp settle
+    return Rms(2205);
+  };
+  GameSettings::ApplySFX(5);
+  GameSettings::ApplyBGM(5);
+  const double full = loudness(plain);
+  ASSERT_GT(full, 0.01);
+  GameSettings::ApplySFX(2);
+  EXPECT_NEAR(loudness(plain) / full, 0.4, 0.05);
+  EXPECT_NEAR(loudness(tracked) / full, 0.4, 0.05) << "the tracker's own volume, applied once";
+  GameSettings::ApplySFX(0);
+  EXPECT_LT(loudness(plain), 1e-4);
+  EXPECT_NEAR(loudness(music) / full, 1.0, 0.05) << "music follows the music slider only";
+}
+
+// Every scene's global data carries the sound manager, whose music loop plays at the music
+// volume from the start.
+TEST_F(VolumePlayersTest, TheSoundManagerPlaysTheMusicLoop) {
+  GameSettings::ApplyBGM(3);
+  GameObject* g = Instantiate("templates/sound_manager.json", glm::vec3(0.f), glm::quat(1.f, 0.f, 0.f, 0.f));
+  engine.RunFrames(1);
+  BGM* bgm = g->GetComponentInChildren<BGM>();
+  ASSERT_NE(bgm, nullptr);
+  AudioSource* player = bgm->audioSource.Get();
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_TRUE(player->loop);
+  EXPECT_FLOAT_EQ(player->volume, bgm->modifier * 0.6f);
+  audio->Sync();
+  EXPECT_GT(Rms(4410), 0.001);
+}
+
 }  // namespace

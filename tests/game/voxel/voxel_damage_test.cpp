@@ -158,6 +158,10 @@ TEST_F(VoxelObjectTest, AfterTheHitParticlePercentageAndPhysics) {
   glm::vec4 c = spawned->GetComponent<ParticleSystem>()->startColor;
   EXPECT_NEAR(c.r, 0.2f, 1e-6f);
   EXPECT_NEAR(c.b, 0.8f, 1e-6f);
+  glm::vec4 end = spawned->GetComponent<ParticleSystem>()->endColor;  // fades out, still the model's colour
+  EXPECT_NEAR(end.r, 0.2f, 1e-6f);
+  EXPECT_NEAR(end.b, 0.8f, 1e-6f);
+  EXPECT_EQ(end.a, 0.f);
   EXPECT_TRUE(vo->activeRb);
   auto* rb = vo->VoxelModel()->GetComponent<Rigidbody>();
   ASSERT_NE(rb, nullptr);
@@ -311,8 +315,7 @@ TEST_F(VoxelObjectTest, FullDestroyRunsOnceAndForceDisappearThrowsNothing) {
   EXPECT_EQ(broken, 216);
   Frames(1);
 
-  int progress = 0;
-  VoxelObjectHooks::destructProgress = [&](int n) { progress += n; };
+  progress = 0;
   cubes.clear();
   VoxelObject* gone = Make(BakedBox({6, 6, 6}));
   gone->ForceDisappear();

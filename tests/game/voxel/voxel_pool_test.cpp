@@ -13,7 +13,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/common/QualitySettings.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/voxel/MaterialPalette.h"
 #include "game/voxel/VoxelPool.h"
 
@@ -29,7 +29,7 @@ class VoxelPoolTest : public ::testing::Test {
 
   void TearDown() override {
     QualitySettings::Reset();
-    VoxelObjectHooks::throwCube = {};
+    CubeThrower::Install(nullptr);
   }
   // The authored pool template with `size` cubes.
   void MakePool(int size) {
@@ -107,7 +107,7 @@ TEST_F(VoxelPoolTest, NoPoolGivesNoCube) {
   for (auto& r : VoxelPool::Queue()) Destroy(&r->gameObject());
   engine.RunFrames(1, 0.02f);
   EXPECT_EQ(VoxelPool::Get(), nullptr);
-  EXPECT_FALSE(VoxelObjectHooks::throwCube);
+  EXPECT_EQ(CubeThrower::Current(), nullptr);
 }
 
 TEST_F(VoxelPoolTest, FallingCubesGetTheExtraPull) {
@@ -221,6 +221,65 @@ TEST_F(VoxelPoolTest, GlassCubesThatVanishGoAfterTwoSecondsUnlessThrownAgain) {
   engine.RunFrames(55, 0.02f);
   EXPECT_FALSE(q[0]->gameObject().activeSelf());
   EXPECT_TRUE(q[1]->gameObject().activeSelf());
+}
+
+// Knocked-out cubes are thrown at up to 90 units/s, two cells or more per physics step, at floors,
+// walls and ceilings that are voxel models one cell thick (surface meshes with no inside). Every
+// cube stays in the room and ends at rest on the floor, where a player can shoot it again.
+TEST_F(VoxelPoolTest, FastCubesStayInsideTheRoomAndComeToRestOnTheFloor) {
+  MakePool(32);
+  auto slab = [&](glm::ivec3 cells, glm::vec3 at) {
+    GameObject* g = CreateObject("slab");
+    g->transform().SetPosition(at);
+    auto* vo = g->AddComponent<VoxelObject>();
+    vo->voxelBakedData.ptr = rbtest::BakedBox(cells);
+    return vo;
+  };
+  // Grid z is world up and grid y world -z; each slab is one cell thick. The inside of the room is
+  // x in [0, 38], y in [1, 25], z in [-38, 0].
+  slab({40, 40, 1}, {0, 0, 0});    // floor, top face at y = 1
+  slab({40, 40, 1}, {0, 25, 0});   // ceiling, bottom face at y = 25
+  slab({1, 40, 26}, {39, 0, 0});   // walls, inner faces at x = 38, x = 0, z = 0 and z = -38
+  slab({1, 40, 26}, {1, 0, 0});
+  slab({40, 1, 26}, {0, 0, 0});
+  slab({40, 1, 26}, {0, 0, -38});
+  engine.RunFrames(1, 0.02f);
+  world->CompletePendingCooks();
+
+  struct Case {
+    glm::vec3 velocity;
+    float size;
+  };
+  const Case cases[] = {
+      {{0, -90, 0}, 1.f},  {{0, -90, 0}, 2.f},  {{90, 0, 0}, 1.f},   {{90, 0, 0}, 2.f},
+      {{0, 90, 0}, 1.f},   {{0, 90, 0}, 2.f},   {{64, -64, 0}, 1.f}, {{64, 64, 0}, 1.f},
+      {{30, -30, 10}, 1.f}, {{90, 30, -20}, 1.f},
+  };
+  std::vector<VoxelPooledObject*> thrown;
+  float z = -4.f;
+  for (const Case& c : cases) {
+    VoxelPooledObject* cube = VoxelPool::Get();
+    cube->Throw({30, 12, z}, c.size, c.velocity, nullptr);
+    thrown.push_back(cube);
+    z -= 3.f;
+  }
+  for (int frame = 0; frame < 250; ++frame) {  // 5 s
+    if (frame % 5 == 4) VoxelPool::UpdateGravity();  // as the gameplay scene does
+    engine.RunFrames(1, 0.02f);
+    for (std::size_t i = 0; i < thrown.size(); ++i) {
+      glm::vec3 p = thrown[i]->transform().position();
+      if (i == 8 && frame < 40) { glm::vec3 v = thrown[i]->Body()->velocity(); printf("f%d %f %f %f v %f %f %f\n", frame, p.x, p.y, p.z, v.x,v.y,v.z); }
+      ASSERT_TRUE(p.y > 1.f && p.y < 25.f && p.x > 0.f && p.x < 38.f && p.z < 0.f && p.z > -38.f)
+          << "cube " << i << " left the room at frame " << frame << ": " << p.x << ", " << p.y << ", " << p.z;
+    }
+  }
+  for (std::size_t i = 0; i < thrown.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "cube " << i);
+    Rigidbody* b = thrown[i]->Body();
+    EXPECT_LT(glm::length(b->velocity()), 0.5f);
+    // On the floor, or on another cube lying there.
+    EXPECT_LT(thrown[i]->transform().position().y, 1.f + 2.5f * cases[i].size);
+  }
 }
 
 }  // namespace

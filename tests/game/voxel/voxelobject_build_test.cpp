@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 
 using namespace rb;
 using rbtest::BakedBox;
@@ -317,6 +317,21 @@ TEST_F(VoxelObjectTest, WarmUpObjectWarmsTheModelOnceAndLeaves) {
   EXPECT_EQ(vo->rebuildCount, 2);  // the first build plus the warm-up rebuild
   EXPECT_EQ(g->GetComponent<WarmUpObject>(), nullptr);
   EXPECT_EQ(vo->GetVoxelCount(), 64);  // warming up removes nothing
+}
+
+}  // namespace
+
+namespace {
+
+// The room's progress total holds only what can be destroyed: an indestructible floor would keep
+// the bar from ever reaching the end.
+TEST_F(VoxelObjectTest, OnlyDestructibleModelsAddToTheProgressTotal) {
+  const int& total = game.total;
+  VoxelObject* wall = Make(BakedBox({4, 4, 4}), [](VoxelObject& v) { v.destructible = true; });
+  VoxelObject* floor = Make(BakedBox({8, 8, 1}), [](VoxelObject& v) { v.destructible = false; });
+  EXPECT_EQ(floor->initialVoxelCount, 64);
+  EXPECT_EQ(total, wall->initialVoxelCount);
+  EXPECT_EQ(total, 64);
 }
 
 }  // namespace

@@ -216,6 +216,21 @@ TEST_F(ProjectileTest, NukeGrowsFallsInTheFlightTimeAndShakesTheCamera) {
   EXPECT_NEAR(glm::distance(camera->transform().position(), cam0), 0.f, 1e-4f);
 }
 
+// Meteorites tapped in quick succession shake the camera while another shake is still running;
+// when the last is over the camera stands where it stood, not where a shake happened to leave it.
+TEST_F(ProjectileTest, OverlappingShakesLeaveTheCameraWhereItStood) {
+  glm::vec3 cam0 = camera->transform().position();
+  for (int i = 0; i < 3; ++i) {
+    GameObject* g = CreateObject("meteorite");
+    g->AddComponent<MeteoriteBullet>()->Init({float(i), 70, 0}, {float(i), 0, 0}, 100.f);  // 0.7 s each
+    Frames(7);  // the next one starts mid-fall
+  }
+  Frames(10);  // the last is still falling: the camera shakes
+  EXPECT_GT(glm::distance(camera->transform().position(), cam0), 0.f);
+  Frames(60);  // every fall and every hard shake is over
+  EXPECT_NEAR(glm::distance(camera->transform().position(), cam0), 0.f, 1e-4f);
+}
+
 TEST_F(ProjectileTest, TimerBombSticksToItsTargetAndGoesOffAfterTwoSeconds) {
   Rigidbody* target = Prop({0, 0, 0}, 1.f);
   BlastRecorder* model = Target({0, 0, 3});
@@ -260,19 +275,20 @@ TEST_F(ProjectileTest, NeutronStarFieldActsOnBodiesInsideItsVolume) {
 class LauncherSessionTest : public ProjectileTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LauncherSessionTest, ProjectileReachesTheModelAndRemovesVoxels) {
-  // Room scale: a 1 m cube of voxels 3 m in front of a camera 1.5 m up.
-  StaticBox({0, -0.5f, 0}, {20, 1, 20}, "Ground");
+  // Room scale (one cell one unit): a 10-cell cube of voxels 37 units in front of a camera at a
+  // player's eye height, 17 units up, under the rooms' gravity (lobs are authored for it).
+  Physics::gravity = {0.f, -157.f, 0.f};
+  StaticBox({0, -0.5f, 0}, {200, 1, 200}, "Ground");
   VoxelObject* model = Make(BakedBox({10, 10, 10}), [](VoxelObject& v) {
     v.destructible = true;
     v.isConcave = true;  // a room model: its sub collider sits on the destructible layer
-    v.objectScale = 0.1f;
     v.gameObject().layer = LayerMask::NameToLayer("Destruct");
-    v.gameObject().transform().SetPosition({-0.4f, 0, 3});
+    v.gameObject().transform().SetPosition({-4.f, 0, 45});  // x -5..5, y 0..10, z 36..46
   });
   ASSERT_GT(model->initialVoxelCount, 0);
   auto weapon = AssetDatabase::Load<Weapon>(GetParam());
   ASSERT_NE(weapon, nullptr);
-  Ray aim{{0, 1.5f, -1}, glm::normalize(glm::vec3(0, -1.f, 3.6f))};
+  Ray aim{{0, 17.f, -1}, glm::normalize(glm::vec3(0, -12.f, 38.f))};
   weapon->Shoot(aim);
   // A big blast can shatter the whole model, which then leaves the scene: read it through a Ref.
   Ref<VoxelObject> target(model);

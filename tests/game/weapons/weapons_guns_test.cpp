@@ -201,21 +201,43 @@ TEST_F(Guns, LaserDamagesEveryThirdHitAndAtOnceAfterARelease) {
   EXPECT_EQ(room->stopSfxCount, 1);
   EXPECT_EQ(damagingHits(7), (std::vector<int>{1, 4, 7}));
 
-  // The beam rises 15 degrees from the muzzle to the wall.
+  // The beam runs from the muzzle to the point aimed at, and the damage lands there.
   rb::LazerFx* beam = room->LazerFxPool()->Get()->GetComponent<rb::LazerFx>();
   EXPECT_TRUE(beam->shown());
-  glm::vec3 d = glm::normalize(beam->end() - beam->start());
-  EXPECT_NEAR(glm::degrees(std::asin(d.y)), 15.f, 0.1f);
-  EXPECT_NEAR(beam->end().z, 19.5f, 1e-3f);
+  EXPECT_EQ(beam->start(), rb::Weapon::shootLineOffset);
+  EXPECT_NEAR(glm::distance(beam->end(), glm::vec3(0, 0, 19.5f)), 0.f, 1e-3f);
+  EXPECT_NEAR(glm::distance(wall->shots.back().point, glm::vec3(0, 0, 19.5f)), 0.f, 1e-3f);
   laser.Release();
   EXPECT_FALSE(beam->shown());
 }
 
-TEST_F(Guns, LaserMissShowsA120UnitBeam) {
+// Aimed off the centre of the view, from a muzzle beside and below the eye, the beam still ends
+// on the aim line.
+TEST_F(Guns, LaserBeamEndsWhereTheViewRayLands) {
+  auto* wall = Target({0, 0, 40}, {200, 200, 1});
+  Step();
+  rb::Lazer laser;
+  laser.counter = laser.damageThreshold;  // the first hit damages
+  for (glm::vec3 aim : {glm::vec3(0, 0, 1), glm::vec3(0.3f, -0.2f, 1), glm::vec3(-0.5f, 0.4f, 1)}) {
+    SCOPED_TRACE(testing::Message() << aim.x << ", " << aim.y);
+    rb::Ray ray{{0, 5, 0}, glm::normalize(aim)};
+    laser.Shoot(ray);
+    glm::vec3 expected = ray.origin + ray.direction * (39.5f / ray.direction.z);
+    rb::LazerFx* beam = room->LazerFxPool()->Get()->GetComponent<rb::LazerFx>();
+    EXPECT_NEAR(glm::distance(beam->end(), expected), 0.f, 1e-3f);
+    ASSERT_FALSE(wall->shots.empty());
+    EXPECT_NEAR(glm::distance(wall->shots.back().point, expected), 0.f, 1e-3f);
+    laser.counter = laser.damageThreshold;
+  }
+}
+
+TEST_F(Guns, LaserMissShowsA120UnitBeamTowardTheAimLine) {
   rb::Lazer laser;
   laser.Shoot(Forward());
   rb::LazerFx* beam = room->LazerFxPool()->Get()->GetComponent<rb::LazerFx>();
   EXPECT_NEAR(glm::distance(beam->start(), beam->end()), 120.f, 1e-3f);
+  glm::vec3 onAimLine{0, 0, 120};
+  EXPECT_NEAR(glm::length(glm::cross(beam->end() - beam->start(), onAimLine - beam->start())), 0.f, 1e-2f);
   EXPECT_EQ(laser.counter, 0);
 }
 
