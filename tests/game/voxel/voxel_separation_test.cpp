@@ -324,7 +324,6 @@ TEST_F(SeparationTest, BreakReleaseGivesWayTheListedSupportsWhenTheFaceIsCut) {
   };
   HybridRigidBody* shade = support("shade", 1000.f);
   HybridRigidBody* spent = support("spent", 10.f);
-  spent->OnVoxelDamaged(10);
   HybridRigidBody* gone = support("gone", 10.f);
   int shadeDown = 0;
   shade->onDestroy.Add([&] { ++shadeDown; });
@@ -339,6 +338,7 @@ TEST_F(SeparationTest, BreakReleaseGivesWayTheListedSupportsWhenTheFaceIsCut) {
   ASSERT_EQ(pole->breakCallback.Get(), bc);
   VoxelBreakPoints::CheckBreakPoint(*pole);  // the top face's four cells are listed
   EXPECT_FALSE(shade->isDestroyed);
+  spent->OnVoxelDamaged(10);  // gives way now; it is removed at the end of the frame
   for (int x = 0; x < 2; ++x)
     for (int y = 0; y < 2; ++y) Clear(*pole, x, y, 5);
   VoxelBreakPoints::CheckBreakPoint(*pole);
