@@ -154,7 +154,12 @@ int main(int argc, char** argv) {
     // Commands one by one, so that the reports come on time and the soak ends on time.
     for (ScriptCommand& c : script.commands) {
       Script one{script.file, script.seed + std::uint64_t(&c - script.commands.data()), {c}};
-      runner.Run(one);
+      try {
+        runner.Run(one);
+      } catch (const AssetError& e) {
+        std::fprintf(stderr, "soak: %s\n", e.what());
+        return 1;
+      }
       if (Clock::now() >= nextReport) {
         nextReport += std::chrono::seconds(10);
         auto& f = clock->frames;
