@@ -124,6 +124,11 @@ void AssetDatabase::Clear() {
   Cache().clear();
 }
 
+void AssetDatabase::Forget(const std::string& relPath) {
+  std::lock_guard lock(Mutex());
+  Cache().erase(relPath);
+}
+
 std::vector<std::string> AssetDatabase::LoadedPaths() {
   std::lock_guard lock(Mutex());
   std::vector<std::string> v;

@@ -36,6 +36,8 @@ class AssetDatabase {
   static void RegisterLoader(const std::string& extension, Loader loader);
   // Forgets every loaded asset (tests).
   static void Clear();
+  // Forgets one loaded asset, so the next Load reads its file again (tests, fuzzing).
+  static void Forget(const std::string& relPath);
   static std::vector<std::string> LoadedPaths();
 };
 

@@ -236,7 +236,7 @@ void LoadScalar(Fields& f, const Json& j, T& v, const std::string& ptr) {
     if (j.is_number_integer()) {
       using U = std::underlying_type_t<T>;
       U u{};
-      LoadInteger(f, j, u, ptr);
+      LoadInteger(f, j, u, ptr);  // no number past the enum's own type
       if constexpr (HasEnumNames<T>::value) {
         // Named enums count from 0: a number must be one of the names' values.
         const auto& names = EnumNames(static_cast<T*>(nullptr));

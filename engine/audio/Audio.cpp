@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
@@ -58,6 +60,7 @@ void LogSilentOnce(const std::string& why) {
 Audio::Audio(Mode mode, int sampleRate) : mode_(mode), sampleRate_(sampleRate) {
   if (g_audio) Log::Warning("audio: a second audio module was created; the first one is no longer current");
   g_audio = this;
+  ResetGroupVolumes();
   voices_.resize(kMaxVoices);
   Open();
 }
@@ -78,6 +81,23 @@ void Audio::SetMasterVolume(float volume) {
   }
 }
 float Audio::MasterVolume() { return g_master; }
+
+namespace {
+std::map<std::string, float>& GroupVolumes() {
+  static std::map<std::string, float> volumes;
+  return volumes;
+}
+}  // namespace
+
+void Audio::SetGroupVolume(const std::string& group, float volume) {
+  GroupVolumes()[group] = std::clamp(std::isfinite(volume) ? volume : 0.f, 0.f, 1.f);
+}
+float Audio::GroupVolume(const std::string& group) {
+  auto& v = GroupVolumes();
+  auto it = v.find(group);
+  return it == v.end() ? 1.f : it->second;
+}
+void Audio::ResetGroupVolumes() { GroupVolumes().clear(); }
 
 void Audio::Open() {
   if (mode_ == Mode::Silent) return;
@@ -355,6 +375,7 @@ void Audio::ApplyVoice(Voice& v, const glm::vec3& listenerPos, const glm::mat3& 
   float blend = 1.f, minD = 1.f, maxD = 500.f, gain = v.volumeScale, pitch = 1.f;
   bool linear = false;
   glm::vec3 world = v.point;
+  gain *= GroupVolume(v.atPoint || !o ? std::string() : o->group);
   if (!v.atPoint) {
     if (!o) return;
     blend = std::clamp(o->spatialBlend, 0.f, 1.f);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -42,6 +43,12 @@ class Audio : public EngineModule {
   // Master volume in [0, 1], kept across modules (settings set it before or after start-up).
   static void SetMasterVolume(float volume);
   static float MasterVolume();
+  // Output groups, as a mixer has them: every voice is scaled by its source's group volume (1 for
+  // a group never set; clips played at a point belong to the unnamed group ""). A new audio
+  // module starts with every group at 1.
+  static void SetGroupVolume(const std::string& group, float volume);
+  static float GroupVolume(const std::string& group);
+  static void ResetGroupVolumes();
 
   // Loopback only: renders `frames` stereo frames, interleaved left/right. Empty otherwise.
   std::vector<float> RenderFloat(int frames);

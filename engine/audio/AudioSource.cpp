@@ -32,6 +32,7 @@ void AudioSource::Reflect(Fields& f) {
   f("minDistance", minDistance);
   f("maxDistance", maxDistance);
   f("rolloffMode", rolloffMode);
+  f("group", group);
 }
 
 void AudioSource::OnEnable() {

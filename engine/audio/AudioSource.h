@@ -28,6 +28,7 @@ class AudioSource : public Component {
   float maxDistance = 500.f;
   enum class Rolloff { Inverse, Linear };
   Rolloff rolloffMode = Rolloff::Inverse;
+  std::string group;  // output group (Audio::SetGroupVolume); "" is the unnamed group
 
   ~AudioSource() override;
   void Reflect(Fields& f) override;

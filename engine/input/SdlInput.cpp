@@ -50,6 +50,11 @@ bool TranslateSdlEvent(const SDL_Event& e, int w, int h, std::vector<InputEvent>
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID) return true;
+      if (e.button.button == SDL_BUTTON_X1) {  // the mouse's back button is Back, like Escape
+        ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+        ev.key = Key::Escape;
+        break;
+      }
       ev.id = MouseButton(e.button.button);
       if (ev.id < 0) return true;
       ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;

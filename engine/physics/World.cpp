@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/physics/DynamicsWorld.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -137,185 +138,8 @@ std::uint64_t LayerSigOf(const BodyRec* r) {
 }
 }  // namespace
 
-// Bullet's own bounds update pads every object by one absolute contact distance (2 cm) and, for
-// every moving body, stretches the box over the pose the body is about to move to. For the loose
-// voxel cubes (2.5 cm, thrown at tens of metres per second in tight blocks) that turns a blast
-// into hundreds of thousands of broadphase pairs: every cube's box overlaps every other cube of its
-// block along its whole path. Narrowphase only ever looks at the current pose, so the stretched box
-// buys nothing for a body without continuous detection; and no contact is kept further apart than
-// the smaller of the two shapes' breaking distances, so each object only needs padding by its own.
-class GameDynamicsWorld : public btDiscreteDynamicsWorld {
- public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-
-  void updateAabbs() override {
-    for (int i = 0; i < m_collisionObjects.size(); i++) {
-      btCollisionObject* o = m_collisionObjects[i];
-      if (m_forceUpdateAllAabbs || o->isActive()) UpdateBounds(o);
-    }
-  }
-
-  void UpdateBounds(btCollisionObject* o) {
-    const btCollisionShape* shape = o->getCollisionShape();
-    btScalar pad = gContactBreakingThreshold;
-    auto* dispatcher = static_cast<btCollisionDispatcher*>(m_dispatcher1);
-    if (dispatcher->getDispatcherFlags() & btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD)
-      pad = std::min(pad, shape->getContactBreakingThreshold(gContactBreakingThreshold));
-    btVector3 lo, hi;
-    shape->getAabb(o->getWorldTransform(), lo, hi);
-    btVector3 padding(pad, pad, pad);
-    lo -= padding;
-    hi += padding;
-    auto* body = btRigidBody::upcast(o);
-    if (body && getDispatchInfo().m_useContinuous && !o->isStaticOrKinematicObject() &&
-        body->getCcdSquareMotionThreshold() > 0) {
-      btVector3 lo2, hi2;
-      shape->getAabb(o->getInterpolationWorldTransform(), lo2, hi2);
-      lo.setMin(lo2 - padding);
-      hi.setMax(hi2 + padding);
-    }
-    if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12)) {
-      getBroadphase()->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
-    } else if (o->getActivationState() != DISABLE_SIMULATION) {
-      // A body flung to absurd coordinates would make the broadphase useless: park it.
-      o->setActivationState(DISABLE_SIMULATION);
-      Log::Warning("physics: a body left the world's range and was stopped");
-    }
-  }
-
-  // Bullet damps and predicts the next pose of every dynamic body each step, asleep or not (a
-  // sleeping body has no velocity, so the prediction is its pose). A room of settled rubble is a
-  // thousand such bodies: only awake ones are worked on, which is all that later steps read.
-  void predictUnconstraintMotion(btScalar timeStep) override {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
-      btRigidBody* body = m_nonStaticRigidBodies[i];
-      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
-      body->applyDamping(timeStep);
-      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
-    }
-  }
-
-  // Bullet runs one iteration count for the whole world. Each body asks for its own (loose cubes
-  // ask for one pass, a ragdoll or a stack for many), so every island is solved with the largest
-  // count among its bodies. Small islands are still solved together, as Bullet does, but only
-  // with islands of the same count, so a blast's thousand one-pass cubes never ride along in a
-  // ten-pass batch (nor lower a joint's count). A world where every body asks for the same count
-  // is solved exactly as Bullet would.
-  void solveConstraints(btContactSolverInfo& info) override {
-    sorted_.resize(m_constraints.size());
-    for (int i = 0; i < m_constraints.size(); ++i) sorted_[i] = m_constraints[i];
-    sorted_.quickSort(ConstraintIslandOrder());
-    islands_.Setup(this, &info, sorted_.size() ? &sorted_[0] : nullptr, sorted_.size());
-    m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
-    m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands_);
-    islands_.FlushAll();
-    m_constraintSolver->allSolved(info, m_debugDrawer);
-  }
-
-  const std::vector<SolvedBatch>& lastBatches() const { return islands_.solved; }
-
- private:
-  static int IslandOf(const btTypedConstraint* c) {
-    int a = c->getRigidBodyA().getIslandTag();
-    return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
-  }
-  struct ConstraintIslandOrder {
-    bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const { return IslandOf(l) < IslandOf(r); }
-  };
-
-  // Kept on the Bullet body itself (user index 2, see ApplyBodyProps): the island walk already
-  // has it in cache, where following the body's record to its Rigidbody missed twice per body.
-  static int IterationsOf(const btCollisionObject* o, int fallback) {
-    int n = o->getUserIndex2();
-    return n > 0 ? n : fallback;
-  }
-
-  struct IslandSolver : btSimulationIslandManager::IslandCallback {
-    struct Batch {
-      int iterations = 0;
-      btAlignedObjectArray<btCollisionObject*> bodies;
-      btAlignedObjectArray<btPersistentManifold*> manifolds;
-      btAlignedObjectArray<btTypedConstraint*> constraints;
-    };
-    GameDynamicsWorld* world = nullptr;
-    btContactSolverInfo* info = nullptr;
-    btTypedConstraint** constraints = nullptr;
-    int numConstraints = 0;
-    std::vector<Batch> batches;  // one per count in use, kept sorted by count
-    std::vector<SolvedBatch> solved;
-
-    void Setup(GameDynamicsWorld* w, btContactSolverInfo* i, btTypedConstraint** c, int n) {
-      world = w;
-      info = i;
-      constraints = c;
-      numConstraints = n;
-      solved.clear();
-    }
-
-    void Solve(btCollisionObject** b, int nb, btPersistentManifold** m, int nm, btTypedConstraint** c, int nc,
-               int iterations) {
-      btContactSolverInfo local = *info;
-      local.m_numIterations = iterations;
-      world->m_constraintSolver->solveGroup(b, nb, m, nm, c, nc, local, world->m_debugDrawer, world->getDispatcher());
-      solved.push_back(SolvedBatch{iterations, nb});
-    }
-    void Flush(Batch& batch) {
-      if (batch.bodies.size() == 0 && batch.manifolds.size() == 0 && batch.constraints.size() == 0) return;
-      Solve(batch.bodies.size() ? &batch.bodies[0] : nullptr, batch.bodies.size(),
-            batch.manifolds.size() ? &batch.manifolds[0] : nullptr, batch.manifolds.size(),
-            batch.constraints.size() ? &batch.constraints[0] : nullptr, batch.constraints.size(), batch.iterations);
-      batch.bodies.resize(0);
-      batch.manifolds.resize(0);
-      batch.constraints.resize(0);
-    }
-    void FlushAll() {
-      for (Batch& b : batches) Flush(b);
-    }
-    Batch& BatchFor(int iterations) {
-      auto it = std::lower_bound(batches.begin(), batches.end(), iterations,
-                                 [](const Batch& b, int n) { return b.iterations < n; });
-      if (it == batches.end() || it->iterations != iterations) {
-        it = batches.insert(it, Batch{});
-        it->iterations = iterations;
-      }
-      return *it;
-    }
-
-    void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
-                       int islandId) override {
-      int iterations = 1;
-      for (int i = 0; i < numBodies; ++i) iterations = std::max(iterations, IterationsOf(bodies[i], info->m_numIterations));
-      if (islandId < 0) {  // islands not split: everything at once
-        Solve(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, iterations);
-        return;
-      }
-      // This island's joints: a run of the constraints sorted by island.
-      btTypedConstraint** first = std::lower_bound(constraints, constraints + numConstraints, islandId,
-                                                   [](const btTypedConstraint* c, int id) { return IslandOf(c) < id; });
-      btTypedConstraint** last = first;
-      while (last != constraints + numConstraints && IslandOf(*last) == islandId) ++last;
-      int nc = static_cast<int>(last - first);
-      if (info->m_minimumSolverBatchSize <= 1) {
-        Solve(bodies, numBodies, manifolds, numManifolds, nc ? first : nullptr, nc, iterations);
-        return;
-      }
-      Batch& batch = BatchFor(iterations);
-      for (int i = 0; i < numBodies; ++i) batch.bodies.push_back(bodies[i]);
-      for (int i = 0; i < numManifolds; ++i) batch.manifolds.push_back(manifolds[i]);
-      for (int i = 0; i < nc; ++i) batch.constraints.push_back(first[i]);
-      if (batch.constraints.size() + batch.manifolds.size() > info->m_minimumSolverBatchSize) Flush(batch);
-    }
-  };
-
-  btAlignedObjectArray<btTypedConstraint*> sorted_;
-  IslandSolver islands_;
-};
-
 World* CurrentWorld() { return g_world; }
 
-namespace {
-
-// Whether body a still ignores one of the colliders held by b (Rigidbody::IgnoreUntilReshaped).
 bool IgnoresShape(const BodyRec* a, const BodyRec* b) {
   if (!a->body) return false;
   for (const auto& ig : a->body->ignoredShapes())
@@ -323,6 +147,8 @@ bool IgnoresShape(const BodyRec* a, const BodyRec* b) {
       return true;
   return false;
 }
+
+namespace {
 
 // A pair the broadphase found before its bodies joined one pass-through group gets no narrowphase;
 // the contact points it kept are dropped, or the solver would still push on them.
@@ -369,8 +195,7 @@ World::World() {
   gDbvtMargin = btScalar(0.005);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<GameDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                     config_.get());
+  world_ = MakeDynamicsWorld(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   dispatcher_->setNearCallback(&PassThroughNearCallback);
   filter_ = std::make_unique<LayerFilter>();
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
@@ -1009,8 +834,11 @@ void World::ApplyBodyProps(BodyRec* r) {
     rigid->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
     btVector3 e = mx - mn;
     float minExtent = std::min({e.x(), e.y(), e.z()});
-    rigid->setCcdMotionThreshold(minExtent * 0.5f);
-    rigid->setCcdSweptSphereRadius(minExtent * 0.4f);
+    // Swept from a quarter of its size per step on (12.5 units/s for a one-unit cube), with the
+    // sphere that fits inside it: a fast body stops touching the surface, not in it. Slower
+    // bodies are left to the contacts, which hold at that speed even with one solver iteration.
+    rigid->setCcdMotionThreshold(minExtent * 0.25f);
+    rigid->setCcdSweptSphereRadius(minExtent * 0.5f);
   } else {
     rigid->setCcdMotionThreshold(0.f);
     rigid->setCcdSweptSphereRadius(0.f);
@@ -1020,7 +848,7 @@ void World::ApplyBodyProps(BodyRec* r) {
 void World::UpdateDamping(Rigidbody* b) { ApplyBodyProps(b->rec()); }
 
 const std::vector<SolvedBatch>& World::lastSolvedBatches() const {
-  return static_cast<const GameDynamicsWorld*>(world_.get())->lastBatches();
+  return SolvedBatchesOf(*world_);
 }
 
 void World::PushPoses() {
@@ -1090,7 +918,7 @@ void World::PushPoses() {
       ApplyBodyProps(r);
       rigid->activate(true);
       reshape = false;
-      static_cast<GameDynamicsWorld*>(world_.get())->UpdateBounds(rigid);
+      UpdateBodyBounds(*world_, rigid);
       rescaled.push_back(rigid);
     }
     if (reshape) {
@@ -1104,7 +932,7 @@ void World::PushPoses() {
         r->object->setWorldTransform(ColliderWorld(r->staticCollider));
         r->object->setActivationState(ACTIVE_TAG);
         r->moved = true;
-        static_cast<GameDynamicsWorld*>(world_.get())->UpdateBounds(r->object.get());
+        UpdateBodyBounds(*world_, r->object.get());
       }
       continue;
     }
@@ -1133,7 +961,7 @@ void World::PushPoses() {
       rigid->setWorldTransform(pose);
       rigid->setInterpolationWorldTransform(pose);
       rigid->activate(true);
-      static_cast<GameDynamicsWorld*>(world_.get())->UpdateBounds(rigid);
+      UpdateBodyBounds(*world_, rigid);
     }
   }
   if (!rescaled.empty()) {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+
+#include <unistd.h>
 #include <variant>
 
 #include "engine/core/Log.h"
@@ -46,6 +48,10 @@ struct Store {
   Conn conn;
   std::string path;
   bool writable = false;  // conn is the real file, opened for writing
+  // While not writable: whether changes may be written to the file once it can be. Only when the
+  // session read everything the file holds; changes made on top of a partial view would replace
+  // newer stored values.
+  bool retry = true;
   std::string openProblem;
   std::string saveProblem;
   // Changes not yet on disk, in the order of their keys; nullopt is a delete.
@@ -167,13 +173,72 @@ std::string FileUri(const std::string& path, const char* params) {
   return uri + "?" + params;
 }
 
+// True when the store has a write-ahead log holding changes not yet folded into the main file.
+bool HasWalData(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path + "-wal", ec) && fs::file_size(path + "-wal", ec) > 0 && !ec;
+}
+
+// A copy of the store and its write-ahead log in a scratch folder elsewhere (the system's
+// temporary folder, then /dev/shm), opened there so the log is read even when its side files
+// cannot be made beside the store; the result is loaded into memory and the copy removed.
+OpenResult TryOpenCopy(const std::string& path, Conn& out) {
+  OpenResult last;
+  last.code = SQLITE_CANTOPEN;
+  last.error = "no scratch folder to read a copy in";
+  static int counter = 0;
+  std::error_code ec;
+  for (fs::path base : {fs::temp_directory_path(ec), fs::path("/dev/shm")}) {
+    if (base.empty()) continue;
+    fs::path dir = base / ("rubble-store-copy-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::error_code e;
+    fs::create_directories(dir, e);
+    std::string copy = (dir / "prefs.sqlite").string();
+    bool copied = !e && fs::copy_file(path, copy, e) && !e;
+    if (copied && fs::exists(path + "-wal", e)) copied = fs::copy_file(path + "-wal", copy + "-wal", e) && !e;
+    // The copies keep the originals' permissions; the copy must take the log's recovery.
+    for (const std::string& f : {copy, copy + "-wal"})
+      if (copied && fs::exists(f, e)) fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write, e);
+    if (copied) {
+      Conn c;
+      last = TryOpen(copy, true, c);
+      if (last.ok) {
+        Conn mem;
+        OpenResult m = TryOpen(":memory:", true, mem);
+        sqlite3_backup* b = m.ok ? sqlite3_backup_init(mem.db, "main", c.db, "main") : nullptr;
+        bool done = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
+        if (b) sqlite3_backup_finish(b);
+        c.Close();
+        if (done) {
+          out = mem;
+        } else {
+          mem.Close();
+          last.ok = false;
+          last.error = "cannot load the copy into memory";
+        }
+      }
+    }
+    fs::remove_all(dir, e);
+    if (last.ok || last.damaged) return last;
+  }
+  return last;
+}
+
 // Reads a store whose folder cannot be written: first as an ordinary reader (which sees the
-// write-ahead log when its files exist), then as an immutable file (the only way into a
-// write-ahead-log database when its side files cannot be created).
-OpenResult TryOpenReadOnly(const std::string& path, Conn& out) {
+// write-ahead log when its side files exist), then through a copy elsewhere when a log holds
+// changes, then as an immutable file (the main file alone). `complete` says whether what was read
+// is all the store holds; only then may this session's changes be written to it later.
+OpenResult TryOpenReadOnly(const std::string& path, Conn& out, bool& complete) {
+  complete = true;
   OpenResult r = TryOpen(FileUri(path, "mode=ro"), false, out);
   if (r.ok || r.damaged) return r;
+  const bool wal = HasWalData(path);
+  if (wal) {
+    OpenResult c = TryOpenCopy(path, out);
+    if (c.ok || c.damaged) return c;
+  }
   OpenResult im = TryOpen(FileUri(path, "immutable=1"), false, out);
+  if (im.ok) complete = !wal;
   return im.ok || im.damaged ? im : r;
 }
 
@@ -289,16 +354,22 @@ void OpenLocked(const std::string& path) {
     msg += "; progress will not be saved until the folder can be written (the game tries again at every change)";
   } else if (existed) {
     // The file may be perfectly healthy: the folder (or the file) cannot be written now.
-    OpenResult ro = TryOpenReadOnly(path, g_store.conn);
-    if (ro.ok) {
+    bool complete = false;
+    OpenResult ro = TryOpenReadOnly(path, g_store.conn, complete);
+    if (ro.ok && complete) {
       msg = "Settings store " + path + " cannot be written (" + Describe(r) +
             "); reading it read-only: progress will not be saved until the folder can be written (the game tries "
             "again at every change)";
+    } else if (ro.ok) {
+      g_store.retry = false;
+      msg = "Settings store " + path + " cannot be written (" + Describe(r) +
+            "), and its newest changes cannot be read until it can; showing what its main file holds and leaving "
+            "the file as it is: progress this session will not be saved";
     } else {
+      g_store.retry = false;
       OpenMemory(g_store.conn);
       msg = "Settings store " + path + " cannot be opened (" + Describe(r) + "; read-only: " + Describe(ro) +
-            "); the file is left as it is and the game starts with defaults; progress will not be saved until it "
-            "can be opened (the game tries again at every change)";
+            "); the file is left as it is and the game starts with defaults: progress this session will not be saved";
     }
   } else {
     OpenMemory(g_store.conn);
@@ -361,7 +432,9 @@ bool Flush() {
   if (g_store.pending.empty() && !g_store.pendingClearAll) return true;
   std::string err;
   bool saved = false;
-  if (!g_store.writable) {
+  if (!g_store.writable && !g_store.retry) {
+    err = "the store could not be read in full at start, so it is left as it is this session";
+  } else if (!g_store.writable) {
     Conn c;
     OpenResult r = TryOpen(g_store.path, true, c);
     if (r.ok) {
@@ -457,6 +530,7 @@ Prefs::Status Prefs::GetStatus() {
   Status s;
   s.open = g_store.conn.db != nullptr;
   s.writable = g_store.writable;
+  s.retrying = g_store.writable || g_store.retry;
   s.openProblem = g_store.openProblem;
   s.saveProblem = g_store.saveProblem;
   s.unsavedChanges = static_cast<int>(g_store.pending.size()) + (g_store.pendingClearAll ? 1 : 0);

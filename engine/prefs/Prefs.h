@@ -21,6 +21,9 @@ class Prefs {
     bool open = false;
     // False while changes cannot reach the file (read-only or full folder, no file at all).
     bool writable = true;
+    // While not writable: true when every change will be saved as soon as the folder can be
+    // written; false when the session could not read the whole store and leaves it as it is.
+    bool retrying = true;
     // What happened when the store was opened (moved aside, read read-only, ...); empty if fine.
     std::string openProblem;
     // Why the last write failed; empty once every change is on disk.

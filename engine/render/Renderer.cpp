@@ -16,6 +16,7 @@
 #include "engine/platform/AtomicFile.h"
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/EffectGeometry.h"
 #include "engine/render/Effects.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
@@ -141,15 +142,24 @@ void main() { fragColor = vec4(1.0); }
 const char* kFxVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aDisc;
 uniform mat4 uViewProj;
 out vec4 vColor;
-void main() { vColor = aColor; gl_Position = uViewProj * vec4(aPos, 1.0); }
+out vec2 vDisc;
+void main() { vColor = aColor; vDisc = aDisc; gl_Position = uViewProj * vec4(aPos, 1.0); }
 )";
 
+// A particle quad fades from its middle to a round edge (see EffectGeometry.h); everything else
+// has a disc coordinate of zero and draws at full strength.
 const char* kFxFS = R"(
 in vec4 vColor;
+in vec2 vDisc;
 out vec4 fragColor;
-void main() { fragColor = vColor; }
+void main() {
+  float soft = 1.0 - smoothstep(0.3, 1.0, length(vDisc));
+  if (soft <= 0.0) discard;
+  fragColor = vec4(vColor.rgb, vColor.a * soft);
+}
 )";
 
 const char* kUiVS = R"(
@@ -236,11 +246,6 @@ struct Target {
   GLuint fbo = 0, color = 0, depth = 0;
   bool colorIsTexture = false;
   int w = 0, h = 0;
-};
-
-struct FxVertex {
-  glm::vec3 pos;
-  glm::vec4 color;
 };
 
 struct DrawItem {
@@ -371,6 +376,8 @@ struct Renderer::Impl {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FxVertex), reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(FxVertex), reinterpret_cast<void*>(offsetof(FxVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(FxVertex), reinterpret_cast<void*>(offsetof(FxVertex, disc)));
     glGenVertexArrays(1, &uiVao);
     glGenBuffers(1, &uiVbo);
     glGenBuffers(1, &uiIbo);
@@ -797,89 +804,14 @@ struct Renderer::Impl {
     stats->cameras++;
   }
 
-  void AddQuad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec4& ca,
-               const glm::vec4& cb, const glm::vec4& cc, const glm::vec4& cd) {
-    fxVerts.insert(fxVerts.end(), {{a, ca}, {b, cb}, {c, cc}, {a, ca}, {c, cc}, {d, cd}});
-  }
-
-  // A camera-facing ribbon through points (lines and trails).
-  void AddRibbon(const std::vector<glm::vec3>& pts, const std::vector<float>& widths, const std::vector<glm::vec4>& cols,
-                 const glm::vec3& camPos) {
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-      glm::vec3 p0 = pts[i], p1 = pts[i + 1];
-      glm::vec3 dir = p1 - p0;
-      if (glm::dot(dir, dir) < 1e-12f) continue;
-      glm::vec3 side = glm::cross(dir, camPos - (p0 + p1) * 0.5f);
-      float l = glm::length(side);
-      if (l < 1e-9f) continue;
-      side /= l;
-      glm::vec3 s0 = side * widths[i] * 0.5f, s1 = side * widths[i + 1] * 0.5f;
-      AddQuad(p0 - s0, p1 - s1, p1 + s1, p0 + s0, cols[i], cols[i + 1], cols[i + 1], cols[i]);
-    }
-  }
-
   void DrawEffects(const Camera& cam, const glm::mat4& vp) {
     fxVerts.clear();
-    glm::vec3 camPos = cam.transform().position();
-    glm::vec3 right = cam.transform().right(), up = cam.transform().up();
-    static const glm::vec3 kCubeShade{0.75f, 1.f, 0.6f};  // side, top, bottom brightness
-    for (ParticleSystem* ps : ParticleSystem::all()) {
-      if (!Drawable(ps) || !LayerVisible(cam.cullingMask, ps->gameObject())) continue;
-      glm::mat4 toWorld = ps->worldSpace ? glm::mat4(1.f) : ObjectMatrix(*ps);
-      for (const Particle& p : ps->particles()) {
-        glm::vec3 c = glm::vec3(toWorld * glm::vec4(p.position, 1.f));
-        float h = p.size * 0.5f;
-        if (ps->shape == ParticleSystem::Shape::Quad) {
-          glm::vec3 rr = right * h, uu = up * h;
-          AddQuad(c - rr - uu, c + rr - uu, c + rr + uu, c - rr + uu, p.color, p.color, p.color, p.color);
-        } else {
-          for (int axis = 0; axis < 3; ++axis)
-            for (float sgn : {-1.f, 1.f}) {
-              glm::vec3 n(0.f);
-              n[axis] = sgn;
-              glm::vec3 s(0.f), t(0.f);
-              s[(axis + 1) % 3] = h;
-              t[(axis + 2) % 3] = h;
-              glm::vec3 fc = c + n * h;
-              float shade = axis == 1 ? (sgn > 0 ? kCubeShade.y : kCubeShade.z) : kCubeShade.x;
-              glm::vec4 col(glm::vec3(p.color) * shade, p.color.a);
-              AddQuad(fc - s - t, fc + s - t, fc + s + t, fc - s + t, col, col, col, col);
-            }
-        }
-      }
-    }
-    std::vector<glm::vec3> pts;
-    std::vector<float> widths;
-    std::vector<glm::vec4> cols;
-    for (LineRenderer* lr : LineRenderer::all()) {
-      if (!Drawable(lr) || lr->points.size() < 2 || !LayerVisible(cam.cullingMask, lr->gameObject())) continue;
-      pts.clear();
-      widths.clear();
-      cols.clear();
-      glm::mat4 toWorld = lr->useWorldSpace ? glm::mat4(1.f) : ObjectMatrix(*lr);
-      std::size_t n = lr->points.size() + (lr->loop ? 1 : 0);
-      for (std::size_t i = 0; i < n; ++i) {
-        pts.push_back(glm::vec3(toWorld * glm::vec4(lr->points[i % lr->points.size()], 1.f)));
-        widths.push_back(lr->width);
-        cols.push_back(glm::mix(lr->startColor, lr->endColor, static_cast<float>(i) / static_cast<float>(n - 1)));
-      }
-      AddRibbon(pts, widths, cols, camPos);
-    }
-    for (TrailRenderer* tr : TrailRenderer::all()) {
-      if (!Drawable(tr) || tr->trail().size() < 2 || !LayerVisible(cam.cullingMask, tr->gameObject())) continue;
-      pts.clear();
-      widths.clear();
-      cols.clear();
-      const auto& tp = tr->trail();
-      float newest = tp.back().time;
-      for (const auto& p : tp) {
-        float age = tr->time > 0.f ? glm::clamp((newest - p.time) / tr->time, 0.f, 1.f) : 0.f;
-        pts.push_back(p.position);
-        widths.push_back(glm::mix(tr->startWidth, tr->endWidth, age));
-        cols.push_back(glm::mix(tr->startColor, tr->endColor, age));
-      }
-      AddRibbon(pts, widths, cols, camPos);
-    }
+    EffectView view;
+    view.position = cam.transform().position();
+    view.right = cam.transform().right();
+    view.up = cam.transform().up();
+    view.visible = [&cam](const Component& c) { return Drawable(&c) && LayerVisible(cam.cullingMask, c.gameObject()); };
+    BuildEffectGeometry(view, fxVerts);
     if (fxVerts.empty()) return;
     glDisable(GL_CULL_FACE);
     glUseProgram(fx.id);

@@ -78,6 +78,7 @@ UiSystem* UiSystem::Instance() { return g_instance; }
 void UiSystem::BeginFrame() {
   // Runs after Input's BeginFrame (modules run in the order added): touches were already routed
   // through the hook; the wheel goes to the scroll handler under the mouse.
+  if (Input::GetKeyDown(Key::Escape)) screens_.Back();
   glm::vec2 wheel = Input::mouseScrollDelta();
   if (wheel != glm::vec2(0.f)) {
     if (GameObject* target = FindHandler<IScrollHandler>(Raycast(Input::mousePosition())))
@@ -118,9 +119,15 @@ void UiSystem::UpdateLayout() {
 }
 
 void UiSystem::Visit(Transform& t, const RectTransform::Frame* parent, std::vector<Item>& out, Rect clip,
-                     bool clipped, float alpha, bool blocks, float ppu) {
+                     bool clipped, float alpha, bool blocks, float ppu, ScreenPanel* visiting) {
   GameObject& g = t.gameObject();
   if (!g.activeInHierarchy()) return;
+  if (ScreenPanel* panel = g.GetComponent<ScreenPanel>();
+      panel && panel != visiting && panel->enabled() && screens_.Contains(*panel)) {
+    Deferred d{panel, &t, parent != nullptr, parent ? *parent : RectTransform::Frame{}, clip, clipped, alpha, blocks, ppu};
+    deferred_.push_back(d);
+    return;
+  }
   RectTransform* rt = g.GetComponent<RectTransform>();
   if (CanvasGroup* cg = g.GetComponent<CanvasGroup>(); cg && cg->enabled()) {
     float a = std::clamp(cg->alpha, 0.f, 1.f);
@@ -148,18 +155,44 @@ void UiSystem::Visit(Transform& t, const RectTransform::Frame* parent, std::vect
     clip = clipped ? clip.Intersect(screen) : screen;
     clipped = true;
   }
-  for (Transform* ch : t.children()) Visit(*ch, own, out, clip, clipped, alpha, blocks, ppu);
+  for (Transform* ch : t.children()) Visit(*ch, own, out, clip, clipped, alpha, blocks, ppu, visiting);
 }
 
 void UiSystem::Collect(std::vector<Item>& out) {
   out.clear();
-  for (Canvas* c : SortedRootCanvases()) Visit(c->transform(), nullptr, out, Rect{}, false, 1.f, true, c->ScaleFactor());
+  deferred_.clear();
+  for (Canvas* c : SortedRootCanvases())
+    Visit(c->transform(), nullptr, out, Rect{}, false, 1.f, true, c->ScaleFactor(), nullptr);
+  // Open screens last, lowest on the stack first. A screen inside another is only met while its
+  // parent is drawn, so each round takes the lowest one met so far.
+  ScreenPanel* modal = screens_.TopModal();
+  hitFloor_ = modal ? out.size() : 0;  // a modal screen that is never drawn still blocks
+  std::vector<ScreenPanel*> done;
+  while (true) {
+    const Deferred* next = nullptr;
+    int nextIndex = 0;
+    for (const Deferred& d : deferred_) {
+      if (std::find(done.begin(), done.end(), d.panel) != done.end()) continue;
+      int i = screens_.IndexOf(*d.panel);
+      if (!next || i < nextIndex) {
+        next = &d;
+        nextIndex = i;
+      }
+    }
+    if (!next) break;
+    Deferred d = *next;  // Visit may add to deferred_
+    done.push_back(d.panel);
+    if (d.panel == modal) hitFloor_ = out.size();
+    Visit(*d.transform, d.hasParentFrame ? &d.parentFrame : nullptr, out, d.clip, d.clipped, d.alpha, d.blocks, d.ppu,
+          d.panel);
+  }
 }
 
 GameObject* UiSystem::Raycast(glm::vec2 p) {
   UpdateLayout();
   Collect(items_);
   for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    if (static_cast<std::size_t>(items_.rend() - it) <= hitFloor_) break;  // under a modal screen
     if (!it->graphic->raycastTarget || !it->blocks) continue;
     if (!it->screen.Contains(p)) continue;
     if (it->clipped && !it->clip.Contains(p)) continue;
@@ -178,7 +211,8 @@ bool UiSystem::HandleTouch(const Touch& t) {
       pointers_.erase(old);
     }
     GameObject* hit = Raycast(t.position);
-    if (!hit) return false;
+    // Beside a modal screen a press goes nowhere, and not through to the world either.
+    if (!hit) return screens_.TopModal() != nullptr;
     PointerEventData e;
     e.pointerId = t.fingerId;
     e.position = e.pressPosition = t.position;

@@ -9,7 +9,9 @@
 // phase; a press that lands on a raycast target is taken by the UI and hidden from the world.
 //
 // Draw order: root canvases by sortingOrder (ties by scene order), inside a canvas parents
-// before children and siblings in order. Hit testing runs the same order backwards.
+// before children and siblings in order; then the open screens of the screen stack, in the order
+// they opened. Hit testing runs the same order backwards and stops at the topmost modal screen.
+// Escape (and the phone's back button) is the stack's Back, in the frame's input phase.
 #include <map>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScreenStack.h"
 #include "engine/ui/UiDrawList.h"
 
 namespace rb::ui {
@@ -41,6 +44,9 @@ class UiSystem : public EngineModule, public UiOverlaySource {
   // Handles one touch (normally called through the Input hook); true if the UI takes it.
   bool HandleTouch(const Touch& t);
 
+  // The screens opened over one another; Back and modal input blocking.
+  ScreenStack& screens() { return screens_; }
+
   // Screen pixels a pointer must travel before a drag starts.
   float dragThreshold = 10.f;
 
@@ -56,13 +62,29 @@ class UiSystem : public EngineModule, public UiOverlaySource {
     bool blocks;
     float pxPerUnit;
   };
+  // An open screen met while drawing its canvas: drawn after everything else, from here.
+  struct Deferred {
+    ScreenPanel* panel;
+    Transform* transform;
+    bool hasParentFrame;
+    RectTransform::Frame parentFrame;
+    Rect clip;
+    bool clipped;
+    float alpha;
+    bool blocks;
+    float ppu;
+  };
   void Collect(std::vector<Item>& out);
   void Visit(Transform& t, const RectTransform::Frame* parent, std::vector<Item>& out, Rect clip, bool clipped,
-             float alpha, bool blocks, float ppu);
+             float alpha, bool blocks, float ppu, ScreenPanel* visiting);
   std::vector<Canvas*> SortedRootCanvases();
 
   std::map<int, PointerEventData> pointers_;
   std::vector<Item> items_;
+  std::vector<Deferred> deferred_;
+  // Items before this index lie under the topmost modal screen and take no pointer input.
+  std::size_t hitFloor_ = 0;
+  ScreenStack screens_;
 };
 
 }  // namespace rb::ui

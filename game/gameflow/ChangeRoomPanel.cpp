@@ -16,11 +16,6 @@ namespace rb {
 
 RB_COMPONENT(ChangeRoomPanel);
 
-namespace {
-constexpr int kFirstRoom = 1;
-constexpr int kLastRoom = 6;
-}  // namespace
-
 void ChangeRoomPanel::Reflect(Fields& f) {
   f("yesButton", yesButton);
   f("noButton", noButton);

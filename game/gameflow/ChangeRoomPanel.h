@@ -17,6 +17,11 @@ class Image;
 
 class ChangeRoomPanel : public Component {
  public:
+  // The build indices the offer draws from; the build list keeps its rooms there and any demo
+  // scene out of that range (or out of the list).
+  static constexpr int kFirstRoom = 1;
+  static constexpr int kLastRoom = 6;
+
   // Authored.
   Ref<ui::Button> yesButton;
   Ref<ui::Button> noButton;

@@ -1,11 +1,9 @@
 #include "game/gameflow/GameplayScene.h"
 
-#include "engine/assets/Diagnostics.h"
-#include "engine/input/Input.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/audio/AudioSource.h"
@@ -17,6 +15,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScreenStack.h"
 #include "engine/ui/Widgets.h"
 #include "game/common/Commons.h"
 #include "game/common/StoredKeys.h"
@@ -98,8 +97,12 @@ void GameplayScene::OnDestroy() {
   if (instance_.Get() == this) instance_.Reset();
 }
 
-void GameplayScene::Update() {
-  if (Input::GetKeyDown(Key::Escape)) BackToMenu();
+void GameplayScene::OnEnable() {
+  if (auto* screens = ui::ScreenStack::Current()) screens->onBackUnhandled.Add(this, &GameplayScene::BackToMenu);
+}
+
+void GameplayScene::OnDisable() {
+  if (auto* screens = ui::ScreenStack::Current()) screens->onBackUnhandled.Remove(this, &GameplayScene::BackToMenu);
 }
 
 void GameplayScene::PlaySfx(const std::shared_ptr<AudioClip>& clip, float volume) {

@@ -86,8 +86,10 @@ class GameplayScene : public Component {
 
   void Reload();
   void BackToMenu();
-  // Escape on a keyboard leaves the room like the menu button.
-  void Update() override;
+  // Back (Escape, the phone's back button) with no screen open over the room leaves it like
+  // the menu button; with a screen open, Back closes that screen instead.
+  void OnEnable() override;
+  void OnDisable() override;
 
   // After each destruction batch: break sounds, and maybe a coin or a gem at the hit point.
   void OnVoxelBreak(int count);

@@ -360,6 +360,7 @@ std::string ScriptRunner::Dump() const {
     OrderedJson o;
     o["name"] = t->name;
     o["initialVoxelCount"] = t->initialVoxelCount;
+    o["destructible"] = alive && v->destructible;
     o["activeVoxels"] = alive ? v->GetVoxelCount() : 0;
     o["destroyed"] = alive ? v->isDestroyed : true;
     objects.push_back(o);

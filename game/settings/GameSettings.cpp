@@ -13,6 +13,7 @@
 #include "game/common/StoredKeys.h"
 #include "game/gameflow/SignalHub.h"
 #include "game/settings/GlobalData.h"
+#include "game/settings/VolumePlayers.h"
 #include "game/ui/DumbSlider.h"
 
 namespace rb {
@@ -53,6 +54,7 @@ void GameSettings::Start() {
     QualitySettings::bgmVolume = StoredVolume(StoredKeys::BGMVolume);
     QualitySettings::sfxVolume = StoredVolume(StoredKeys::SFXVolume);
   }
+  ApplyEffectsVolume();
 
   // Show the values before listening: showing them must not write them back (a stored 0.7
   // shows as step 4 and must stay 0.7 until the player moves the slider).
@@ -143,6 +145,7 @@ void GameSettings::ApplyBGM(float value) {
 void GameSettings::ApplySFX(float value) {
   QualitySettings::sfxVolume = value / static_cast<float>(kVolumeSteps);
   Write(StoredKeys::SFXVolume, QualitySettings::sfxVolume);
+  ApplyEffectsVolume();
   SignalHub::OnSFXVolumeChange.Raise();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/audio/Audio.h"
 #include "engine/audio/AudioSource.h"
 #include "game/common/QualitySettings.h"
 #include "game/gameflow/SignalHub.h"
@@ -16,9 +17,15 @@ void BGM::Reflect(Fields& f) {
   f("modifier", modifier);
 }
 
+void ApplyEffectsVolume() { Audio::SetGroupVolume("", QualitySettings::sfxVolume); }
+
 void BGM::Start() {
   if (!audioSource) audioSource = Ref<AudioSource>(GetComponent<AudioSource>());
-  if (AudioSource* s = audioSource.Get()) s->loop = true;
+  if (AudioSource* s = audioSource.Get()) {
+    s->loop = true;
+    s->group = kOwnVolumeGroup;
+    if (!s->isPlaying()) s->Play();
+  }
   ApplyVolume();
   SignalHub::OnBGMVolumeChange.Add(this, &BGM::ApplyVolume);
 }
@@ -33,6 +40,7 @@ void VolumeTracker::Reflect(Fields& f) { f("audioSource", audioSource); }
 
 void VolumeTracker::Start() {
   if (!audioSource) audioSource = Ref<AudioSource>(GetComponent<AudioSource>());
+  if (AudioSource* s = audioSource.Get()) s->group = kOwnVolumeGroup;
   ApplyVolume();
   SignalHub::OnSFXVolumeChange.Add(this, &VolumeTracker::ApplyVolume);
 }

@@ -2,12 +2,24 @@
 // Players that follow the volume sliders: BGM keeps a music player at modifier x the music
 // volume (looping), VolumeTracker keeps an effects player at the effects volume. Both re-apply
 // on every volume signal until destroyed.
+//
+// Every other player (the sound table's, the room's effects player, projectiles' own, clips played
+// at a point) sits in the audio's unnamed output group, whose volume follows the effects slider
+// (ApplyEffectsVolume). BGM and VolumeTracker players carry a slider's value in their own volume,
+// so they move to a group the sliders leave alone.
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
 namespace rb {
 
 class AudioSource;
+
+inline const std::string kOwnVolumeGroup = "own volume";
+
+// Sets the effects group's volume from the effects slider's value.
+void ApplyEffectsVolume();
 
 class BGM : public Component {
  public:

@@ -35,9 +35,12 @@ std::vector<std::string> SaveNotice::Lines() {
     if (kept != st.movedTo)
       out.push_back("An older save that could not be read is kept in the data folder as " + FileName(kept) + ".");
   if (st.foundEmpty) out.push_back("The save file was empty, so the game started fresh.");
-  if (!st.writable)
+  if (!st.writable && st.retrying)
     out.push_back("The data folder cannot be written (disk full or read-only): progress is not being saved. "
                   "The game tries again at every change.");
+  else if (!st.writable)
+    out.push_back("The saved progress cannot be read in full now (disk full or read-only folder). It is left "
+                  "untouched, and progress this session will not be saved.");
   else if (st.unsavedChanges > 0)
     out.push_back("Progress could not be saved (" + st.saveProblem + "). " + std::to_string(st.unsavedChanges) +
                   (st.unsavedChanges == 1 ? " change waits" : " changes wait") + " and will be saved at the next change.");

@@ -23,7 +23,13 @@ void HybridRigidBody::OnVoxelDamaged(int voxels) {
   currentSqrForce += static_cast<float>(voxels);
   if (totalSqrForce > currentSqrForce) return;
   isDestroyed = true;
-  if (Rigidbody* body = rb.Get()) body->SetKinematic(false);
+  if (Rigidbody* body = rb.Get()) {
+    body->SetKinematic(false);
+    // A piece that gives way is flung by the blast that freed it; it must not pass through the
+    // floor or a wall of the room on its way down.
+    if (body->collisionDetectionMode() == CollisionDetectionMode::Discrete)
+      body->SetCollisionDetectionMode(CollisionDetectionMode::Continuous);
+  }
   if (VoxelObject* vo = voxelObject.Get(); vo && vo->mainHybridRb.Get() == this) vo->mainHybridRb.Reset();
   for (auto& d : dependBy)
     if (HybridRigidBody* h = d.Get(); h && h != this) h->OnVoxelDamaged(affectForce);

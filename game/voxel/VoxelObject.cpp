@@ -19,6 +19,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
+#include "game/common/GameLayers.h"
 #include "game/gameflow/SignalHub.h"
 
 namespace rb {
@@ -141,7 +142,9 @@ void VoxelObject::DrawVoxelFileBaked() {
   if (isCoverInBlack)
     for (auto& c : data.Blocks) c.color = Color32{0, 0, 0, 255};
   initialVoxelCount = GetVoxelCount();
-  if (VoxelObjectHooks::addTotalVoxel) VoxelObjectHooks::addTotalVoxel(initialVoxelCount);
+  // The room's progress counts what can be destroyed: an indestructible floor in the total would
+  // hold the bar below 100% (at a fifth of the room, below 80%) however much is wrecked.
+  if (destructible && VoxelObjectHooks::addTotalVoxel) VoxelObjectHooks::addTotalVoxel(initialVoxelCount);
   FinishModel();
 }
 
@@ -154,7 +157,7 @@ void VoxelObject::FinishModel() {
     made = model->AddComponent<MeshCollider>();
     made->SetConvex(useConvexCollider);
     if (isConcave) {
-      model->layer = 8;
+      model->layer = layers::JustDestruct;
       GameObject* sub = CreateObject("SubCollider", &transform());
       auto* rb = sub->AddComponent<Rigidbody>();
       rb->SetKinematic(true);
@@ -165,7 +168,7 @@ void VoxelObject::FinishModel() {
       subCollider = sub->AddComponent<MeshCollider>();
       subCollider->SetConvex(false);
     } else {
-      model->layer = 11;
+      model->layer = layers::RigidWithNonDestruct;
     }
   }
   initialVoxelCount = GetVoxelCount();
@@ -185,7 +188,7 @@ void VoxelObject::FinishModel() {
   } else {
     activeRb = false;
     mainCollider = made;
-    gameObject().layer = 11;
+    gameObject().layer = layers::RigidWithNonDestruct;
     if (mainCollider) mainCollider->gameObject().layer = gameObject().layer;
   }
   if (VoxelObjectHooks::bindHybridRigidBody) VoxelObjectHooks::bindHybridRigidBody(*this);

@@ -72,7 +72,12 @@ void VoxelObject::SpawnParticle(const glm::vec3& point, const glm::vec3& normal,
   if (glm::length(normal) > 1e-6f) rot = glm::rotation(glm::vec3(0, 1, 0), glm::normalize(normal));
   GameObject* fx = Instantiate(*particle, point, rot, nullptr);
   if (!fx) return;
-  for (ParticleSystem* ps : fx->GetComponentsInChildren<ParticleSystem>(true)) ps->startColor = color;
+  // The bits fly off in the colour of what was hit and keep it while they fade (the effect's own
+  // end colour gives only how far they fade).
+  for (ParticleSystem* ps : fx->GetComponentsInChildren<ParticleSystem>(true)) {
+    ps->startColor = glm::vec4(glm::vec3(color), color.a * ps->startColor.a);
+    ps->endColor = glm::vec4(glm::vec3(color), color.a * ps->endColor.a);
+  }
   Destroy(fx, 1.f);
 }
 

@@ -8,10 +8,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
+#include "game/gameflow/SignalHub.h"
 #include "game/settings/GlobalData.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponControl.h"
@@ -27,6 +29,8 @@ void WeaponPickStrip::Reflect(Fields& f) {
   f("buttonWidth", buttonWidth);
   f("rowWidth", rowWidth);
   f("buttonHeight", buttonHeight);
+  f("hidden", hidden);
+  f("noticeSeconds", noticeSeconds);
 }
 
 void WeaponPickStrip::Start() {
@@ -43,7 +47,9 @@ void WeaponPickStrip::Start() {
   int room = gameObject().scene() ? gameObject().scene()->buildIndex : -1;
   for (int g = 0; g < def->GroupCount(); ++g)
     for (Weapon* w : def->Group(g))
-      if (w->appearSpecificSceneIndex == 0 || w->appearSpecificSceneIndex == room) weapons_.push_back(w);
+      if ((w->appearSpecificSceneIndex == 0 || w->appearSpecificSceneIndex == room) &&
+          std::find(hidden.begin(), hidden.end(), w->name) == hidden.end())
+        weapons_.push_back(w);
 
   const int perRow = std::max(1, static_cast<int>((rowWidth - 12.f) / (buttonWidth + 8.f)));
   for (std::size_t i = 0; i < weapons_.size(); ++i) {
@@ -77,6 +83,20 @@ void WeaponPickStrip::Start() {
     text->color = {1.f, 1.f, 1.f, 1.f};
     text->raycastTarget = false;
   }
+  GameObject* notice = CreateObject("Notice", &transform());
+  auto* nrt = notice->AddComponent<ui::RectTransform>();
+  nrt->anchorMin = nrt->anchorMax = {0.5f, 1.f};
+  nrt->pivot = {0.5f, 0.f};
+  nrt->anchoredPosition = {0.f, 12.f + static_cast<float>((static_cast<int>(weapons_.size()) - 1) / perRow) *
+                                             (buttonHeight + 8.f)};
+  nrt->sizeDelta = {1200.f, 48.f};
+  auto* nt = notice->AddComponent<ui::Text>();
+  nt->fontSize = 28.f;
+  nt->alignment = ui::TextAnchor::MiddleCenter;
+  nt->color = {1.f, 0.86f, 0.5f, 1.f};
+  nt->raycastTarget = false;
+  noticeText_ = nt;
+  notice->SetActive(false);
   changed_ = WeaponControl::OnWeaponChanged.Add([this] { Highlight(); });
   Highlight();
 }
@@ -91,6 +111,19 @@ void WeaponPickStrip::Update() {
                              Key::Num6, Key::Num7, Key::Num8, Key::Num9};
   for (int i = 0; i < 9; ++i)
     if (Input::GetKeyDown(keys[i])) Pick(i);
+  if (!notice_.empty() && (noticeLeft_ -= Time::unscaledDeltaTime) <= 0.f) {
+    notice_.clear();
+    if (ui::Text* t = noticeText_.Get()) t->gameObject().SetActive(false);
+  }
+}
+
+void WeaponPickStrip::ShowNotice(const std::string& text) {
+  notice_ = text;
+  noticeLeft_ = noticeSeconds;
+  if (ui::Text* t = noticeText_.Get()) {
+    t->text = text;
+    t->gameObject().SetActive(true);
+  }
 }
 
 void WeaponPickStrip::Pick(int i) {
@@ -100,7 +133,13 @@ void WeaponPickStrip::Pick(int i) {
     Log::Warning("WeaponPickStrip: no weapon control to equip ", weapons_[static_cast<std::size_t>(i)]->name);
     return;
   }
-  c->SetWeapon(weapons_[static_cast<std::size_t>(i)]);
+  Weapon* w = weapons_[static_cast<std::size_t>(i)];
+  // With no ad to show, the ad service says so through the hub and never calls back.
+  bool noAd = false;
+  auto failed = SignalHub::OnAdsFailedToShown.Add([&noAd] { noAd = true; });
+  c->SetWeapon(w);
+  SignalHub::OnAdsFailedToShown.Remove(failed);
+  if (noAd) ShowNotice(w->name + " unlocks with an ad, and no ad is available");
 }
 
 void WeaponPickStrip::Highlight() {

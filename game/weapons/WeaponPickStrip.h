@@ -2,6 +2,8 @@
 // TEMPORARY weapon pick, until the weapon box replaces it: a plain strip of buttons, one per
 // weapon of the catalogue offered in this room (in catalogue order), and the number keys 1-9
 // for the first nine. Each calls WeaponControl::SetWeapon; the current weapon's button is lit.
+// A weapon that needs a rewarded ad while no ad can be shown says so above the strip instead of
+// doing nothing; weapons named in `hidden` stay off the strip (they remain in the catalogue).
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ class WeaponControl;
 namespace ui {
 class Button;
 class Image;
+class Text;
 }  // namespace ui
 
 class WeaponPickStrip : public Component {
@@ -26,6 +29,8 @@ class WeaponPickStrip : public Component {
   float buttonWidth = 160.f;
   float buttonHeight = 84.f;
   float rowWidth = 1460.f;  // canvas units a row may use before wrapping (left of the corner buttons)
+  std::vector<std::string> hidden;  // weapon names kept off the strip
+  float noticeSeconds = 3.f;        // how long a notice stays up (real time)
 
   void Reflect(Fields& f) override;
   void Start() override;
@@ -36,10 +41,16 @@ class WeaponPickStrip : public Component {
   const std::vector<Weapon*>& weapons() const { return weapons_; }
   // What a click on button i does.
   void Pick(int i);
+  // The notice shown above the strip (empty when none is up).
+  const std::string& notice() const { return notice_; }
 
  private:
   void Highlight();
+  void ShowNotice(const std::string& text);
   std::vector<Weapon*> weapons_;
+  Ref<ui::Text> noticeText_;
+  std::string notice_;
+  float noticeLeft_ = 0.f;
   std::vector<Ref<ui::Image>> backgrounds_;
   Event<>::Handle changed_ = 0;
 };

@@ -28,7 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string rel = "fuzz/input.json";
   std::filesystem::create_directories(kRoot + "/fuzz");
   { std::ofstream(kRoot + "/" + rel, std::ios::binary | std::ios::trunc) << text; }
-  rb::AssetDatabase::Clear();
+  // The game's own assets a fuzzed file refers to stay loaded (reading the models again for every
+  // input would be most of the work); the fuzzed file itself is read afresh, and every few hundred
+  // inputs everything is, so no state of shared assets lingers for long.
+  static int runs = 0;
+  if (++runs % 256 == 0) rb::AssetDatabase::Clear();
+  rb::AssetDatabase::Forget(rel);
   rb::Engine engine;
   engine.AddModule<rb::PhysicsWorld>();
   engine.AddModule<rb::NullRenderer>();

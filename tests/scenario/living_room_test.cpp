@@ -22,9 +22,11 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "game/common/QualitySettings.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/gameflow/GameplayScene.h"
 #include "game/gameflow/GameHooks.h"
+#include "game/gameflow/SignalHub.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/IDestroyAble.h"
@@ -71,13 +73,16 @@ class LivingRoom : public ::testing::Test {
 };
 
 // The model each voxel piece is authored with, by piece name, read from the room's templates (a
-// piece of furniture is one template or a group of pieces: the bookshelf's frame and boards).
+// piece of furniture is one template or a group of pieces: the bookshelf's frame and boards; a
+// piece names its model on the shared base's VoxelObject through "set").
 std::map<std::string, std::string> AuthoredModels() {
   std::map<std::string, std::string> modelOf;
   std::function<void(const nlohmann::json&, const std::string&)> visit = [&](const nlohmann::json& o,
                                                                              const std::string& name) {
     for (auto& c : o.value("components", nlohmann::json::array()))
       if (c.contains("voxelBakedData")) modelOf[name] = c["voxelBakedData"].get<std::string>();
+    if (auto s = o.find("set"); s != o.end() && s->contains("VoxelObject") && (*s)["VoxelObject"].contains("voxelBakedData"))
+      modelOf[name] = (*s)["VoxelObject"]["voxelBakedData"].get<std::string>();
     for (auto& ch : o.value("children", nlohmann::json::array())) visit(ch, ch["name"].get<std::string>());
   };
   const nlohmann::json room = nlohmann::json::parse(AssetDatabase::ReadText("scenes/living_room.json"));
@@ -197,6 +202,25 @@ TEST_F(LivingRoom, FurnitureIsBuiltDestructibleAndPlaced) {
     EXPECT_LT(glm::distance(before[i], pieces[i]->transform().position()), 0.01f) << pieces[i]->gameObject().name << " moved";
 }
 
+// The room's sun follows the quality setting: the low preset switches its shadows off, a later
+// change of preset switches them back on.
+TEST_F(LivingRoom, TheSunsShadowsFollowTheQualitySetting) {
+  ASSERT_NE(Light::main(), nullptr);
+  QualitySettings::AllShadowEnable = false;
+  SignalHub::OnSettingUpdate.Raise();
+  EXPECT_FALSE(Light::main()->shadows);
+  QualitySettings::AllShadowEnable = true;
+  SignalHub::OnSettingUpdate.Raise();
+  EXPECT_TRUE(Light::main()->shadows);
+  // A room loaded while the low preset is chosen starts without them.
+  QualitySettings::AllShadowEnable = false;
+  engine_.scenes().LoadScene(1);
+  engine_.RunFrames(2);
+  ASSERT_NE(Light::main(), nullptr);
+  EXPECT_FALSE(Light::main()->shadows);
+  QualitySettings::Reset();
+}
+
 TEST_F(LivingRoom, ShellPoolAndController) {
   Scene& scene = engine_.activeScene();
   int floor = 0, walls = 0, ceiling = 0, cubes = 0;
@@ -226,11 +250,12 @@ TEST_F(LivingRoom, ShellPoolAndController) {
 }
 
 TEST_F(LivingRoom, ShotsFromThePlayersViewBreakWhatTheyHit) {
-  int total = 0;
+  int total = 0, indestructible = 0;
   engine_.ForEachObject([&](GameObject& g) {
-    if (auto* vo = g.GetComponent<VoxelObject>()) total += vo->initialVoxelCount;
+    if (auto* vo = g.GetComponent<VoxelObject>()) (vo->destructible ? total : indestructible) += vo->initialVoxelCount;
   });
-  EXPECT_EQ(DestructProgress::TotalVoxel, total);
+  EXPECT_EQ(DestructProgress::TotalVoxel, total) << "the progress counts what can be destroyed";
+  EXPECT_GT(indestructible, 0) << "the floor";
 
   Camera* cam = Camera::main();
   ASSERT_NE(cam, nullptr);
@@ -327,4 +352,16 @@ TEST_F(LivingRoom, PiecesBreakAwayAtTheirBreakPointsAndFall) {
   EXPECT_LT(lowest(shade), 3.f) << "the shade lies on the floor (it hung at " << shadeStart << ")";
   EXPECT_LT(lowest(top), topStart - 1.f);
   for (VoxelObject* vo : {leg1, top, board, shade}) EXPECT_GT(lowest(vo), -1.f) << vo->gameObject().name << " fell through the floor";
+}
+
+// The room's gravity belongs to the room: leaving for the menu puts the default back, so a scene
+// without its own gravity does not inherit the room's.
+TEST_F(LivingRoom, LeavingTheRoomPutsItsGravityBack) {
+  EXPECT_NEAR(Physics::gravity.y, -157.f, 1.f);
+  engine_.scenes().LoadScene(0);
+  engine_.RunFrames(2);
+  EXPECT_FLOAT_EQ(Physics::gravity.y, -9.81f);
+  engine_.scenes().LoadScene(1);
+  engine_.RunFrames(2);
+  EXPECT_NEAR(Physics::gravity.y, -157.f, 1.f);
 }

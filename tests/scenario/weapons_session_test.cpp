@@ -23,6 +23,7 @@
 #include "engine/platform/DataDir.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UiSystem.h"
 #include "game/common/KeyValueStore.h"
 #include "game/economy/PlayerGlobalInfo.h"
@@ -30,7 +31,9 @@
 #include "game/gameflow/SignalHub.h"
 #include "game/script/ScriptRunner.h"
 #include "game/services/ServiceManager.h"
+#include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponControl.h"
+#include "game/weapons/WeaponPickStrip.h"
 #include "tests/TestData.h"
 #include "tests/scenario/ScriptSession.h"
 
@@ -53,7 +56,8 @@ TEST(WeaponSession, TapOnAModelRemovesVoxelsAndAdvancesTheProgress) {
   ASSERT_GT(initial, 0);
   EXPECT_EQ((*crate)["activeVoxels"], initial);
   int total = 0;
-  for (auto& o : before["voxelObjects"]) total += o["initialVoxelCount"].get<int>();
+  for (auto& o : before["voxelObjects"])
+    if (o["destructible"].get<bool>()) total += o["initialVoxelCount"].get<int>();
   EXPECT_EQ(before["destructProgress"]["total"], total);
   EXPECT_EQ(before["destructProgress"]["destroyed"], 0);
 
@@ -102,6 +106,48 @@ TEST(WeaponSession, LockedWeaponAsksForARewardedAd) {
   s.Play({{"seed", 1}, {"commands", {{{"weapon", "Piercer"}}}}});
   EXPECT_EQ(s.Dump()["currentWeapon"], "Piercer");
   SignalHub::OnAdsFailedToShown.Remove(h);
+}
+
+// Picked on the room's strip with no ad to show, a weapon that needs one says so on screen for a
+// few seconds and the current weapon stays; the ragdoll egg, which has no figure yet, is not
+// offered.
+TEST(WeaponSession, TheStripSaysWhenAWeaponNeedsAnAdAndLeavesTheEggOff) {
+  Session s("session-strip");
+  s.Play({{"seed", 1}, {"commands", {{{"load", 1}}, {{"frames", 2}}}}});
+  WeaponPickStrip* strip = nullptr;
+  s.engine->activeScene().ForEach([&](GameObject& g) {
+    if (auto* c = g.GetComponent<WeaponPickStrip>()) strip = c;
+  });
+  ASSERT_NE(strip, nullptr);
+  int pistol = -1, piercer = -1;
+  for (std::size_t i = 0; i < strip->weapons().size(); ++i) {
+    const std::string& name = strip->weapons()[i]->name;
+    EXPECT_NE(name, "Ragdoll Egg");
+    if (name == "Pistol") pistol = int(i);
+    if (name == "Piercer") piercer = int(i);
+  }
+  ASSERT_GE(pistol, 0);
+  ASSERT_GE(piercer, 0);
+  strip->Pick(pistol);
+  EXPECT_TRUE(strip->notice().empty());
+  strip->Pick(piercer);
+  EXPECT_EQ(WeaponControl::CurrentWeapon()->name, "Pistol");
+  EXPECT_NE(strip->notice().find("Piercer"), std::string::npos);
+  GameObject* shown = nullptr;
+  s.engine->activeScene().ForEach([&](GameObject& g) {
+    if (g.name == "Notice" && g.activeInHierarchy()) shown = &g;
+  });
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetComponent<ui::Text>()->text, strip->notice());
+  s.Play({{"seed", 1}, {"commands", {{{"wait", 3.5}}}}});
+  EXPECT_TRUE(strip->notice().empty());
+  EXPECT_FALSE(shown->activeSelf());
+
+  ServiceManager::SetRewardedAnswer(true);  // an ad is watched: the weapon is equipped, no notice
+  strip->Pick(piercer);
+  s.Play({{"seed", 1}, {"commands", {{{"frames", 2}}}}});
+  EXPECT_EQ(WeaponControl::CurrentWeapon()->name, "Piercer");
+  EXPECT_TRUE(strip->notice().empty());
 }
 
 TEST(WeaponSession, DumpListsTheCatalogueWithClassNames) {

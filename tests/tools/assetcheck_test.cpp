@@ -96,8 +96,13 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
        "scenes/broken.json: /objects/0/template: missing file \"templates/gone.json\""},
       {R"([{"name": "A", "children": [{"name": "B", "layer": 40}]}])",
        "scenes/broken.json: /objects/0/children/0/layer: layer 40 is outside 0 to 31"},
-      {R"([{"template": "templates/box.json", "layer": "Ground"}])",
-       "scenes/broken.json: /objects/0/layer: expected a whole layer number"},
+      {R"([{"template": "templates/box.json", "layer": "UI"}])", ""},
+      {R"([{"template": "templates/box.json", "layer": "Nowhere"}])",
+       "scenes/broken.json: /objects/0/layer: unknown layer \"Nowhere\""},
+      {R"([{"template": "templates/box.json", "layer": true}])",
+       "scenes/broken.json: /objects/0/layer: expected a layer name or a whole layer number"},
+      {R"([{"template": "templates/box.json", "add": {"children": [{"name": "Lid", "layer": 40}]}}])",
+       "scenes/broken.json: /objects/0/add/children/0/layer: layer 40 is outside 0 to 31"},
       {R"([{"template": "templates/box.json", "layer": 33}])",
        "scenes/broken.json: /objects/0/layer: layer 33 is outside 0 to 31"},
       {R"([{"name": "A", "bogus": 1}])", "scenes/broken.json: /objects/0/bogus: unknown field"},
@@ -159,8 +164,28 @@ TEST_F(AssetCheckTest, EveryProblemOfAFileIsReported) {
                 "scenes/many.json: /objects/0/components/0/depth: expected a number",
                 "scenes/many.json: /objects/1/bogus: unknown field",
                 "scenes/many.json: /objects/1/components/0/type: unknown component type \"NoSuchThing\"",
-                "scenes/many.json: /objects/2/set/Camera: the template has no component of this type"}));
+                "scenes/many.json: /objects/2/set/Camera: the template's root has no component of type \"Camera\""}));
   EXPECT_EQ(engine_.activeScene().objectCount(), 0u);
+}
+
+// A base template leaves out what its variants supply (here the model): it is read, and a broken
+// one is reported, but only its variants are built. The same file without "base" is built alone
+// and its missing model is a problem.
+TEST_F(AssetCheckTest, BaseTemplatesAreBuiltThroughTheirVariants) {
+  const std::string piece = R"("object": {"name": "Piece", "components": [{"type": "VoxelObject", "objectScale": 1}]}})";
+  Write(fs::path(dir_) / "templates/piece.json", R"({"type": "Template", "base": true, )" + piece);
+  Write(fs::path(dir_) / "templates/crate.json",
+        R"({"type": "Template", "object": {"template": "templates/piece.json", "name": "Crate",
+            "set": {"VoxelObject": {"voxelBakedData": "models/wooden_crate.rbm"}}}})");
+  Write(fs::path(dir_) / "templates/alone.json", R"({"type": "Template", )" + piece);
+  Write(fs::path(dir_) / "templates/bad_base.json", R"({"type": "Template", "base": 1, )" + piece);
+  EXPECT_EQ(Lines(CheckFile("templates/piece.json")), std::vector<std::string>{});
+  EXPECT_EQ(Lines(CheckFile("templates/crate.json")), std::vector<std::string>{});
+  auto alone = Lines(CheckFile("templates/alone.json"));
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].rfind("templates/alone.json: logged an error: ", 0), 0u) << alone[0];
+  EXPECT_EQ(Lines(CheckFile("templates/bad_base.json")),
+            std::vector<std::string>{"templates/bad_base.json: /base: expected a boolean"});
 }
 
 TEST_F(AssetCheckTest, UnnamedLayerAndTruncatedFile) {

@@ -116,23 +116,51 @@ bool LayersNamed() {
   return named;
 }
 
-// Authored layers of an object tree: a whole number 0 to 31 that the layer asset names.
+// One authored layer: a name the layer asset gives, or a whole number 0 to 31 that it names.
+void CheckLayer(const Json& v, const std::string& ptr, const std::string& rel, std::vector<Problem>& out) {
+  if (v.is_string()) {
+    if (LayerMask::NameToLayer(v.get<std::string>()) < 0)
+      out.push_back({rel, ptr, "unknown layer \"" + v.get<std::string>() + "\""});
+  } else if (!v.is_number_integer()) {
+    out.push_back({rel, ptr, "expected a layer name or a whole layer number"});
+  } else {
+    long long l = v.get<long long>();
+    if (l < 0 || l > 31)
+      out.push_back({rel, ptr, "layer " + std::to_string(l) + " is outside 0 to 31"});
+    else if (LayersNamed() && LayerMask::LayerToName(int(l)).empty())
+      out.push_back({rel, ptr, "layer " + std::to_string(l) + " has no name in " + kLayersAsset});
+  }
+}
+
+std::string PointerStep(const std::string& key) {
+  std::string o;
+  for (char c : key) o += c == '~' ? std::string("~0") : c == '/' ? std::string("~1") : std::string(1, c);
+  return o;
+}
+
+// Authored layers of an object tree, template instances' additions and changes included.
 void WalkLayers(const Json& obj, const std::string& ptr, const std::string& rel, std::vector<Problem>& out) {
   if (!obj.is_object()) return;
-  if (auto it = obj.find("layer"); it != obj.end()) {
-    if (!it->is_number_integer()) {
-      out.push_back({rel, ptr + "/layer", "expected a whole layer number"});
-    } else {
-      long long l = it->get<long long>();
-      if (l < 0 || l > 31)
-        out.push_back({rel, ptr + "/layer", "layer " + std::to_string(l) + " is outside 0 to 31"});
-      else if (LayersNamed() && LayerMask::LayerToName(int(l)).empty())
-        out.push_back({rel, ptr + "/layer", "layer " + std::to_string(l) + " has no name in " + kLayersAsset});
-    }
+  if (auto it = obj.find("layer"); it != obj.end()) CheckLayer(*it, ptr + "/layer", rel, out);
+  auto walkChildren = [&](const Json& holder, const std::string& at) {
+    if (auto it = holder.find("children"); it != holder.end() && it->is_array())
+      for (std::size_t i = 0; i < it->size(); ++i)
+        WalkLayers((*it)[i], at + "/children/" + std::to_string(i), rel, out);
+  };
+  walkChildren(obj, ptr);
+  if (auto add = obj.find("add"); add != obj.end() && add->is_object()) {
+    walkChildren(*add, ptr + "/add");
+    for (auto& [key, what] : add->items())
+      if (key != "children" && key != "components" && what.is_object())
+        walkChildren(what, ptr + "/add/" + PointerStep(key));
   }
-  if (auto it = obj.find("children"); it != obj.end() && it->is_array())
-    for (std::size_t i = 0; i < it->size(); ++i)
-      WalkLayers((*it)[i], ptr + "/children/" + std::to_string(i), rel, out);
+  if (auto set = obj.find("set"); set != obj.end() && set->is_object())
+    for (auto& [key, fields] : set->items()) {
+      bool objectKeys = key == "GameObject" || (key.size() > 11 && key.compare(key.size() - 11, 11, "/GameObject") == 0);
+      if (!objectKeys || !fields.is_object()) continue;
+      if (auto it = fields.find("layer"); it != fields.end())
+        CheckLayer(*it, ptr + "/set/" + PointerStep(key) + "/layer", rel, out);
+    }
 }
 
 std::string PathOf(const GameObject& g) {
@@ -176,8 +204,9 @@ void CheckBuild(const std::string& rel, const Json& j, bool isScene, const Optio
       if (isScene) {
         engine.activeScene().path = rel;
         LoadSceneFile(rel, engine.activeScene());
-      } else {
-        Instantiate(*AssetDatabase::Load<Template>(rel), glm::vec3(0.f), glm::quat(1.f, 0.f, 0.f, 0.f));
+      } else if (auto t = AssetDatabase::Load<Template>(rel); !t->base) {
+        // A base is built through its variants only: alone it lacks what they supply.
+        Instantiate(*t, glm::vec3(0.f), glm::quat(1.f, 0.f, 0.f, 0.f));
       }
       if (options.frames > 0) engine.RunFrames(options.frames);
       if (!authoredLayerProblems) CheckBuiltLayers(engine.activeScene(), rel, out);

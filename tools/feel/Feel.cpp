@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -107,6 +108,10 @@ class Game {
     VoxelObjectHooks::onPiecesCut = [this](VoxelObject&, int) { ++cuts_; };
     Play({{{"load", 0}}, {{"load", 1}}, {{"frames", 15}}});
     Survey();
+    if (std::getenv("FEEL_WHERE"))  // where each model shows on screen, for writing scripts
+      for (const Model& m : models_)
+        if (rb::Bounds b; m.object && BoundsOf(m.object->gameObject(), b))
+          std::fprintf(stderr, "%-16s %s\n", m.name.c_str(), Screen(b.center).dump().c_str());
   }
   ~Game() {
     rb::VoxelObjectHooks::onPiecesCut = {};
@@ -148,11 +153,14 @@ class Game {
   json On(const std::string& name, float fx, float fy) const {
     rb::Bounds b = Bounds(name);
     glm::vec3 lo = b.min(), hi = b.max();
+    // Along the model's longer side on the floor; the near half of the other, toward the camera.
     glm::vec3 cam = rb::Camera::main()->transform().position();
-    // Across the axis that faces the camera less (the model's width as the player sees it).
-    glm::vec3 d = b.center - cam;
-    bool alongX = std::abs(d.z) >= std::abs(d.x);
+    bool alongX = hi.x - lo.x >= hi.z - lo.z;
     glm::vec3 p = b.center;
+    if (alongX)
+      p.z = cam.z < p.z ? lo.z + (p.z - lo.z) * 0.5f : hi.z - (hi.z - p.z) * 0.5f;
+    else
+      p.x = cam.x < p.x ? lo.x + (p.x - lo.x) * 0.5f : hi.x - (hi.x - p.x) * 0.5f;
     if (alongX)
       p.x = lo.x + (hi.x - lo.x) * fx;
     else
@@ -188,6 +196,8 @@ class Game {
       rb::VoxelObject* v = m.object.Get();
       rb::Bounds b;
       if (!v || v->IsDestroying() || !BoundsOf(v->gameObject(), b)) continue;
+      if (std::getenv("FEEL_DEBUG") && std::abs(b.min().y - m.startMinY) > 0.5f)
+        std::fprintf(stderr, "moved %s from %.2f to %.2f (floor %.2f)\n", m.name.c_str(), m.startMinY, b.min().y, floorTop_);
       if (m.startMinY > floorTop_ + 2.f && b.min().y < m.startMinY - 2.f && b.min().y <= floorTop_ + 2.f) ++n;
     }
     return n;
@@ -229,7 +239,7 @@ class Game {
   void Survey() {
     floorTop_ = -1e9f;
     engine_->activeScene().ForEach([&](rb::GameObject& g) {
-      if (g.name.rfind("Floor ", 0) == 0) {
+      if (g.name == "Ground") {  // the floor's collision box
         rb::Bounds b;
         if (BoundsOf(g, b)) floorTop_ = std::max(floorTop_, b.max().y);
       }
@@ -242,7 +252,7 @@ class Game {
       for (rb::BreakCallback* c : g.GetComponents<rb::BreakCallback>()) c->onBreak.Add([this] { ++breaks_; });
       for (rb::HybridRigidBody* h : g.GetComponents<rb::HybridRigidBody>()) h->onDestroy.Add([this] { ++givenWay_; });
     });
-    if (floorTop_ < -1e8f) throw std::runtime_error("the living room has no floor (objects named \"Floor ...\")");
+    if (floorTop_ < -1e8f) throw std::runtime_error("the living room has no \"Ground\" (the floor's collider)");
   }
   void OnFrame() {
     if (!rb::VoxelObjectHooks::throwCube.target<CubeCounter>())
@@ -320,12 +330,13 @@ Row RocketBreaks(Game& g, const std::string& session, const std::string& model, 
 
 Row SmgHeld(Game& g) {
   Row r{"smg-held", "SMG", 5};
-  json at = g.On("Sofa", 0.5f, 0.5f);
+  json at = g.On("Sofa", 0.5f, 0.3f);
   const double before = g.Share("Sofa");
   double start = -1, firstSecond = -1;
   g.onFrame = [&] {
     if (start < 0) return;
     if (firstSecond < 0 && rb::Time::time - start >= 1.0) firstSecond = g.Share("Sofa") - before;
+    if (std::getenv("FEEL_DEBUG")) std::fprintf(stderr, "t %.3f sofa %.4f\n", rb::Time::time - start, g.Share("Sofa") - before);
   };
   g.Play({{{"weapon", "SMG"}}});
   start = rb::Time::time;
@@ -343,7 +354,7 @@ Row SmgHeld(Game& g) {
 
 Row Nuke(Game& g) {
   Row r{"nuke", "Nuke", 1};
-  g.Play({{{"weapon", "Nuke"}}, {{"tap", g.On("Sofa", 0.5f, 0.5f)}}, {{"wait", 5.0}}});
+  g.Play({{{"weapon", "Nuke"}}, {{"tap", g.On("Rug", 0.5f, 0.5f)}}, {{"wait", 5.0}}});
   g.Fill(r);
   r.measure = r.roomShare;
   r.target = "room >= 80% in 5 s";
@@ -380,8 +391,8 @@ const std::vector<Session>& Sessions() {
       {"minigun-sweep", 101, Minigun},
       {"shotgun-taps", 102, Shotgun},
       {"rocket-sofa", 103, RocketSofa},
-      {"rocket-lamp", 104, [](Game& g) { return RocketBreaks(g, "rocket-lamp", "Floor Lamp", 0.85f); }},
-      {"rocket-table", 105, [](Game& g) { return RocketBreaks(g, "rocket-table", "Coffee Table", 0.5f); }},
+      {"rocket-lamp", 104, [](Game& g) { return RocketBreaks(g, "rocket-lamp", "Floor Lamp", 0.62f); }},
+      {"rocket-table", 105, [](Game& g) { return RocketBreaks(g, "rocket-table", "Coffee Table", 0.25f); }},
       {"smg-held", 106, SmgHeld},
       {"nuke", 107, Nuke},
       {"demo-script", 0, Demo},

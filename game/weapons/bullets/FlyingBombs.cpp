@@ -37,11 +37,42 @@ glm::quat RandomRotation() {
 }
 }  // namespace
 
+namespace {
+// Keeps the camera's shakes around where it stands. A shake tween starts from the pose it finds:
+// one started while another runs (the blast after the fall, or the next meteorite) would take that
+// pose, displaced, as its home and leave the camera there. So a new shake first ends the running
+// one and puts the camera back.
+class CameraShake : public Component {
+ public:
+  void Shake(float duration, float strength) {
+    Transform& t = transform();
+    if (tween_.IsActive()) {
+      tween_.Kill();
+      t.SetLocalPosition(rest_);
+    } else {
+      rest_ = t.localPosition();
+    }
+    Transform* tr = &t;
+    glm::vec3 home = rest_;
+    tween_ = DOShakePosition(t, duration, strength, 10, 90.f, false, false).OnComplete([tr, home] {
+      tr->SetLocalPosition(home);
+    });
+  }
+  void OnDestroy() override { tween_.Kill(); }
+
+ private:
+  Tween tween_;
+  glm::vec3 rest_{0.f};
+};
+}  // namespace
+
 void ShakeRoomCamera(float duration, float strength) {
   WeaponRoom* room = WeaponRoom::Current();
   Camera* cam = room ? room->MainCamera() : Camera::main();
   if (!cam || duration <= 0.f) return;
-  DOShakePosition(cam->transform(), duration, strength, 10, 90.f, false, false);
+  auto* shake = cam->GetComponent<CameraShake>();
+  if (!shake) shake = cam->gameObject().AddComponent<CameraShake>();
+  shake->Shake(duration, strength);
 }
 
 // --- Rocket --------------------------------------------------------------------------------

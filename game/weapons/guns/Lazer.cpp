@@ -1,7 +1,5 @@
 #include "game/weapons/guns/Lazer.h"
 
-#include <glm/gtc/quaternion.hpp>
-
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/GameObject.h"
@@ -32,26 +30,28 @@ void Lazer::Reflect(Fields& f) {
   f("damageThreshold", damageThreshold);
 }
 
-glm::vec3 Lazer::BeamDirection(const glm::vec3& direction, const glm::vec3& cameraRight) {
-  if (glm::length(cameraRight) < 1e-6f) return direction;
-  return glm::angleAxis(glm::radians(-15.f), glm::normalize(cameraRight)) * direction;
+glm::vec3 Lazer::BeamDirection(const glm::vec3& muzzle, const glm::vec3& target, const glm::vec3& fallback) {
+  glm::vec3 d = target - muzzle;
+  float l = glm::length(d);
+  return l > 1e-5f ? d / l : fallback;
 }
 
+// The beam lands where the player aims: the view ray finds the point, and the beam is drawn from
+// the muzzle to it. A beam cast from the muzzle at a fixed tilt instead lands above or below the
+// aim point by an amount that grows with the distance, and starts in the floor when the muzzle
+// is below it.
 void Lazer::Shoot(const Ray& ray) {
   glm::vec3 muzzle = ray.origin + ShootLineOffset();
-  WeaponRoom* room = WeaponRoom::Current();
-  Camera* cam = room ? room->MainCamera() : Camera::main();
-  glm::vec3 right = cam ? cam->transform().right() : glm::vec3(1.f, 0.f, 0.f);
-  glm::vec3 dir = BeamDirection(ray.direction, right);
-
   RaycastHit hit;
-  bool any = Physics::Raycast(muzzle, dir, 999.f, hit, weapon_layers::Destruct()) ||
-             Physics::Raycast(muzzle, dir, 999.f, hit, kAllLayers);
+  bool any = Physics::Raycast(ray.origin, ray.direction, 999.f, hit, weapon_layers::Destruct()) ||
+             Physics::Raycast(ray.origin, ray.direction, 999.f, hit, kAllLayers);
   LazerFx* beam = Beam();
   if (!any) {
+    glm::vec3 dir = BeamDirection(muzzle, ray.origin + ray.direction * 120.f, ray.direction);
     if (beam) beam->Shoot(muzzle, muzzle + dir * 120.f, {});
     return;
   }
+  glm::vec3 dir = BeamDirection(muzzle, hit.point, ray.direction);
   if (beam) beam->Shoot(muzzle, hit.point, [] {});
   counter += 1;
   if (counter < damageThreshold) return;

@@ -1,7 +1,7 @@
 #pragma once
-// A continuous beam: every shot redraws the room's one beam from the muzzle (tilted 15 degrees
-// up about the camera's right axis) to what it meets, and every damageThreshold-th hit deals
-// damage. Releasing hides the beam and primes the counter so the next press hits at once.
+// A continuous beam: every shot redraws the room's one beam from the muzzle to the point the
+// player aims at, and every damageThreshold-th hit deals damage there. Releasing hides the beam
+// and primes the counter so the next press hits at once.
 #include "game/weapons/Weapon.h"
 
 namespace rb {
@@ -16,8 +16,8 @@ class Lazer : public Weapon {
   void Reflect(Fields& f) override;
   void Shoot(const Ray& ray) override;
   void Release() override;
-  // The beam direction for a shot direction and the camera's right axis.
-  static glm::vec3 BeamDirection(const glm::vec3& direction, const glm::vec3& cameraRight);
+  // The direction from the muzzle to the target (the fallback when they coincide).
+  static glm::vec3 BeamDirection(const glm::vec3& muzzle, const glm::vec3& target, const glm::vec3& fallback);
 };
 
 }  // namespace rb

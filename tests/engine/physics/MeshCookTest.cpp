@@ -80,7 +80,10 @@ TEST_F(MeshCookTest, TheNewShapeCollidesFromAFixedStepHoweverFastTheCook) {
     else
       mc->SetMeshAsync(Quad(x0, x0 + 4), kQuadIndices);
     EXPECT_TRUE(mc->cooking());
-    EXPECT_EQ(mc->cookReady(), c.callingThread);
+    // A worker may finish a small cook before this line runs; only a cook at the request is sure.
+    if (c.callingThread) {
+      EXPECT_TRUE(mc->cookReady());
+    }
     if (!c.slow)
       while (!mc->cookReady()) std::this_thread::yield();  // the worker is done before any step
     for (int step = 1; step < Physics::cookLandingSteps; ++step) {

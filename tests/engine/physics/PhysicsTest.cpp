@@ -1039,6 +1039,45 @@ TEST_F(PhysicsTest, FastSmallCubesPairOnlyWithNeighboursAndContinuousBodiesStill
   }
 }
 
+// A surface of a model's mesh has no inside: a fast body that crosses it in one step is through.
+// Continuous bodies stop at it whatever their shape (a box, a piece made of two boxes, a ball) and
+// stay on the floor instead of bouncing off or sinking in.
+TEST_F(PhysicsTest, ContinuousBodiesOfAnyShapeStopOnAThinMeshFloor) {
+  GameObject* floor = CreateObject("floor");
+  floor->AddComponent<MeshCollider>()->SetMesh({{-20, 0, -20}, {20, 0, -20}, {20, 0, 20}, {-20, 0, 20}},
+                                                 {0, 2, 1, 0, 3, 2});
+  enum class Kind { Box, Pair, Ball };
+  struct Case {
+    Kind kind;
+    bool continuous;
+  };
+  std::vector<std::pair<Case, Rigidbody*>> bodies;
+  float x = -15.f;
+  for (Case c : {Case{Kind::Box, true}, Case{Kind::Pair, true}, Case{Kind::Ball, true}, Case{Kind::Box, false}}) {
+    Rigidbody* b = c.kind == Kind::Ball ? Ball({x, 6, 0}) : DynamicBox({x, 6, 0});
+    if (c.kind == Kind::Pair) {
+      GameObject* second = CreateObject("second half", &b->transform());
+      second->transform().SetLocalPosition({1, 0, 0});
+      second->AddComponent<BoxCollider>();
+    }
+    b->SetCollisionDetectionMode(c.continuous ? CollisionDetectionMode::Continuous : CollisionDetectionMode::Discrete);
+    b->SetVelocity({0, -150, 0});  // 3 units a step
+    bodies.emplace_back(c, b);
+    x += 8.f;
+  }
+  Step(90);
+  for (auto& [c, b] : bodies) {
+    SCOPED_TRACE(testing::Message() << int(c.kind) << (c.continuous ? " continuous" : " discrete"));
+    float y = b->transform().position().y;
+    if (!c.continuous) {
+      EXPECT_LT(y, -1.f) << "the set-up lets a discrete body through";
+      continue;
+    }
+    EXPECT_NEAR(y, 0.5f, 0.1f);
+    EXPECT_LT(glm::length(b->velocity()), 0.2f);
+  }
+}
+
 }  // namespace
 
 namespace {

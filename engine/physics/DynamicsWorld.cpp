@@ -1,0 +1,306 @@
+// The dynamics world behind the physics module: the per-body bounds update, the island solver
+// with per-body iteration counts, and continuous detection for fast bodies.
+#include "engine/physics/DynamicsWorld.h"
+
+#include <algorithm>
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include "engine/core/Log.h"
+
+namespace rb::physics_detail {
+
+namespace {
+
+// Bullet's own bounds update pads every object by one absolute contact distance (2 cm) and, for
+// every moving body, stretches the box over the pose the body is about to move to. For the loose
+// voxel cubes (thrown at tens of units per second in tight blocks) that turns a blast into
+// hundreds of thousands of broadphase pairs: every cube's box overlaps every other cube of its
+// block along its whole path. Narrowphase only ever looks at the current pose, and continuous
+// detection runs its own sweep (IntegrateTransforms below), so the stretched box buys nothing; and
+// no contact is kept further apart than the smaller of the two shapes' breaking distances, so each
+// object only needs padding by its own.
+class GameDynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); i++) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (m_forceUpdateAllAabbs || o->isActive()) UpdateBounds(o);
+    }
+  }
+
+  void UpdateBounds(btCollisionObject* o) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    btScalar pad = gContactBreakingThreshold;
+    auto* dispatcher = static_cast<btCollisionDispatcher*>(m_dispatcher1);
+    if (dispatcher->getDispatcherFlags() & btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD)
+      pad = std::min(pad, shape->getContactBreakingThreshold(gContactBreakingThreshold));
+    btVector3 lo, hi;
+    shape->getAabb(o->getWorldTransform(), lo, hi);
+    btVector3 padding(pad, pad, pad);
+    lo -= padding;
+    hi += padding;
+    if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12)) {
+      getBroadphase()->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+    } else if (o->getActivationState() != DISABLE_SIMULATION) {
+      // A body flung to absurd coordinates would make the broadphase useless: park it.
+      o->setActivationState(DISABLE_SIMULATION);
+      Log::Warning("physics: a body left the world's range and was stopped");
+    }
+  }
+
+  // Bullet damps and predicts the next pose of every dynamic body each step, asleep or not (a
+  // sleeping body has no velocity, so the prediction is its pose). A room of settled rubble is a
+  // thousand such bodies: only awake ones are worked on, which is all that later steps read.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
+
+  // Bullet runs one iteration count for the whole world. Each body asks for its own (loose cubes
+  // ask for one pass, a ragdoll or a stack for many), so every island is solved with the largest
+  // count among its bodies. Small islands are still solved together, as Bullet does, but only
+  // with islands of the same count, so a blast's thousand one-pass cubes never ride along in a
+  // ten-pass batch (nor lower a joint's count). A world where every body asks for the same count
+  // is solved exactly as Bullet would.
+  void solveConstraints(btContactSolverInfo& info) override {
+    sorted_.resize(m_constraints.size());
+    for (int i = 0; i < m_constraints.size(); ++i) sorted_[i] = m_constraints[i];
+    sorted_.quickSort(ConstraintIslandOrder());
+    islands_.Setup(this, &info, sorted_.size() ? &sorted_[0] : nullptr, sorted_.size());
+    m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+    m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands_);
+    islands_.FlushAll();
+    m_constraintSolver->allSolved(info, m_debugDrawer);
+  }
+
+  const std::vector<SolvedBatch>& lastBatches() const { return islands_.solved; }
+
+  // Continuous detection. A body with it that would move more than its motion threshold in this
+  // step looks along the move for the static and kinematic objects it collides with (see
+  // SweepFraction), stops where it would touch the first, and loses its speed into that surface;
+  // the contact takes over on the next step. Bullet's own version sweeps a sphere against every
+  // object, moving bodies included, and adds speculative contacts: far more work per fast body,
+  // and a blast throws a thousand. Loose cubes only need to stay inside the room, and they must
+  // honour the same filters as their contacts (layers, pass-through groups, the stale shape of the
+  // model they were knocked out of). Compounds and meshes are covered too.
+  void integrateTransforms(btScalar timeStep) override {
+    bool gathered = false;
+    btTransform predicted;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      body->setHitFraction(1.f);
+      if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+      body->predictIntegratedTransform(timeStep, predicted);
+      btScalar threshold = body->getCcdSquareMotionThreshold();
+      btScalar motion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
+      if (getDispatchInfo().m_useContinuous && threshold > 0 && motion > threshold) {
+        if (!gathered) GatherSweepTargets();
+        gathered = true;
+        btVector3 normal;
+        btScalar fraction = SweepFraction(body, predicted, normal);
+        if (fraction < 1.f) {
+          body->setHitFraction(fraction);
+          body->predictIntegratedTransform(timeStep * fraction, predicted);
+          body->setHitFraction(0.f);
+          // The impact ends the motion into the surface (bodies do not bounce: restitution is
+          // zero). Left to the next step's contact, a one-iteration body keeps part of its speed
+          // and a surface without an inside (a model's mesh) does not hold it.
+          btVector3 v = body->getLinearVelocity();
+          btScalar into = v.dot(normal);
+          if (into < 0) body->setLinearVelocity(v - normal * into);
+        }
+      }
+      body->proceedToTransform(predicted);
+    }
+  }
+
+  // Bullet would add speculative contacts for fast continuous bodies here (one more sweep each,
+  // against everything); the look-ahead above already keeps them out of the room's surfaces.
+  void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
+
+ private:
+  static int IslandOf(const btTypedConstraint* c) {
+    int a = c->getRigidBodyA().getIslandTag();
+    return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
+  }
+  struct ConstraintIslandOrder {
+    bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const { return IslandOf(l) < IslandOf(r); }
+  };
+
+  // Kept on the Bullet body itself (user index 2, see ApplyBodyProps): the island walk already
+  // has it in cache, where following the body's record to its Rigidbody missed twice per body.
+  static int IterationsOf(const btCollisionObject* o, int fallback) {
+    int n = o->getUserIndex2();
+    return n > 0 ? n : fallback;
+  }
+
+  struct IslandSolver : btSimulationIslandManager::IslandCallback {
+    struct Batch {
+      int iterations = 0;
+      btAlignedObjectArray<btCollisionObject*> bodies;
+      btAlignedObjectArray<btPersistentManifold*> manifolds;
+      btAlignedObjectArray<btTypedConstraint*> constraints;
+    };
+    GameDynamicsWorld* world = nullptr;
+    btContactSolverInfo* info = nullptr;
+    btTypedConstraint** constraints = nullptr;
+    int numConstraints = 0;
+    std::vector<Batch> batches;  // one per count in use, kept sorted by count
+    std::vector<SolvedBatch> solved;
+
+    void Setup(GameDynamicsWorld* w, btContactSolverInfo* i, btTypedConstraint** c, int n) {
+      world = w;
+      info = i;
+      constraints = c;
+      numConstraints = n;
+      solved.clear();
+    }
+
+    void Solve(btCollisionObject** b, int nb, btPersistentManifold** m, int nm, btTypedConstraint** c, int nc,
+               int iterations) {
+      btContactSolverInfo local = *info;
+      local.m_numIterations = iterations;
+      world->m_constraintSolver->solveGroup(b, nb, m, nm, c, nc, local, world->m_debugDrawer, world->getDispatcher());
+      solved.push_back(SolvedBatch{iterations, nb});
+    }
+    void Flush(Batch& batch) {
+      if (batch.bodies.size() == 0 && batch.manifolds.size() == 0 && batch.constraints.size() == 0) return;
+      Solve(batch.bodies.size() ? &batch.bodies[0] : nullptr, batch.bodies.size(),
+            batch.manifolds.size() ? &batch.manifolds[0] : nullptr, batch.manifolds.size(),
+            batch.constraints.size() ? &batch.constraints[0] : nullptr, batch.constraints.size(), batch.iterations);
+      batch.bodies.resize(0);
+      batch.manifolds.resize(0);
+      batch.constraints.resize(0);
+    }
+    void FlushAll() {
+      for (Batch& b : batches) Flush(b);
+    }
+    Batch& BatchFor(int iterations) {
+      auto it = std::lower_bound(batches.begin(), batches.end(), iterations,
+                                 [](const Batch& b, int n) { return b.iterations < n; });
+      if (it == batches.end() || it->iterations != iterations) {
+        it = batches.insert(it, Batch{});
+        it->iterations = iterations;
+      }
+      return *it;
+    }
+
+    void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                       int islandId) override {
+      int iterations = 1;
+      for (int i = 0; i < numBodies; ++i) iterations = std::max(iterations, IterationsOf(bodies[i], info->m_numIterations));
+      if (islandId < 0) {  // islands not split: everything at once
+        Solve(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, iterations);
+        return;
+      }
+      // This island's joints: a run of the constraints sorted by island.
+      btTypedConstraint** first = std::lower_bound(constraints, constraints + numConstraints, islandId,
+                                                   [](const btTypedConstraint* c, int id) { return IslandOf(c) < id; });
+      btTypedConstraint** last = first;
+      while (last != constraints + numConstraints && IslandOf(*last) == islandId) ++last;
+      int nc = static_cast<int>(last - first);
+      if (info->m_minimumSolverBatchSize <= 1) {
+        Solve(bodies, numBodies, manifolds, numManifolds, nc ? first : nullptr, nc, iterations);
+        return;
+      }
+      Batch& batch = BatchFor(iterations);
+      for (int i = 0; i < numBodies; ++i) batch.bodies.push_back(bodies[i]);
+      for (int i = 0; i < numManifolds; ++i) batch.manifolds.push_back(manifolds[i]);
+      for (int i = 0; i < nc; ++i) batch.constraints.push_back(first[i]);
+      if (batch.constraints.size() + batch.manifolds.size() > info->m_minimumSolverBatchSize) Flush(batch);
+    }
+  };
+
+  // The nearest surface the ray meets while going into it. A surface it leaves (the inside of a
+  // model a cube is thrown out of, the floor a cube jumps off) does not stop it.
+  struct SweepResult : btCollisionWorld::ClosestRayResultCallback {
+    SweepResult(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
+      m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+      btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                       : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      if (n.dot(m_rayToWorld - m_rayFromWorld) >= 0) return m_closestHitFraction;
+      return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+  };
+
+  void GatherSweepTargets() {
+    sweepTargets_.resize(0);
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (o->isStaticOrKinematicObject() && o->hasContactResponse() && o->getBroadphaseHandle())
+        sweepTargets_.push_back(o);
+    }
+  }
+
+  // How far along its move (0 to 1) the body's centre may go before the body, seen as the sphere
+  // of its swept radius, touches a surface; 1 when nothing is in the way. A ray from the centre,
+  // reaching one radius past the end of the move, stands in for the sphere: against a model's
+  // mesh it costs a walk down the tree instead of a sphere cast against every triangle near the
+  // path, and it is all that is needed to keep the body on its side of every surface.
+  btScalar SweepFraction(btRigidBody* body, const btTransform& to, btVector3& normal) {
+    const btTransform& from = body->getWorldTransform();
+    btVector3 move = to.getOrigin() - from.getOrigin();
+    btScalar length = move.length();
+    if (length <= SIMD_EPSILON) return 1;
+    btVector3 dir = move / length;
+    btScalar radius = body->getCcdSweptSphereRadius();
+    btVector3 start = from.getOrigin(), end = to.getOrigin() + dir * radius;
+    btVector3 lo = start, hi = start;
+    lo.setMin(end);
+    hi.setMax(end);
+    SweepResult result(start, end);
+    btTransform rayFrom(btQuaternion::getIdentity(), start), rayTo(btQuaternion::getIdentity(), end);
+    btBroadphaseProxy* me = body->getBroadphaseHandle();
+    auto* mine = static_cast<const BodyRec*>(body->getUserPointer());
+    btOverlapFilterCallback* filter = getPairCache()->getOverlapFilterCallback();
+    for (int i = 0; i < sweepTargets_.size(); ++i) {
+      btCollisionObject* o = sweepTargets_[i];
+      btBroadphaseProxy* other = o->getBroadphaseHandle();
+      if (!TestAabbAgainstAabb2(lo, hi, other->m_aabbMin, other->m_aabbMax)) continue;
+      if (me && filter && !filter->needBroadphaseCollision(me, other)) continue;
+      if (auto* theirs = static_cast<const BodyRec*>(o->getUserPointer()); mine && theirs && IgnoresShape(mine, theirs))
+        continue;
+      btCollisionWorld::rayTestSingle(rayFrom, rayTo, o, o->getCollisionShape(), o->getWorldTransform(), result);
+    }
+    if (!result.hasHit()) return 1;
+    normal = result.m_hitNormalWorld.normalized();
+    // Stop one radius short of the surface, measured along its normal (a glancing move stops
+    // further back along the ray, and then slides on).
+    btScalar hit = result.m_closestHitFraction * (length + radius);
+    btScalar facing = std::max(-dir.dot(normal), btScalar(0.25));
+    btScalar allowed = hit - radius / facing;
+    if (allowed >= length) return 1;
+    return std::max(allowed, btScalar(0)) / length;
+  }
+
+  btAlignedObjectArray<btTypedConstraint*> sorted_;
+  IslandSolver islands_;
+  btAlignedObjectArray<btCollisionObject*> sweepTargets_;
+};
+
+}  // namespace
+
+std::unique_ptr<btDiscreteDynamicsWorld> MakeDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                                                           btConstraintSolver* solver,
+                                                           btCollisionConfiguration* config) {
+  return std::make_unique<GameDynamicsWorld>(dispatcher, broadphase, solver, config);
+}
+
+void UpdateBodyBounds(btDiscreteDynamicsWorld& world, btCollisionObject* object) {
+  static_cast<GameDynamicsWorld&>(world).UpdateBounds(object);
+}
+
+const std::vector<SolvedBatch>& SolvedBatchesOf(const btDiscreteDynamicsWorld& world) {
+  return static_cast<const GameDynamicsWorld&>(world).lastBatches();
+}
+
+}  // namespace rb::physics_detail
