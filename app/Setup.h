@@ -1,10 +1,9 @@
 #pragma once
-// The composition root: which engine modules and game systems a run of the game has.
+// What the command line asks of the game, as the composition root's configuration.
 #include "engine/platform/AppOptions.h"
+#include "game/root/ComposeGame.h"
 
 namespace rb {
-class Engine;
-// Adds the engine and game modules (physics, input, UI, audio, tweens...) after the platform
-// has opened its window and renderer. Extend here when a subsystem needs a module.
-void AddGameModules(Engine& engine, const AppOptions& options);
+// headless: whether the platform fell back to (or was asked for) a surface without a window.
+GameConfig GameConfigFor(const AppOptions& options, bool headless);
 }  // namespace rb

@@ -32,12 +32,13 @@ int RunGame(const rb::AppOptions& opt) {
   config.headless = opt.headless || opt.demo;
   config.width = opt.width;
   config.height = opt.height;
+  config.addRenderer = false;  // the composition root adds it
   std::string error;
   if (!app.Open(engine, config, &error)) {
     rb::Log::Error("rubble: cannot start graphics: ", error);
     return 1;
   }
-  rb::AddGameModules(engine, opt);
+  app.AttachRenderer(rb::ComposeGame(engine, rb::GameConfigFor(opt, app.headless())).renderer);
 
   try {
     engine.scenes().LoadBuildList(rb::AssetDatabase::Resolve("scenes/build.json"));

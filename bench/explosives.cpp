@@ -28,6 +28,9 @@
 #include "engine/core/Random.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/services/Analytics.h"
+#include "game/common/KeyValueStore.h"
+#include "game/root/ComposeGame.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
@@ -89,17 +92,27 @@ struct Setup {
   bool looseCubes = true;    // false: knocked-out voxels are counted, not thrown
 };
 
+// Counts the cubes a hit knocks out instead of throwing them.
+struct CubeCounter : CubeThrower {
+  long cubes = 0;
+  void ThrowCube(VoxelObject&, const ThrownCube&) override { ++cubes; }
+};
+
 bool RunRoom(const Setup& setup, Result& out, std::string& error) {
   QualitySettings::VoxelPoolSize = setup.poolSize;
   Random::Seed(5);
+  CubeCounter counter;         // these outlive the engine: rooms report as they go
+  MemoryKeyValueStore store;
+  MemoryAnalytics analytics;
   Engine engine;
-  engine.AddModule<PhysicsWorld>();
-  engine.AddModule<Tweens>();
-  engine.AddModule<Audio>(Audio::Mode::Silent);
-  engine.AddModule<NullRenderer>();
+  analytics.CheckDependencies({});
+  GameConfig config;  // the game as it runs, drawing nothing
+  config.render = GameConfig::Render::Null;
+  config.store = &store;
+  config.analytics = &analytics;
+  ComposeGame(engine, config);
   std::shared_ptr<Weapon> nuke;
   try {
-    Physics::LoadLayers();
     LoadSceneFile(kRoom, engine.activeScene());
     nuke = AssetDatabase::Load<Weapon>("weapons/nuke.json");
   } catch (const AssetError& e) {
@@ -107,8 +120,8 @@ bool RunRoom(const Setup& setup, Result& out, std::string& error) {
     return false;
   }
   for (int i = 0; i < kSettleFrames; ++i) PacedFrame(engine);
-  long thrown = 0;
-  if (!setup.looseCubes) VoxelObjectHooks::throwCube = [&thrown](VoxelObject&, const ThrownCube&) { ++thrown; };
+  const long& thrown = counter.cubes;
+  if (!setup.looseCubes) CubeThrower::Install(&counter);
   std::map<VoxelObject*, int> before;
   for (VoxelObject* v : Models(engine)) before[v] = v->GetVoxelCount();
   Ref<GameObject> bomb;

@@ -26,6 +26,9 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/services/Analytics.h"
+#include "game/common/KeyValueStore.h"
+#include "game/root/ComposeGame.h"
 
 using namespace rb;
 
@@ -42,9 +45,15 @@ struct Loaded {
 // One load into a fresh engine; false (with the reason in `error`) when the scene cannot load.
 bool LoadOnce(const char* scene, bool cold, Loaded& out, std::string& error) {
   if (cold) AssetDatabase::Clear();
+  MemoryKeyValueStore store;  // both outlive the engine: rooms report as they go
+  MemoryAnalytics analytics;
   Engine engine;
-  engine.AddModule<PhysicsWorld>();
-  engine.AddModule<NullRenderer>();
+  analytics.CheckDependencies({});
+  GameConfig config;  // the game as it runs, drawing nothing
+  config.render = GameConfig::Render::Null;
+  config.store = &store;
+  config.analytics = &analytics;
+  ComposeGame(engine, config);
   try {
     LoadSceneFile(scene, engine.activeScene());
   } catch (const AssetError& e) {
@@ -90,9 +99,15 @@ void BM_Frame(benchmark::State& state, const char* scene) {
   Screen::height = 720;
   double triangles = 0, ms = 0;
   {
+    MemoryKeyValueStore store;  // both outlive the engine: rooms report as they go
+    MemoryAnalytics analytics;
+    analytics.CheckDependencies({});
     Engine engine;
-    engine.AddModule<PhysicsWorld>();
-    Renderer* renderer = engine.AddModule<Renderer>();
+    GameConfig config;  // the game as it runs, drawing with GL on the headless context
+    config.render = GameConfig::Render::Gl;
+    config.store = &store;
+    config.analytics = &analytics;
+    Renderer* renderer = ComposeGame(engine, config).renderer;
     try {
       LoadSceneFile(scene, engine.activeScene());
     } catch (const AssetError& e) {

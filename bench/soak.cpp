@@ -39,7 +39,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiSystem.h"
 #include "game/common/PrefsStore.h"
-#include "game/gameflow/GameHooks.h"
+#include "game/root/ComposeGame.h"
 #include "game/script/ScriptRunner.h"
 #include "game/services/ServiceManager.h"
 #include "game/weapons/Weapon.h"
@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
     config.headless = true;
     config.width = 640;
     config.height = 360;
+    config.addRenderer = false;  // the composition root adds it
     std::string error;
     if (!app.Open(engine, config, &error)) {
       std::fprintf(stderr, "soak: cannot start graphics: %s\n", error.c_str());
@@ -111,18 +112,11 @@ int main(int argc, char** argv) {
     Screen::width = 640;
     Screen::height = 360;
     Screen::headless = true;
-    engine.AddModule<NullRenderer>();
   }
-  // The game's modules and hooks, as the game's start-up adds them.
-  engine.AddModule<Input>();
-  engine.AddModule<ui::UiSystem>();
-  engine.AddModule<PhysicsWorld>();
-  engine.AddModule<Tweens>();
-  engine.AddModule<Audio>(Audio::Mode::Silent);
-  engine.AddModule<ServiceManagerModule>();
-  BindPrefsStore();
-  ServiceManager::ConnectStartupHooks();
-  ConnectGameHooks();
+  // The game as it composes itself: the SQLite store and the analytics file in the data folder.
+  GameConfig game;
+  game.render = gl ? GameConfig::Render::Gl : GameConfig::Render::Null;
+  app.AttachRenderer(ComposeGame(engine, game).renderer);
   FrameClock* clock = engine.AddModule<FrameClock>();
 
   std::shared_ptr<WeaponDefine> catalogue;

@@ -84,13 +84,20 @@ void BM_QueryCopyAll(benchmark::State& state) {
 // renderer and the new collision shape swapped into the mesh collider. Only the main thread's
 // frames are timed; between frames the benchmark lets the mesh job and the collision cook finish,
 // as the frame interval of a running game would.
+// Counts the cubes a hit knocks out instead of throwing them.
+struct CubeCounter : CubeThrower {
+  long cubes = 0;
+  void ThrowCube(VoxelObject&, const ThrownCube&) override { ++cubes; }
+};
+
 void BM_FullHit(benchmark::State& state) {
   Log::SetStderrLevel(LogLevel::Error);
   Engine engine;
   engine.AddModule<PhysicsWorld>();
   Random::Seed(1);
-  long cubes = 0;
-  VoxelObjectHooks::throwCube = [&](VoxelObject&, const ThrownCube&) { ++cubes; };  // the pool's cost is its own
+  CubeCounter counter;  // the pool's cost is its own
+  const long& cubes = counter.cubes;
+  CubeThrower::Install(&counter);
   GameObject* g = CreateObject("terrain");
   auto* vo = g->AddComponent<VoxelObject>();
   vo->voxelBakedData.ptr = HeightmapModel();
@@ -138,7 +145,7 @@ void BM_FullHit(benchmark::State& state) {
   state.counters["cubes/hit"] = double(cubes) / double(std::max(shot, 1));
   state.counters["voxels"] = double(vo->GetVoxelCount());
   state.counters["triangles"] = double(vo->mainCollider ? vo->mainCollider->indices().size() / 3 : 0);
-  VoxelObjectHooks::throwCube = {};
+  CubeThrower::Install(nullptr);
 }
 
 // The worker side of the hit's collider update: cooking the collision tree of the terrain's mesh.

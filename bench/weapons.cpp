@@ -36,7 +36,7 @@
 #include "game/common/KeyValueStore.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
-#include "game/gameflow/GameHooks.h"
+#include "game/root/ComposeGame.h"
 #include "game/services/ServiceManager.h"
 #include "game/voxel/VoxelObject.h"
 #include "game/weapons/Weapon.h"
@@ -61,25 +61,16 @@ struct Range {
     auto dir = std::filesystem::temp_directory_path() / "rubble-bench-weapons";
     std::filesystem::create_directories(dir);
     rb::SetDataDir(dir.string());
-    rb::SetKeyValueStore(&store);
     // Weapons are shared assets with run-time state (the next shot's ready time): a fresh engine
     // starts its clock at zero, so a weapon left over from an earlier case would not fire.
     rb::AssetDatabase::Clear();
-    rb::ServiceManager::Reset();
     analytics.CheckDependencies({});
-    rb::ServiceManager::SetAnalytics(&analytics);
-    rb::PlayerGlobalInfo::Reset();
-    rb::PlayerGlobalInfo::Load();
-    rb::DestructProgress::ClearCounters();
-    rb::ConnectGameHooks();
     rb::Random::Seed(5);
     engine = std::make_unique<rb::Engine>();
-    engine->AddModule<rb::Input>();
-    engine->AddModule<rb::ui::UiSystem>();
-    engine->AddModule<rb::PhysicsWorld>();
-    engine->AddModule<rb::Tweens>();
-    engine->AddModule<rb::Audio>(rb::Audio::Mode::Silent);
-    rb::Physics::LoadLayers();
+    rb::GameConfig config;  // the game as it runs, cooking on the workers
+    config.store = &store;
+    config.analytics = &analytics;
+    rb::ComposeGame(*engine, config);
     engine->scenes().SetBuildList({"scenes/menu.json", "scenes/weapon_range.json"});
     engine->scenes().LoadScene(1);
     engine->RunFrames(3, kDt);
@@ -90,13 +81,7 @@ struct Range {
       if (!control) control = g.GetComponent<rb::WeaponControl>();
     });
   }
-  ~Range() {
-    engine.reset();
-    rb::Input::Reset();
-    rb::ServiceManager::Reset();
-    rb::PlayerGlobalInfo::Reset();
-    rb::SetKeyValueStore(nullptr);
-  }
+  ~Range() { engine.reset(); }  // the engine takes its game's state with it
   // The screen point of the middle of a model's collider.
   glm::vec2 PixelOf(const char* name) const {
     rb::GameObject* g = engine->Find(name);

@@ -22,9 +22,19 @@ inline bool InCi() {
   return ci && *ci;
 }
 
-// A fresh empty directory for one test (per process, so tests can run in parallel).
+
+// This process's own folder in the temp folder; the test main removes it when the run ends, so
+// a run leaves nothing behind (and processes running in parallel never share one).
+inline std::filesystem::path ProcessScratchRoot() {
+  return std::filesystem::temp_directory_path() / ("rubble-test-" + std::to_string(getpid()));
+}
+
+// The data folder every test of the run starts with (never the player's own).
+inline std::string RunDataDir() { return (ProcessScratchRoot() / "data").string(); }
+
+// A fresh empty directory for one test, inside the process's scratch root.
 inline std::string ScratchDir(const std::string& name) {
-  auto p = std::filesystem::temp_directory_path() / ("rubble-test-" + name + "-" + std::to_string(getpid()));
+  auto p = ProcessScratchRoot() / name;
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   return p.string();

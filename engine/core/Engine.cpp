@@ -5,11 +5,18 @@
 #include <cstdio>
 #include <functional>
 
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/routine/Routine.h"
 
 namespace rb {
+
+RB_FRESH_START(Screen) {
+  Screen::Reset();
+  Time::Reset();
+}
 namespace {
 Engine* g_engine = nullptr;
 
@@ -72,7 +79,12 @@ Engine::~Engine() {
   }
   routines_.reset();
   modules_.clear();
-  if (g_engine == this) g_engine = nullptr;
+  if (g_engine == this) {
+    g_engine = nullptr;
+    // The game this engine ran is over: whatever it kept in statics goes back to a fresh start,
+    // so the next engine is a new game.
+    FreshStart::ResetAll();
+  }
 }
 
 Engine& Engine::Get() { return *g_engine; }

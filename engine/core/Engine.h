@@ -10,7 +10,8 @@
 //  7. render
 //  8. routines waiting for the end of the frame
 //  9. the destroy sweep, then a pending scene load
-// One engine exists at a time; tests make a fresh one per test.
+// One engine exists at a time; tests make a fresh one per test. Destroying the engine resets
+// the state registered with RB_FRESH_START, so the next engine starts a new game.
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,10 +1,16 @@
 #include "engine/input/Input.h"
 
+#include "engine/core/FreshStart.h"
+
 #include <algorithm>
 #include <array>
 #include <mutex>
 
 namespace rb {
+
+RB_FRESH_START(Input) {
+  Input::Reset();
+}
 namespace {
 
 struct TouchState {

@@ -4,10 +4,15 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
 
 namespace rb {
+
+RB_FRESH_START(PhysicsSettings) {
+  Physics::ResetSettings();
+}
 
 namespace {
 const std::array<std::string, 32> kBuiltInNames = {"Default", "TransparentFX", "IgnoreRaycast", "", "Water", "UI"};

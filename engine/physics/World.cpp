@@ -787,8 +787,10 @@ void World::RebuildBody(BodyRec* r) {
   info.m_startWorldTransform = bodyPose;
   info.m_friction = 0.6f;
   info.m_restitution = 0.f;
-  info.m_linearSleepingThreshold = 0.2f;
-  info.m_angularSleepingThreshold = 0.25f;
+  // Bullet's own thresholds: with a world unit of one voxel cell, a body creeping slower than
+  // this is at rest (tighter ones kept loose cubes on a heap awake for good, jittering).
+  info.m_linearSleepingThreshold = 0.8f;
+  info.m_angularSleepingThreshold = 1.0f;
   auto body = std::make_unique<btRigidBody>(info);
   body->setUserPointer(r);
   int flags = body->getCollisionFlags();

@@ -115,9 +115,13 @@ bool App::Open(Engine& engine, const AppConfig& config, std::string* error) {
     Screen::height = config.height;
     Screen::headless = true;
   }
-  renderer_ = engine.AddModule<Renderer>();
-  renderer_->SetPresentToWindow(!headless_);
+  if (config.addRenderer) AttachRenderer(engine.AddModule<Renderer>());
   return true;
+}
+
+void App::AttachRenderer(Renderer* renderer) {
+  renderer_ = renderer;
+  if (renderer_) renderer_->SetPresentToWindow(!headless_);
 }
 
 bool App::PumpEvents(Engine& engine) {

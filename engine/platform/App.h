@@ -24,6 +24,9 @@ struct AppConfig {
   int width = 1280;
   int height = 720;
   std::string title = "Rubble";
+  // Whether Open adds the GL renderer itself; a composition root that adds its own says false
+  // and hands it back through AttachRenderer.
+  bool addRenderer = true;
 };
 
 // True when a display server looks reachable (DISPLAY or WAYLAND_DISPLAY set).
@@ -41,6 +44,8 @@ class App {
   bool Open(Engine& engine, const AppConfig& config, std::string* error);
   bool headless() const { return headless_; }
   Renderer* renderer() const { return renderer_; }
+  // The GL renderer added by the caller on this app's context (presents to the window).
+  void AttachRenderer(Renderer* renderer);
 
   // Handles quit, focus (application pause), resize and input; false once quit was requested.
   bool PumpEvents(Engine& engine);

@@ -11,6 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <stb_image_write.h>
 
+#include "engine/core/FreshStart.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
@@ -23,6 +24,8 @@
 
 
 namespace rb {
+
+RB_FRESH_START(RenderSettings) { RenderSettings::Reset(); }
 
 namespace {
 

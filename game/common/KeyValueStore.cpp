@@ -1,6 +1,12 @@
 #include "game/common/KeyValueStore.h"
 
+#include "engine/core/FreshStart.h"
+
 namespace rb {
+
+RB_FRESH_START(KeyValueStore) {
+  SetKeyValueStore(nullptr);
+}
 
 int MemoryKeyValueStore::GetInt(const std::string& key, int defaultValue) {
   auto it = values_.find(key);

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
 #include "game/common/KeyValueStore.h"
 
@@ -33,6 +34,9 @@ std::int64_t TimeSystem::ElapsedTime() {
 }
 
 std::int64_t TimeSystem::NowTicks() { return g_now ? g_now() : RealNowTicks(); }
+
+// A new game reads the real clocks (tests swap in their own).
+RB_FRESH_START(TimeSystemClocks) { TimeSystem::SetClocks({}, {}); }
 
 void TimeSystem::SetClocks(std::function<std::int64_t()> elapsedMs, std::function<std::int64_t()> nowTicks) {
   g_elapsed = std::move(elapsedMs);

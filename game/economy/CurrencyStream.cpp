@@ -6,7 +6,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/common/Commons.h"
 #include "game/economy/PlayerGlobalInfo.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 
 namespace rb {
 

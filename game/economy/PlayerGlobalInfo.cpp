@@ -5,11 +5,17 @@
 #include <ctime>
 #include <random>
 
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
+#include "game/common/SignalHub.h"
 #include "game/common/StoredKeys.h"
-#include "game/gameflow/SignalHub.h"
 
 namespace rb {
+
+RB_FRESH_START(PlayerGlobalInfo) {
+  PlayerGlobalInfo::Reset();
+  PlayerGlobalInfo::SetRewardedAdProvider(nullptr);
+}
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Shortcuts.h"
@@ -16,6 +17,11 @@
 #include "game/services/ServiceManager.h"
 
 namespace rb {
+
+RB_FRESH_START(DestructProgress) {
+  DestructProgress::ResetGlobals();
+  DestructProgress::OnDestruct.Clear();
+}
 
 RB_COMPONENT(DestructProgress);
 

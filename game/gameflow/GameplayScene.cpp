@@ -8,6 +8,7 @@
 #include "engine/assets/TypeRegistry.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
@@ -26,6 +27,10 @@
 #include "game/services/ServiceManager.h"
 
 namespace rb {
+
+RB_FRESH_START(GameplayScene) {
+  GameplayScene::ResetGlobals();
+}
 
 RB_COMPONENT(GameplayScene);
 
@@ -54,6 +59,22 @@ void GameplayScene::Reflect(Fields& f) {
   f("randomRewardCurrencyAdjust", randomRewardCurrencyAdjust);
 }
 
+void GameplayScene::ResetGlobals() {
+  FrameCounter = 0;
+  MaxFrame = 4;
+  OnLooseGravityStep.Clear();
+  OnViewModeChanged.Clear();
+  presenter_ = nullptr;
+  instance_.Reset();
+}
+
+void GameplayScene::SetPresenter(RoomPresenter* presenter) { presenter_ = presenter; }
+
+RoomPresenter& GameplayScene::Presenter() {
+  static RoomPresenter defaults;
+  return presenter_ ? *presenter_ : defaults;
+}
+
 void GameplayScene::Start() {
   instance_ = Ref<GameplayScene>(this);
   // Shot effects rotate through 40 copies, so the newest shot reuses the oldest effect.
@@ -65,7 +86,7 @@ void GameplayScene::Start() {
   makePool(bulletFXPool, bulletFXTemplate, 40);
   makePool(lazerFXPool, lazerFXTemplate, 1);
   makePool(flameFXPool, flameFXTemplate, 1);
-  if (HideLoadingPanel) HideLoadingPanel();
+  Presenter().HideLoadingPanel();
   if (!mainCamera) mainCamera = Ref<Camera>(Camera::main());
   startGameTime = static_cast<int>(Time::time);
   DestructProgress::LastCalculateProgress = 0.f;
@@ -107,10 +128,7 @@ void GameplayScene::OnDisable() {
 
 void GameplayScene::PlaySfx(const std::shared_ptr<AudioClip>& clip, float volume) {
   if (!clip) return;
-  if (SfxHook) {
-    SfxHook(clip, volume);
-    return;
-  }
+  if (Presenter().PlaySfx(clip, volume)) return;
   if (auto* src = sfxSource.Get()) src->PlayOneShot(clip, volume);
 }
 
@@ -136,10 +154,7 @@ void GameplayScene::LeaveTo(int buildIndex) {
     DestructProgress::ClearCounters();
     Engine::Get().scenes().LoadScene(buildIndex);
   };
-  if (ShowLoadingPanel)
-    ShowLoadingPanel(load);
-  else
-    load();
+  Presenter().ShowLoadingPanel(load);
 }
 
 GameplayScene::BreakSounds GameplayScene::BreakSoundsFor(int count) {

@@ -26,6 +26,20 @@ class Button;
 class RectTransform;
 }  // namespace ui
 
+// What the room controller asks of the screens around it: the loading panel that covers a
+// scene change, and where its effect sounds go. The defaults cover at once, hide nothing and
+// leave the sounds to the room's own source; the game's screens install their own.
+class RoomPresenter {
+ public:
+  virtual ~RoomPresenter() = default;
+  // Covers the screen, then runs whenCovered.
+  virtual void ShowLoadingPanel(std::function<void()> whenCovered) { whenCovered(); }
+  // Takes the panel away with its fade.
+  virtual void HideLoadingPanel() {}
+  // True when the presenter played the clip; false leaves it to the room's sfxSource.
+  virtual bool PlaySfx(const std::shared_ptr<AudioClip>& /*clip*/, float /*volume*/) { return false; }
+};
+
 class GameplayScene : public Component {
  public:
   static GameplayScene* Instance() { return instance_.Get(); }
@@ -65,12 +79,12 @@ class GameplayScene : public Component {
 
   // Raised when view mode changes; the weapon control releases a held weapon on entering.
   static inline Event<bool> OnViewModeChanged;
-  // How the room's effect sounds reach the speakers; when unset they play on sfxSource.
-  static inline std::function<void(const std::shared_ptr<AudioClip>&, float)> SfxHook;
-  // The loading panel: show it, then run the continuation once it covers the screen (unset: at
-  // once); hide it with its fade.
-  static inline std::function<void(std::function<void()>)> ShowLoadingPanel;
-  static inline std::function<void()> HideLoadingPanel;
+  // The screens around every room (not owned; null: the defaults). Never null when read.
+  static void SetPresenter(RoomPresenter* presenter);
+  static RoomPresenter& Presenter();
+
+  // The step divider, the presenter, the listeners and the instance of a fresh game.
+  static void ResetGlobals();
 
   void Reflect(Fields& f) override;
   void Start() override;
@@ -119,6 +133,7 @@ class GameplayScene : public Component {
   std::shared_ptr<AudioClip> PickClip(const std::vector<AssetRef<AudioClip>>& clips) const;
 
   static inline Ref<GameplayScene> instance_;
+  static inline RoomPresenter* presenter_ = nullptr;
   int dropsCreated_ = 0;
 };
 

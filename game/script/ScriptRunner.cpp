@@ -15,7 +15,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/physics/Physics.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
@@ -23,7 +22,6 @@
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
-#include "game/gameflow/GameHooks.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
 #include "game/voxel/VoxelObject.h"
@@ -179,15 +177,12 @@ struct ScriptRunner::Tracked {
 };
 
 ScriptRunner::ScriptRunner(Engine& engine, std::string outDir, std::function<bool(const std::string&)> screenshot)
-    : engine_(engine), outDir_(std::move(outDir)), screenshot_(std::move(screenshot)) {
-  ConnectGameHooks();
-}
+    : engine_(engine), outDir_(std::move(outDir)), screenshot_(std::move(screenshot)) {}
 
 ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::Run(const Script& script) {
   Random::Seed(script.seed);
-  if (!PlayerGlobalInfo::IsInitialized()) PlayerGlobalInfo::Load();
   for (const ScriptCommand& c : script.commands) Execute(script, c);
   if (pressed_) Lift();
 }
@@ -195,7 +190,6 @@ void ScriptRunner::Run(const Script& script) {
 void ScriptRunner::Frames(int n) {
   for (int i = 0; i < n; ++i) {
     engine_.RunFrames(1, kFrameDelta);
-    ServiceManager::Tick();  // scripted ad answers arrive between frames
     Track();
     if (observer_) observer_();
   }

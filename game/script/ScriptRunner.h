@@ -16,6 +16,8 @@
 //   ]}
 //
 // A bad script throws AssetError naming the file and the JSON pointer of the bad part.
+//
+// The runner only plays: the engine it is given is already composed (ComposeGame).
 #include <functional>
 #include <memory>
 #include <string>

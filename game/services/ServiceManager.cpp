@@ -2,14 +2,19 @@
 
 #include <memory>
 
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/DataDir.h"
+#include "game/common/SignalHub.h"
 #include "game/economy/PlayerGlobalInfo.h"
-#include "game/gameflow/SignalHub.h"
 #include "game/settings/GlobalData.h"
 
 namespace rb {
+
+RB_FRESH_START(ServiceManager) {
+  ServiceManager::Reset();
+}
 
 namespace {
 
@@ -34,13 +39,12 @@ void ServiceManager::Install() {
   PlayerGlobalInfo::SetRewardedAdProvider(&provider);
 }
 
-void ServiceManager::ConnectStartupHooks() {
-  auto& h = GlobalData::hooks();
-  h.loadWallet = [] { PlayerGlobalInfo::Load(); };
-  h.initServices = [](GlobalData&) { Install(); };
-  h.logEvent = [](const std::string& event, const std::string& param, int value) {
-    return TryLog(event, param, value);
-  };
+void ServiceStartup::LoadWallet() { PlayerGlobalInfo::Load(); }
+
+void ServiceStartup::InitServices(GlobalData&) { ServiceManager::Install(); }
+
+bool ServiceStartup::LogEvent(const std::string& event, const std::string& param, int value) {
+  return ServiceManager::TryLog(event, param, value);
 }
 
 IAnalytics* ServiceManager::Sink() {

@@ -17,17 +17,24 @@
 
 #include "engine/core/Engine.h"
 #include "engine/services/Analytics.h"
+#include "game/settings/GlobalData.h"
 
 namespace rb {
+
+// The global data's start-up steps as the game has them: the wallet loads, then the service
+// manager installs, and the last session's coins are reported through TryLog. The composition
+// root installs one (GlobalData::SetStartup) after binding the key-value store.
+class ServiceStartup : public GameStartup {
+ public:
+  void LoadWallet() override;
+  void InitServices(GlobalData& data) override;
+  bool LogEvent(const std::string& event, const std::string& param, int value) override;
+};
 
 class ServiceManager {
  public:
   // Binds the wallet's rewarded-ad provider to this manager (start-up calls it once).
   static void Install();
-  // Connects the global data's start-up steps: the wallet loads, then this manager installs,
-  // and the last session's coins are reported through TryLog. The composition root calls it
-  // once, after binding the key-value store and before the first scene starts.
-  static void ConnectStartupHooks();
 
   // --- analytics
   // Each returns whether the event was recorded.

@@ -5,18 +5,23 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Screen.h"
 #include "engine/physics/Physics.h"
+#include "game/common/SignalHub.h"
 #include "game/common/StoredKeys.h"
-#include "game/gameflow/SignalHub.h"
 #include "game/settings/GlobalData.h"
 #include "game/settings/VolumePlayers.h"
 #include "game/ui/DumbSlider.h"
 
 namespace rb {
+
+RB_FRESH_START(GameSettings) {
+  GameSettings::ResetGlobals();  // quality values, volumes, what the first start changed
+}
 
 RB_COMPONENT(GameSettings);
 
@@ -84,17 +89,17 @@ void OnSfxSlider(int v) { GameSettings::ApplySFX(static_cast<float>(v)); }
 void GameSettings::ListenToSliders() {
   if (listening_) return;
   listening_ = true;
-  if (DumbSlider* s = graphicQuality.Get()) qualityHandle_ = s->onValueChange.Add(&OnQualitySlider);
-  if (DumbSlider* s = bgmVolumeSlider.Get()) bgmHandle_ = s->onValueChange.Add(&OnBgmSlider);
-  if (DumbSlider* s = sfxVolumeSlider.Get()) sfxHandle_ = s->onValueChange.Add(&OnSfxSlider);
+  if (DumbSlider* s = graphicQuality.Get()) quality_ = s->onValueChange.Connect(&OnQualitySlider);
+  if (DumbSlider* s = bgmVolumeSlider.Get()) bgm_ = s->onValueChange.Connect(&OnBgmSlider);
+  if (DumbSlider* s = sfxVolumeSlider.Get()) sfx_ = s->onValueChange.Connect(&OnSfxSlider);
 }
 
 void GameSettings::StopListening() {
   if (!listening_) return;
   listening_ = false;
-  if (DumbSlider* s = graphicQuality.Get()) s->onValueChange.Remove(qualityHandle_);
-  if (DumbSlider* s = bgmVolumeSlider.Get()) s->onValueChange.Remove(bgmHandle_);
-  if (DumbSlider* s = sfxVolumeSlider.Get()) s->onValueChange.Remove(sfxHandle_);
+  quality_.Disconnect();
+  bgm_.Disconnect();
+  sfx_.Disconnect();
 }
 
 void GameSettings::ApplyPreset(int index) {

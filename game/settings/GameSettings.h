@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "game/common/QualitySettings.h"
 
@@ -81,7 +82,7 @@ class GameSettings : public Component {
 
   static inline Ref<GameSettings> instance_;
   bool listening_ = false;
-  std::uint64_t qualityHandle_ = 0, bgmHandle_ = 0, sfxHandle_ = 0;
+  Connection quality_, bgm_, sfx_;
 };
 
 }  // namespace rb

@@ -2,17 +2,26 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
 #include "game/common/StoredKeys.h"
 
 namespace rb {
 
+RB_FRESH_START(GlobalDataStartup) { GlobalData::SetStartup(nullptr); }
+
 RB_COMPONENT(GlobalData);
 
-GlobalData::Hooks& GlobalData::hooks() {
-  static Hooks h;
-  return h;
+namespace {
+GameStartup* g_startup = nullptr;
+}  // namespace
+
+void GlobalData::SetStartup(GameStartup* steps) { g_startup = steps; }
+
+GameStartup& GlobalData::Startup() {
+  static GameStartup defaults;
+  return g_startup ? *g_startup : defaults;
 }
 
 void GlobalData::Reflect(Fields& f) {
@@ -56,22 +65,19 @@ void GlobalData::ResolveLayerMasks() {
 
 void GlobalData::Start() {
   if (Instance() != this) return;  // a copy that is on its way out
-  Hooks& h = hooks();
-  if (h.loadWallet) h.loadWallet();
-  if (h.initShopState) h.initShopState(*this);
-  if (h.initServices) h.initServices(*this);
+  GameStartup& steps = Startup();
+  steps.LoadWallet();
+  steps.InitShopState(*this);
+  steps.InitServices(*this);
   LogPlayerCoinsLastSession();
 }
 
 void GlobalData::LogPlayerCoinsLastSession() {
   const int playing = Read(StoredKeys::CoinsFromPlaying);
   const int quest = Read(StoredKeys::CoinsFromQuest);
-  auto& send = hooks().logEvent;
-  bool sent = false;
-  if (send) {
-    sent = send("coinsFromPlaying", "coins", playing);
-    sent = send("coinsFromQuest", "coins", quest) && sent;
-  }
+  GameStartup& steps = Startup();
+  bool sent = steps.LogEvent("coinsFromPlaying", "coins", playing);
+  sent = steps.LogEvent("coinsFromQuest", "coins", quest) && sent;
   if (!sent) Log::Info("Analytics service is not ready; coins of the last session were not reported");
   Write(StoredKeys::CoinsFromPlaying, 0);
   Write(StoredKeys::CoinsFromQuest, 0);

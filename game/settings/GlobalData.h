@@ -4,8 +4,8 @@
 // starts it runs the start-up steps of the wallet, the shop and the services, then reports the
 // coins earned in the previous session.
 //
-// The wallet, shop and service manager connect their start-up steps through the hooks below
-// (set from their own code), so this object works, and is testable, without them.
+// The wallet, shop and service manager take part in the start-up through GameStartup (the
+// composition root installs the game's), so this object works, and is testable, without them.
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +18,20 @@ namespace rb {
 
 class VoxelObjectLibrary;
 class WeaponDefine;
+
+class GlobalData;
+
+// Start-up steps of later subsystems, run in this order when the global data object starts.
+// The defaults do nothing.
+class GameStartup {
+ public:
+  virtual ~GameStartup() = default;
+  virtual void LoadWallet() {}                       // the player's wallet
+  virtual void InitShopState(GlobalData& /*data*/) {}  // owned states -> product locks
+  virtual void InitServices(GlobalData& /*data*/) {}   // ads and analytics
+  // Sends an analytics event with one int parameter; false when the service is not ready.
+  virtual bool LogEvent(const std::string& /*event*/, const std::string& /*param*/, int /*value*/) { return false; }
+};
 
 class GlobalData : public Singleton<GlobalData> {
  public:
@@ -46,16 +60,9 @@ class GlobalData : public Singleton<GlobalData> {
   static constexpr const char* CoinsFromPlaying = "CoinsFromPlaying";
   static constexpr const char* CoinsFromQuest = "CoinsFromQuest";
 
-  // Start-up steps of later subsystems, run in this order when the object starts. Unset ones
-  // are skipped.
-  struct Hooks {
-    std::function<void()> loadWallet;                   // the player's wallet
-    std::function<void(GlobalData&)> initShopState;     // owned states -> product locks
-    std::function<void(GlobalData&)> initServices;      // ads and analytics
-    // Sends an analytics event with one int parameter; false when the service is not ready.
-    std::function<bool(const std::string& event, const std::string& param, int value)> logEvent;
-  };
-  static Hooks& hooks();
+  // The start-up steps (not owned; null: the defaults). Never null when read.
+  static void SetStartup(GameStartup* steps);
+  static GameStartup& Startup();
 
   void Reflect(Fields& f) override;
   void Awake() override;

@@ -4,7 +4,7 @@
 #include "engine/assets/TypeRegistry.h"
 #include "engine/render/Light.h"
 #include "game/common/QualitySettings.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 
 namespace rb {
 

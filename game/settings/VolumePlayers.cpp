@@ -5,7 +5,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioSource.h"
 #include "game/common/QualitySettings.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 
 namespace rb {
 

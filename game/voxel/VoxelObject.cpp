@@ -12,6 +12,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/FrameTimes.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -20,7 +21,10 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "game/common/GameLayers.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
+#include "game/voxel/BreakCallback.h"
+#include "game/voxel/HybridRigidBody.h"
+#include "game/voxel/VoxelSeparation.h"
 
 namespace rb {
 
@@ -144,7 +148,7 @@ void VoxelObject::DrawVoxelFileBaked() {
   initialVoxelCount = GetVoxelCount();
   // The room's progress counts what can be destroyed: an indestructible floor in the total would
   // hold the bar below 100% (at a fifth of the room, below 80%) however much is wrecked.
-  if (destructible && VoxelObjectHooks::addTotalVoxel) VoxelObjectHooks::addTotalVoxel(initialVoxelCount);
+  if (destructible) VoxelGameLink::Current().AddTotalVoxel(initialVoxelCount);
   FinishModel();
 }
 
@@ -191,7 +195,10 @@ void VoxelObject::FinishModel() {
     gameObject().layer = layers::RigidWithNonDestruct;
     if (mainCollider) mainCollider->gameObject().layer = gameObject().layer;
   }
-  if (VoxelObjectHooks::bindHybridRigidBody) VoxelObjectHooks::bindHybridRigidBody(*this);
+  if (auto* h = GetComponent<HybridRigidBody>()) {
+    h->OnBinding(mainRb, this);
+    mainHybridRb = h;
+  }
   recalculationI = StartRoutine(CreateVoxelMesh(true));
   ++rebuildCount;
 }
@@ -254,12 +261,7 @@ Routine VoxelObject::RebuildAfter(RoutineHandle previous) {
 }
 
 void VoxelObject::SendAnalytics(const std::string& name, const std::string& message) {
-  if (VoxelObjectHooks::analytics) {
-    VoxelObjectHooks::analytics(name, message);
-    return;
-  }
-  if (message.empty()) Log::Info("analytics event ", name);
-  else Log::Info("analytics event ", name, " Message=", message);
+  VoxelGameLink::Current().Analytics(name, message);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -506,20 +508,21 @@ bool VoxelObject::BelowThresholds() const {
 }
 
 void VoxelObject::ReportBroken(int count, const glm::vec3& point) {
-  if (VoxelObjectHooks::onVoxelBreak) VoxelObjectHooks::onVoxelBreak(count);
-  if (VoxelObjectHooks::createRewardAtPosition) VoxelObjectHooks::createRewardAtPosition(point);
-  if (VoxelObjectHooks::destructProgress) VoxelObjectHooks::destructProgress(count);
-  if (mainHybridRb && VoxelObjectHooks::hybridOnVoxelDamaged) VoxelObjectHooks::hybridOnVoxelDamaged(*this, count);
+  VoxelGameLink& game = VoxelGameLink::Current();
+  game.OnVoxelBreak(count);
+  game.CreateRewardAtPosition(point);
+  game.AddDestroyedVoxel(count);
+  if (auto* h = dynamic_cast<HybridRigidBody*>(mainHybridRb.Get())) h->OnVoxelDamaged(count);
   if (badModel) CheckSeprate();
   if (breakCallback) CheckBreakPoint();
 }
 
 void VoxelObject::CheckSeprate() {
-  if (VoxelObjectHooks::checkSeprate) VoxelObjectHooks::checkSeprate(*this);
+  VoxelSeparation::CheckSeprate(*this);
 }
 
 void VoxelObject::CheckBreakPoint() {
-  if (VoxelObjectHooks::checkBreakPoint) VoxelObjectHooks::checkBreakPoint(*this);
+  VoxelBreakPoints::CheckBreakPoint(*this);
 }
 
 Routine VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::vec3 normal, int impactSize,
@@ -538,10 +541,8 @@ Routine VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::
   }
   ++destructionCount;
   const auto& clips = destructionSS.collisionClip;
-  if (!clips.empty() && VoxelObjectHooks::playSound) {
-    const std::string& clip = clips[std::size_t(Random::Range(0, int(clips.size())))];
-    VoxelObjectHooks::playSound(clip, point, std::clamp(relativeVel / destructionSS.soundVolumeScale, 0.1f, 2.f));
-  }
+  if (!clips.empty())
+    VoxelGameLink::Current().PlayOneOf(clips, point, std::clamp(relativeVel / destructionSS.soundVolumeScale, 0.1f, 2.f));
   const glm::vec3 localPoint = HitCellPoint(isLocalPoint ? point : WorldToGrid(point), normal, isLocalPoint);
   int removed = 0;
   glm::vec4 hitColor(1, 0, 1, 1);
@@ -699,8 +700,8 @@ void VoxelObject::FullDestroy(const glm::vec3& velocity) {
           }
     Destroy(&gameObject());
     const int broken = initialVoxelCount - destroyCount;
-    if (VoxelObjectHooks::onVoxelBreak) VoxelObjectHooks::onVoxelBreak(broken);
-    if (VoxelObjectHooks::destructProgress) VoxelObjectHooks::destructProgress(broken);
+    VoxelGameLink::Current().OnVoxelBreak(broken);
+    VoxelGameLink::Current().AddDestroyedVoxel(broken);
     isDestroyed = true;
   } catch (const std::exception& e) {
     Log::Error("full destruction of ", gameObject().name, " failed: ", e.what());
@@ -712,7 +713,7 @@ void VoxelObject::ForceDisappear() {
   Destroy(&gameObject());
   if (isDestroyed) return;  // the rest was counted already
   isDestroyed = true;
-  if (VoxelObjectHooks::destructProgress) VoxelObjectHooks::destructProgress(initialVoxelCount - destroyCount);
+  VoxelGameLink::Current().AddDestroyedVoxel(initialVoxelCount - destroyCount);
 }
 
 void MakeFallbackCubeBody(GameObject& obj, const glm::vec3& velocity) {
@@ -722,8 +723,8 @@ void MakeFallbackCubeBody(GameObject& obj, const glm::vec3& velocity) {
 
 void VoxelObject::ThrowCube(const ThrownCube& c) {
   ++cubesThrown;
-  if (VoxelObjectHooks::throwCube) {
-    VoxelObjectHooks::throwCube(*this, c);
+  if (CubeThrower* thrower = CubeThrower::Current()) {
+    thrower->ThrowCube(*this, c);
     return;
   }
   MakeFallbackCube(c);
@@ -755,6 +756,33 @@ Routine WarmUpObject::Run() {
   co_await ready;
   if (vo) vo->WarmUp();
   Destroy(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the model is connected to
+
+namespace {
+VoxelGameLink g_defaultLink;
+VoxelGameLink* g_link = nullptr;
+CubeThrower* g_thrower = nullptr;
+}  // namespace
+
+VoxelGameLink& VoxelGameLink::Current() { return g_link ? *g_link : g_defaultLink; }
+void VoxelGameLink::Install(VoxelGameLink* link) { g_link = link; }
+
+void VoxelGameLink::Analytics(const std::string& name, const std::string& message) {
+  if (message.empty())
+    Log::Info("analytics event ", name);
+  else
+    Log::Info("analytics event ", name, " Message=", message);
+}
+
+CubeThrower* CubeThrower::Current() { return g_thrower; }
+void CubeThrower::Install(CubeThrower* thrower) { g_thrower = thrower; }
+
+RB_FRESH_START(VoxelGameLink) {
+  VoxelGameLink::Install(nullptr);
+  CubeThrower::Install(nullptr);
 }
 
 }  // namespace rb

@@ -3,9 +3,9 @@
 // makes the child "VoxelModel" that carries the mesh, renderer and colliders, and meshes itself;
 // hits remove voxels around the hit point, throw loose cubes and rebuild the mesh on workers.
 //
-// The parts of the game this component reports to or leans on (loose-cube pool, palette,
-// separation and break points, progress counters, sounds, analytics, quality switches) connect
-// through VoxelObjectHooks; with a hook unset the component works on its own.
+// The parts of the game this component reports to or leans on (progress counters, rewards,
+// sounds, analytics, quality switches) sit behind VoxelGameLink, and the loose-cube pool behind
+// CubeThrower; with nothing installed the component works on its own.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,34 +70,43 @@ struct ThrownCube {
 // a frame).
 std::uint32_t NewCubeBurst();
 
-// Connections to the subsystems around the voxel model. Each is optional.
-struct VoxelObjectHooks {
-  // Loose cubes (the shared cube pool). Unset: a short-lived physical cube is made directly.
-  static inline std::function<void(VoxelObject&, const ThrownCube&)> throwCube;
-  // Room progress: the total of voxels, broken voxels, reward drops at a hit point.
-  static inline std::function<void(int)> addTotalVoxel;
-  static inline std::function<void(int)> onVoxelBreak;
-  static inline std::function<void(const glm::vec3&)> createRewardAtPosition;
-  static inline std::function<void(int)> destructProgress;
-  // Named sounds: (name, world point, volume scale, random pitch).
-  static inline std::function<void(const std::string&, const glm::vec3&, float)> playSound;
-  // Analytics events (name, "Message" parameter or empty). Unset: an info line in the log.
-  static inline std::function<void(const std::string&, const std::string&)> analytics;
-  // Global quality switches for model shadows. Unset: both on.
-  static inline std::function<bool()> objectShadowEnable;
-  static inline std::function<bool()> objectReceiveShadowEnable;
-  // Separation, break points and the support link: called with the object at the points where
-  // the model changes (after FinishModel binds, after each hit).
-  static inline std::function<void(VoxelObject&)> bindHybridRigidBody;
-  static inline std::function<void(VoxelObject&, int)> hybridOnVoxelDamaged;
-  static inline std::function<void(VoxelObject&)> checkSeprate;
-  static inline std::function<void(VoxelObject&)> checkBreakPoint;
-  // Told when the separation check cuts pieces off a model (the cells it turned into cubes).
-  static inline std::function<void(VoxelObject&, int)> onPiecesCut;
+// What a voxel model reports to the game around it and asks of it: the room's progress (total
+// and broken voxels), reward drops at a hit point, named sounds, analytics events and the quality
+// switches for model shadows. Each call has a default that lets a model work on its own (and is
+// where tests start from); the composition root installs the game's.
+class VoxelGameLink {
+ public:
+  virtual ~VoxelGameLink() = default;
+  // The installed link, or the defaults; never null.
+  static VoxelGameLink& Current();
+  // Not owned; null returns to the defaults.
+  static void Install(VoxelGameLink* link);
 
-  // Back to a fresh run of the program: the game's connections unset, the voxel effects
-  // (separation, break points, hybrid bodies) installed as the library does at start-up.
-  static void Reset();
+  // Room progress: a model's voxels counted in when it builds, each batch broken by a hit (with
+  // its point, where a reward may drop), and voxels destroyed by any means.
+  virtual void AddTotalVoxel(int /*voxels*/) {}
+  virtual void OnVoxelBreak(int /*voxels*/) {}
+  virtual void CreateRewardAtPosition(const glm::vec3& /*point*/) {}
+  virtual void AddDestroyedVoxel(int /*voxels*/) {}
+  // One of the named sounds, drawn at random, at a world point with a volume scale (and a random
+  // pitch). The default plays nothing and draws nothing.
+  virtual void PlayOneOf(const std::vector<std::string>& /*names*/, const glm::vec3& /*point*/, float /*volume*/) {}
+  // An analytics event with its "Message" parameter (or none when empty). Default: a log line.
+  virtual void Analytics(const std::string& name, const std::string& message);
+  virtual bool ObjectShadowEnable() { return true; }
+  virtual bool ObjectReceiveShadowEnable() { return true; }
+};
+
+// Where the cubes a hit knocks out go: the shared loose-cube pool installs itself while it lives.
+// With none installed a hit makes short-lived physical cubes directly.
+class CubeThrower {
+ public:
+  virtual ~CubeThrower() = default;
+  static CubeThrower* Current();
+  // Not owned; null: none.
+  static void Install(CubeThrower* thrower);
+
+  virtual void ThrowCube(VoxelObject& from, const ThrownCube& cube) = 0;
 };
 
 class VoxelObject : public Component, public IDestroyAble {
@@ -217,7 +226,7 @@ class VoxelObject : public Component, public IDestroyAble {
   void ForceDisappear();
   // Flat indices of the active cells around a grid-space point (block by block).
   std::vector<int> BetterPerformanceGetNearestVoxels(const glm::vec3& localPoint, int radius) const;
-  // Separation and break points (connected through the hooks).
+  // Separation and break points (VoxelSeparation, VoxelBreakPoints).
   void CheckSeprate();
   void CheckBreakPoint();
 

@@ -28,9 +28,8 @@ void VoxelObject::AddRenderer(GameObject& model) {
 
 void VoxelObject::ApplyShadowSettings() {
   if (!meshFiler) return;
-  const bool shadows = VoxelObjectHooks::objectShadowEnable ? VoxelObjectHooks::objectShadowEnable() : true;
-  const bool receive =
-      VoxelObjectHooks::objectReceiveShadowEnable ? VoxelObjectHooks::objectReceiveShadowEnable() : true;
+  const bool shadows = VoxelGameLink::Current().ObjectShadowEnable();
+  const bool receive = VoxelGameLink::Current().ObjectReceiveShadowEnable();
   meshFiler->castShadows = shadows && shadowCasting;
   meshFiler->receiveShadows = receive;
 }

@@ -5,6 +5,7 @@
 #include "engine/assets/Reflect.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
@@ -12,11 +13,15 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/common/QualitySettings.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/voxel/MaterialPalette.h"
 #include "game/voxel/VoxelObject.h"
 
 namespace rb {
+
+RB_FRESH_START(VoxelPool) {
+  VoxelPool::ResetGlobals();
+}
 
 // ---- VoxelPooledObject ------------------------------------------------------------------------
 
@@ -120,15 +125,23 @@ void VoxelPool::Start() {
     for (int i = 0; i < poolSize; ++i)
       if (VoxelPooledObject* c = MakeCube()) Return(c);
   SignalHub::OnSettingUpdate.Add(this, &VoxelPool::OnSettingUpdate);
-  VoxelObjectHooks::throwCube = ThrowPoolCube;
+  CubeThrower::Install(this);
 }
+
+void VoxelPool::ThrowCube(VoxelObject& from, const ThrownCube& cube) { ThrowPoolCube(from, cube); }
 
 void VoxelPool::OnDestroy() {
   SignalHub::OnSettingUpdate.Remove(this, &VoxelPool::OnSettingUpdate);
   if (active_ == this) {
     active_ = nullptr;
-    VoxelObjectHooks::throwCube = nullptr;
+    if (CubeThrower::Current() == this) CubeThrower::Install(nullptr);
   }
+}
+
+void VoxelPool::ResetGlobals() {
+  pool_.clear();
+  template_.reset();
+  active_ = nullptr;
 }
 
 VoxelPooledObject* VoxelPool::MakeCube() {

@@ -16,6 +16,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/routine/Routine.h"
+#include "game/voxel/VoxelObject.h"  // CubeThrower, ThrownCube
 
 namespace rb {
 
@@ -51,7 +52,8 @@ class VoxelPooledObject : public Component {
   RoutineHandle vanish_;
 };
 
-class VoxelPool : public Component {
+// The ring of loose cubes. While it lives it is the voxel models' cube thrower.
+class VoxelPool : public Component, public CubeThrower {
  public:
   void Reflect(Fields& f) override;
   void Start() override;
@@ -77,6 +79,12 @@ class VoxelPool : public Component {
   static std::size_t Count() { return pool_.size(); }
   // Front to back, for inspection.
   static const std::deque<Ref<VoxelPooledObject>>& Queue() { return pool_; }
+
+  // Forgets the ring, the cube template and the active pool (a new game).
+  static void ResetGlobals();
+
+  // A knocked-out cube flies as the oldest cube of the ring, in its model's palette colour.
+  void ThrowCube(VoxelObject& from, const ThrownCube& cube) override;
 
   // Follows the quality settings: pool size and cube shadows.
   void OnSettingUpdate();

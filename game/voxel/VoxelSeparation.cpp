@@ -1,5 +1,7 @@
 #include "game/voxel/VoxelSeparation.h"
 
+
+#include "engine/core/FreshStart.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"
@@ -10,6 +12,9 @@
 #include "game/voxel/VoxelObject.h"
 
 namespace rb {
+
+RB_FRESH_START(VoxelSeparation) { VoxelSeparation::OnPiecesCut.Clear(); }
+
 
 void VoxelSeparation::CheckSeprate(VoxelObject& vo) {
   vo.separationI.Stop();
@@ -30,7 +35,7 @@ Routine VoxelSeparation::RemoveSepratedVoxel(VoxelObject* vo) {
   ReplaceByVoxel(*vo, result);
   if (result.empty()) co_return;
   Log::Info("RemoveSepratedVoxel: ", result.size());
-  if (VoxelObjectHooks::onPiecesCut) VoxelObjectHooks::onPiecesCut(*vo, int(result.size()));
+  OnPiecesCut.Raise(*vo, int(result.size()));
   result = {};
   if (vo->recalculationI.IsRunning()) {
     // Named: this compiler destroys a capturing temporary inside co_await twice.
@@ -48,59 +53,21 @@ void VoxelSeparation::ReplaceByVoxel(VoxelObject& vo, const std::vector<glm::ive
   cube.velocity = vo.mainRb ? vo.mainRb->velocity() : glm::vec3(0.f);
   cube.burst = NewCubeBurst();
   int count = 0;
+  CubeThrower* thrower = CubeThrower::Current();
   for (const glm::ivec3& p : points) {
     if (p.x < 0 || p.y < 0 || p.z < 0 || p.x >= size.x || p.y >= size.y || p.z >= size.z) continue;
     OptimizedVoxel& cell = vo.data.Blocks[static_cast<std::size_t>(VoxelIndex::To1D(p.x, p.y, p.z, size))];
-    if (p.x % s == 0 && p.y % s == 0 && p.z % s == 0 && VoxelObjectHooks::throwCube) {
+    if (p.x % s == 0 && p.y % s == 0 && p.z % s == 0 && thrower) {
       cube.position = vo.CellToWorld(p);
       cube.color = cell.color;
       ++vo.cubesThrown;
-      VoxelObjectHooks::throwCube(vo, cube);
+      thrower->ThrowCube(vo, cube);
     }
     ++vo.destroyCount;
     cell.color.a = 0;
     ++count;
   }
-  if (VoxelObjectHooks::onVoxelBreak) VoxelObjectHooks::onVoxelBreak(count);
-  if (VoxelObjectHooks::destructProgress) VoxelObjectHooks::destructProgress(count);
+  VoxelGameLink::Current().OnVoxelBreak(count);
+  VoxelGameLink::Current().AddDestroyedVoxel(count);
 }
-
-void VoxelFx::Install() {
-  VoxelObjectHooks::checkSeprate = [](VoxelObject& vo) { VoxelSeparation::CheckSeprate(vo); };
-  VoxelObjectHooks::checkBreakPoint = [](VoxelObject& vo) { VoxelBreakPoints::CheckBreakPoint(vo); };
-  VoxelObjectHooks::bindHybridRigidBody = [](VoxelObject& vo) {
-    if (auto* h = vo.GetComponent<HybridRigidBody>()) {
-      h->OnBinding(vo.mainRb, &vo);
-      vo.mainHybridRb = h;
-    }
-  };
-  VoxelObjectHooks::hybridOnVoxelDamaged = [](VoxelObject& vo, int voxels) {
-    if (auto* h = dynamic_cast<HybridRigidBody*>(vo.mainHybridRb.Get())) h->OnVoxelDamaged(voxels);
-  };
-}
-
-void VoxelObjectHooks::Reset() {
-  throwCube = {};
-  addTotalVoxel = {};
-  onVoxelBreak = {};
-  createRewardAtPosition = {};
-  destructProgress = {};
-  playSound = {};
-  analytics = {};
-  objectShadowEnable = {};
-  objectReceiveShadowEnable = {};
-  bindHybridRigidBody = {};
-  hybridOnVoxelDamaged = {};
-  checkSeprate = {};
-  checkBreakPoint = {};
-  onPiecesCut = {};
-  VoxelFx::Install();
-}
-
-namespace {
-// The hooks are std::function objects defined (inline) in VoxelObject.h, which this file includes
-// above, so they are initialised before this runs.
-const bool kInstalled = (VoxelFx::Install(), true);
-}  // namespace
-
 }  // namespace rb

@@ -1,11 +1,11 @@
 #pragma once
 // Cutting off the pieces of a model that lost contact with its main body, and recolouring.
-// These run on a VoxelObject; the model reaches them through VoxelObjectHooks (installed by
-// VoxelFx::Install, which the game library does at start-up).
+// These run on a VoxelObject, which calls them after each hit.
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Event.h"
 #include "engine/routine/Routine.h"
 
 namespace rb {
@@ -19,11 +19,8 @@ struct VoxelSeparation {
   static Routine RemoveSepratedVoxel(VoxelObject* vo);
   // Empties the given cells (colour kept) and throws one cube per s x s x s block corner.
   static void ReplaceByVoxel(VoxelObject& vo, const std::vector<glm::ivec3>& points);
-};
-
-struct VoxelFx {
-  // Connects the separation, break-point, support-link hooks of VoxelObject (idempotent).
-  static void Install();
+  // Raised when the separation check cuts pieces off a model, with the cells it turned to cubes.
+  static inline Event<VoxelObject&, int> OnPiecesCut;
 };
 
 }  // namespace rb

@@ -1,10 +1,12 @@
 #pragma once
 // The shop's view of a product (a weapon, a ragdoll, a room): a shop entry sells it, a purchase
-// unlocks it, the catalogue locks what the player does not own. The lock is run-time state only:
-// every start begins with everything unlocked and the shop catalogue then locks what is not owned.
+// unlocks it, the catalogue locks what the player does not own. The lock is run-time state of the
+// game being played (ProductStates), not of the shared asset: every game begins with everything
+// unlocked and the shop catalogue then locks what is not owned.
 #include <string>
 
 #include "engine/assets/Asset.h"
+#include "game/economy/ProductStates.h"
 
 namespace rb {
 
@@ -19,12 +21,9 @@ class IShopProductRef {
 
 class ShopProductRef : public Asset, public IShopProductRef {
  public:
-  void OnPurchaseSuccess() override { isUnlockInShop = true; }
-  void LockByStore() override { isUnlockInShop = false; }
-  bool IsShopUnlocked() const { return isUnlockInShop; }
-
- protected:
-  bool isUnlockInShop = true;
+  void OnPurchaseSuccess() override { ProductStates::Of(*this).lockedByStore = false; }
+  void LockByStore() override { ProductStates::Of(*this).lockedByStore = true; }
+  bool IsShopUnlocked() const { return !ProductStates::Of(*this).lockedByStore; }
 };
 
 }  // namespace rb

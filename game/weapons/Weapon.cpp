@@ -3,12 +3,17 @@
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Time.h"
 #include "game/weapons/WeaponRoom.h"
 
 namespace rb {
 
 RB_ASSET_KIND(Weapon);
+
+RB_FRESH_START(WeaponShootLine) {
+  Weapon::shootLineOffset = {2.f, -2.f, 0.f};
+}
 
 void Weapon::Reflect(Fields& f) {
   f("isUnlocked", isUnlocked);

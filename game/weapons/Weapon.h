@@ -1,7 +1,7 @@
 #pragma once
-// A weapon is a shared data asset, not a scene object: its run-time fields (readyTime,
-// isUnlocked and each class's own state) last as long as the process and are shared by every
-// room; nothing of it is saved. The fire cycle (fire delay, the shot sound) lives here once;
+// A weapon is a shared data asset, not a scene object: its run-time fields (readyTime and each
+// class's own state) last as long as the process and are shared by every room; whether the
+// player unlocked it is state of the game being played (ProductStates); nothing of it is saved. The fire cycle (fire delay, the shot sound) lives here once;
 // each class says what a shot does in Shoot(), and charging weapons use Hold() and Release().
 #include <memory>
 #include <string>
@@ -19,7 +19,7 @@ class AudioClip;
 class Weapon : public ShopProductRef {
  public:
   // Authored.
-  bool isUnlocked = false;      // set by Unlock() once the player watched the rewarded ad
+  bool isUnlocked = false;      // unlocked from the start (else needAds asks for a rewarded ad)
   std::string icon;             // picture on the weapon button (an emoji or a sprite path)
   bool isFullAuto = false;      // holding the finger keeps firing
   float fireDelay = 0.2f;       // minimum seconds between two shots
@@ -36,11 +36,12 @@ class Weapon : public ShopProductRef {
 
   void Reflect(Fields& f) override;
 
-  bool IsUnlocked() const { return isUnlocked || !needAds; }
+  bool IsUnlocked() const { return isUnlocked || !needAds || ProductStates::Of(*this).adWatched; }
   const std::string& Name() const { return name; }
   std::string ProductName() const override { return name; }
   std::string Icon() const override { return icon; }
-  void Unlock() { isUnlocked = true; }
+  // The player watched the rewarded ad: unlocked for the rest of this game.
+  void Unlock() { ProductStates::Of(*this).adWatched = true; }
 
   // The only entry of the fire control: applies the fire delay, plays the shot sound, shoots.
   // False (and nothing happens) while the delay runs.

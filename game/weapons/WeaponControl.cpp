@@ -2,18 +2,28 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "game/gameflow/GameplayScene.h"
+#include "game/services/ServiceManager.h"
 #include "game/weapons/TouchZone.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponRoom.h"
-#include "game/services/ServiceManager.h"
-#include "game/gameflow/GameplayScene.h"
 
 namespace rb {
 
+RB_FRESH_START(WeaponControl) {
+  WeaponControl::ResetGlobals();
+}
+
 RB_COMPONENT(WeaponControl);
+
+void WeaponControl::ResetGlobals() {
+  current_ = nullptr;
+  OnWeaponChanged.Clear();
+}
 
 void WeaponControl::Reflect(Fields& f) {
   f("touchZone", touchZone);
@@ -27,7 +37,7 @@ void WeaponControl::Start() {
     z->onRelease.Add(this, &WeaponControl::OnRelease);
     subscribed_ = true;
   }
-  viewModeHandle_ = GameplayScene::OnViewModeChanged.Add([this](bool isView) {
+  viewMode_ = GameplayScene::OnViewModeChanged.Connect([this](bool isView) {
     // Entering view mode lets go of a held weapon (a charging railgun fires, a beam stops).
     if (!isView) return;
     if (TouchZone* z = touchZone.Get()) z->isHolding = false;
@@ -36,8 +46,7 @@ void WeaponControl::Start() {
 }
 
 void WeaponControl::OnDestroy() {
-  if (viewModeHandle_) GameplayScene::OnViewModeChanged.Remove(viewModeHandle_);
-  viewModeHandle_ = 0;
+  viewMode_.Disconnect();
   if (subscribed_) {
     if (TouchZone* z = touchZone.Get()) {
       z->onTap.Remove(this, &WeaponControl::OnTap);

@@ -23,6 +23,9 @@ class WeaponControl : public Component {
   // The equipped weapon; null until the first SetWeapon and again once the control is gone.
   static Weapon* CurrentWeapon() { return current_; }
 
+  // No weapon and no listeners (a new game).
+  static void ResetGlobals();
+
   // Authored.
   Ref<TouchZone> touchZone;
   // Run time.
@@ -50,7 +53,7 @@ class WeaponControl : public Component {
 
   static inline Weapon* current_ = nullptr;
   bool subscribed_ = false;
-  Event<bool>::Handle viewModeHandle_ = 0;
+  Connection viewMode_;
 };
 
 }  // namespace rb

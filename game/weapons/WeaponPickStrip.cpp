@@ -13,7 +13,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/settings/GlobalData.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponControl.h"
@@ -97,13 +97,12 @@ void WeaponPickStrip::Start() {
   nt->raycastTarget = false;
   noticeText_ = nt;
   notice->SetActive(false);
-  changed_ = WeaponControl::OnWeaponChanged.Add([this] { Highlight(); });
+  changed_ = WeaponControl::OnWeaponChanged.Connect([this] { Highlight(); });
   Highlight();
 }
 
 void WeaponPickStrip::OnDestroy() {
-  if (changed_) WeaponControl::OnWeaponChanged.Remove(changed_);
-  changed_ = 0;
+  changed_.Disconnect();
 }
 
 void WeaponPickStrip::Update() {

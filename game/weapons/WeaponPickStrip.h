@@ -52,7 +52,7 @@ class WeaponPickStrip : public Component {
   std::string notice_;
   float noticeLeft_ = 0.f;
   std::vector<Ref<ui::Image>> backgrounds_;
-  Event<>::Handle changed_ = 0;
+  Connection changed_;
 };
 
 }  // namespace rb

@@ -30,23 +30,42 @@ inline std::shared_ptr<rb::VoxelBakedData> BakedBox(glm::ivec3 size, bool (*keep
 // World point of a grid cell of an object at the origin with scale 1 and the Standard pivot.
 inline glm::vec3 CellWorld(int x, int y, int z) { return {x - 0.5f, z + 0.5f, -y + 0.5f}; }
 
+// Stands in for the game around the models: records the cubes they throw, their analytics
+// events, the progress total, broken and destroyed voxels.
+struct RecordingVoxelGame : rb::VoxelGameLink, rb::CubeThrower {
+  std::vector<rb::ThrownCube> cubes;
+  std::vector<std::string> analytics;
+  int broken = 0;
+  int progress = 0;
+  int total = 0;
+  void AddTotalVoxel(int n) override { total += n; }
+  void ThrowCube(rb::VoxelObject&, const rb::ThrownCube& c) override { cubes.push_back(c); }
+  void Analytics(const std::string& n, const std::string&) override { analytics.push_back(n); }
+  void OnVoxelBreak(int n) override { broken += n; }
+  void AddDestroyedVoxel(int n) override { progress += n; }
+};
+
 class VoxelObjectTest : public ::testing::Test {
  protected:
   rb::Engine engine;
   rb::PhysicsWorld* world = engine.AddModule<rb::PhysicsWorld>();
-  std::vector<rb::ThrownCube> cubes;
-  std::vector<std::string> analytics;
-  int broken = 0;
+  RecordingVoxelGame game;
+  std::vector<rb::ThrownCube>& cubes = game.cubes;
+  std::vector<std::string>& analytics = game.analytics;
+  int& broken = game.broken;
+  int& progress = game.progress;
 
   void SetUp() override {
     rb::Random::Seed(7);
-    rb::VoxelObjectHooks::throwCube = [this](rb::VoxelObject&, const rb::ThrownCube& c) { cubes.push_back(c); };
-    rb::VoxelObjectHooks::analytics = [this](const std::string& n, const std::string&) { analytics.push_back(n); };
-    rb::VoxelObjectHooks::onVoxelBreak = [this](int n) { broken += n; };
+    rb::VoxelGameLink::Install(&game);
+    rb::CubeThrower::Install(&game);
   }
-  void TearDown() override { ResetHooks(); }
-  // The hooks as a fresh run of the program has them: the effects installed, nothing else.
-  static void ResetHooks() { rb::VoxelObjectHooks::Reset(); }
+  void TearDown() override { ResetLinks(); }
+  // The models on their own, as a fresh run of the program has them.
+  static void ResetLinks() {
+    rb::VoxelGameLink::Install(nullptr);
+    rb::CubeThrower::Install(nullptr);
+  }
 
   // A voxel object that has run its start (settings applied by `setup` before it starts).
   template <class F = void (*)(rb::VoxelObject&)>

@@ -1,6 +1,8 @@
 #pragma once
-// One fresh game for a scripted session: the modules as the game has them, a private data folder
-// and store, silent audio, and the weapon range as build index 1 (or the game's own build list).
+// One fresh game for a scripted session, composed as the game composes itself, with a private
+// data folder (removed afterwards), an in-memory store and analytics sink, silent audio, cooking
+// at the request, and the weapon range as build index 1 (or the game's own build list).
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -8,22 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
-#include "engine/input/Input.h"
-#include "engine/physics/Physics.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/DataDir.h"
 #include "engine/render/Camera.h"
-#include "engine/tween/Tween.h"
-#include "engine/ui/UiSystem.h"
-#include "game/common/KeyValueStore.h"
-#include "game/economy/PlayerGlobalInfo.h"
-#include "game/gameflow/DestructProgress.h"
+#include "tests/TestGame.h"
 #include "game/script/ScriptRunner.h"
-#include "game/services/ServiceManager.h"
 #include "tests/TestData.h"
 
 namespace rbtest {
@@ -34,21 +27,12 @@ class ScriptSession {
     using namespace rb;
     Screen::width = 1280;
     Screen::height = 720;
-    SetDataDir(ScratchDir(name));
-    SetKeyValueStore(&store);
+    previousDataDir_ = DataDir();
+    data = ScratchDir(name);
+    SetDataDir(data);
     AssetDatabase::Clear();  // weapons keep run-time state (ready times, counters) per process
-    ServiceManager::Reset();
-    analytics.CheckDependencies({});
-    ServiceManager::SetAnalytics(&analytics);
-    PlayerGlobalInfo::Reset();
-    DestructProgress::ClearCounters();
     engine = std::make_unique<Engine>();
-    engine->AddModule<Input>();
-    engine->AddModule<ui::UiSystem>();
-    engine->AddModule<PhysicsWorld>();
-    engine->AddModule<Tweens>();
-    engine->AddModule<Audio>(Audio::Mode::Silent);
-    Physics::LoadLayers();
+    game.Compose(*engine);
     if (gameBuildList)
       engine->scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
     else
@@ -57,14 +41,13 @@ class ScriptSession {
     runner = std::make_unique<ScriptRunner>(*engine, out);
   }
   ~ScriptSession() {
-    using namespace rb;
     runner.reset();
     engine.reset();
-    Input::Reset();
-    ServiceManager::Reset();
-    PlayerGlobalInfo::Reset();
-    SetKeyValueStore(nullptr);
-    SetDataDir("");
+    // Back to the folder the test run had, never to the player's own.
+    rb::SetDataDir(previousDataDir_);
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    std::filesystem::remove_all(out, ec);
   }
   ScriptSession(const ScriptSession&) = delete;
   ScriptSession& operator=(const ScriptSession&) = delete;
@@ -90,11 +73,15 @@ class ScriptSession {
     return nullptr;
   }
 
-  rb::MemoryKeyValueStore store;
-  rb::MemoryAnalytics analytics;
+  TestGame game;
+  rb::MemoryKeyValueStore& store = game.store;
+  rb::MemoryAnalytics& analytics = game.analytics;
   std::unique_ptr<rb::Engine> engine;
   std::unique_ptr<rb::ScriptRunner> runner;
-  std::string out;
+  std::string data, out;
+
+ private:
+  std::string previousDataDir_;
 };
 
 }  // namespace rbtest

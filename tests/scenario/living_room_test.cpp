@@ -25,8 +25,8 @@
 #include "game/common/QualitySettings.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/gameflow/GameplayScene.h"
-#include "game/gameflow/GameHooks.h"
-#include "game/gameflow/SignalHub.h"
+#include "tests/TestGame.h"
+#include "game/common/SignalHub.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/IDestroyAble.h"
@@ -60,15 +60,13 @@ bool MeshBox(GameObject& piece, Box& box) {
 class LivingRoom : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_.AddModule<PhysicsWorld>();
-    engine_.AddModule<NullRenderer>();
-    ConnectGameHooks();
-    DestructProgress::ClearCounters();
+    game_.Compose(engine_, GameConfig::Render::Null);
     engine_.scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
     engine_.scenes().LoadScene(1);
     engine_.RunFrames(3);
   }
   void TearDown() override { DestructProgress::ClearCounters(); }
+  rbtest::TestGame game_;  // outlives the engine: rooms report to its sink as they go
   Engine engine_;
 };
 

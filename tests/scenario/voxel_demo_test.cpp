@@ -10,15 +10,22 @@
 
 using namespace rb;
 
+// Counts the cubes a hit knocks out instead of throwing them.
+struct CubeCounter : CubeThrower {
+  long cubes = 0;
+  void ThrowCube(VoxelObject&, const ThrownCube&) override { ++cubes; }
+};
+
 TEST(VoxelDemoScene, ModelsBuildRebuildAndTakeTheScriptedHits) {
   Engine engine;
   engine.AddModule<PhysicsWorld>();
-  int cubes = 0;
-  VoxelObjectHooks::throwCube = [&](VoxelObject&, const ThrownCube&) { ++cubes; };
+  CubeCounter counter;
+  const long& cubes = counter.cubes;
+  CubeThrower::Install(&counter);
   engine.scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
   engine.scenes().LoadScene("voxel-demo");
   engine.RunFrames(20, 1.f / 30.f);
-  VoxelObjectHooks::throwCube = {};
+  CubeThrower::Install(nullptr);
 
   auto model = [&](const char* name) -> VoxelObject* {
     GameObject* g = engine.Find(name);

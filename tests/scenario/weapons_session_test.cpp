@@ -28,7 +28,7 @@
 #include "game/common/KeyValueStore.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/script/ScriptRunner.h"
 #include "game/services/ServiceManager.h"
 #include "game/weapons/Weapon.h"
@@ -215,7 +215,8 @@ TEST(WeaponSession, SameScriptAndSeedGiveIdenticalDumps) {
   json d = json::parse(a);
   EXPECT_EQ(d["currentWeapon"], "Laser");
   EXPECT_GT(d["destructProgress"]["destroyed"].get<int>(), 0);
-  EXPECT_EQ(d["analyticsEvents"].get<int>(), 3) << "each change of weapon reports the outgoing one";
+  EXPECT_EQ(d["analyticsEvents"].get<int>(), 5)
+      << "the start-up reports the last session's two coin counters, then each change of weapon reports the outgoing one";
 }
 
 TEST(WeaponSession, BadScriptsNameTheFileAndThePointer) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include "TestData.h"
+#include "TestGame.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/Diagnostics.h"
 #include "engine/assets/Reflect.h"
@@ -59,8 +60,7 @@ class AssetCheckTest : public ::testing::Test {
     roots.insert(roots.end(), saved_.begin(), saved_.end());
     rb::AssetDatabase::SetRoots(roots);
     rb::AssetDatabase::Clear();
-    engine_.AddModule<rb::PhysicsWorld>();
-    engine_.AddModule<rb::NullRenderer>();
+    game_.Compose(engine_, rb::GameConfig::Render::Null);  // as the checker composes it
     Write(fs::path(dir_) / "templates/box.json",
           R"({"type": "Template", "object": {"name": "Box", "id": "box",
               "components": [{"type": "MeshRenderer", "primitive": "cube"}]}})");
@@ -73,6 +73,7 @@ class AssetCheckTest : public ::testing::Test {
   }
   std::string dir_;
   std::vector<std::string> saved_;
+  rbtest::TestGame game_;  // outlives the engine: scenes report to its sink as they go
   rb::Engine engine_;
 };
 

@@ -14,8 +14,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/render/Renderer.h"
+#include "engine/services/Analytics.h"
+#include "game/common/KeyValueStore.h"
+#include "game/root/ComposeGame.h"
 #include "tools/assetcheck/AssetCheck.h"
 
 namespace {
@@ -53,9 +54,17 @@ int main(int argc, char** argv) {
   if (!roots.empty()) rb::AssetDatabase::SetRoots(roots);
 
   rb::Screen::headless = true;
+  // Scenes start in the game as it composes itself; what they store or report stays in memory.
+  rb::MemoryKeyValueStore store;  // both outlive the engine: scenes report as they go
+  rb::MemoryAnalytics analytics;
   rb::Engine engine;
-  engine.AddModule<rb::PhysicsWorld>();
-  engine.AddModule<rb::NullRenderer>();
+  analytics.CheckDependencies({});
+  rb::GameConfig config;
+  config.render = rb::GameConfig::Render::Null;
+  config.store = &store;
+  config.analytics = &analytics;
+  config.cookOnWorkers = false;
+  rb::ComposeGame(engine, config);
 
   std::vector<rb::assetcheck::Problem> problems;
   int checked = 0;

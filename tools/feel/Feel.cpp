@@ -32,11 +32,13 @@
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
+#include "game/root/ComposeGame.h"
 #include "game/script/ScriptRunner.h"
 #include "game/services/ServiceManager.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/HybridRigidBody.h"
 #include "game/voxel/VoxelObject.h"
+#include "game/voxel/VoxelSeparation.h"
 
 namespace feel {
 
@@ -46,12 +48,23 @@ namespace {
 
 // Counts the loose cubes every model throws, whoever serves them (the room's pool installs its
 // own thrower when it starts, so the counter wraps whatever is installed).
-struct CubeCounter {
-  std::function<void(rb::VoxelObject&, const rb::ThrownCube&)> inner;
-  long* count;
-  void operator()(rb::VoxelObject& vo, const rb::ThrownCube& c) const {
-    ++*count;
-    if (inner) inner(vo, c);
+struct CubeCounter : rb::CubeThrower {
+  rb::CubeThrower* inner = nullptr;
+  rb::Ref<rb::Component> innerAlive;  // the wrapped thrower when it is a scene component (the pool)
+  bool innerIsComponent = false;
+  long count = 0;
+  void ThrowCube(rb::VoxelObject& vo, const rb::ThrownCube& c) override {
+    ++count;
+    if (inner && (!innerIsComponent || innerAlive)) inner->ThrowCube(vo, c);
+  }
+  // Wraps whatever is installed now, unless that is this counter already.
+  void Wrap() {
+    if (rb::CubeThrower::Current() == this) return;
+    inner = rb::CubeThrower::Current();
+    auto* component = dynamic_cast<rb::Component*>(inner);
+    innerIsComponent = component != nullptr;
+    innerAlive = rb::Ref<rb::Component>(component);
+    rb::CubeThrower::Install(this);
   }
 };
 
@@ -89,23 +102,16 @@ class Game {
     Screen::height = 720;
     std::filesystem::create_directories(scratch);
     SetDataDir(scratch);
-    SetKeyValueStore(&store_);
-    ServiceManager::Reset();
     analytics_.CheckDependencies({});
-    ServiceManager::SetAnalytics(&analytics_);
-    PlayerGlobalInfo::Reset();
-    DestructProgress::ClearCounters();
     engine_ = std::make_unique<Engine>();
-    engine_->AddModule<Input>();
-    engine_->AddModule<ui::UiSystem>();
-    engine_->AddModule<PhysicsWorld>();
-    engine_->AddModule<Tweens>();
-    engine_->AddModule<Audio>(Audio::Mode::Silent);
-    Physics::LoadLayers();
+    GameConfig config;  // the game as it composes itself
+    config.store = &store_;
+    config.analytics = &analytics_;
+    ComposeGame(*engine_, config);
     engine_->scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
     runner_ = std::make_unique<ScriptRunner>(*engine_, scratch);
     runner_->SetFrameObserver([this] { OnFrame(); });
-    VoxelObjectHooks::onPiecesCut = [this](VoxelObject&, int) { ++cuts_; };
+    cutsSeen_ = VoxelSeparation::OnPiecesCut.Connect([this](VoxelObject&, int) { ++cuts_; });
     Play({{{"load", 0}}, {{"load", 1}}, {{"frames", 15}}});
     Survey();
     if (std::getenv("FEEL_WHERE"))  // where each model shows on screen, for writing scripts
@@ -114,13 +120,9 @@ class Game {
           std::fprintf(stderr, "%-16s %s\n", m.name.c_str(), Screen(b.center).dump().c_str());
   }
   ~Game() {
-    rb::VoxelObjectHooks::onPiecesCut = {};
+    cutsSeen_.Disconnect();
     runner_.reset();
-    engine_.reset();
-    rb::Input::Reset();
-    rb::ServiceManager::Reset();
-    rb::PlayerGlobalInfo::Reset();
-    rb::SetKeyValueStore(nullptr);
+    engine_.reset();  // the game's state goes with it
   }
 
   void Play(const json& commands) { runner_->Run(rb::Script::Parse(json{{"seed", seed}, {"commands", commands}}.dump(), "feel")); }
@@ -207,7 +209,7 @@ class Game {
     r.sofaShare = Share("Sofa");
     r.pieces = cuts_ + breaks_ + givenWay_;
     r.fallen = Fallen();
-    r.cubes = cubes_;
+    r.cubes = cubes_.count;
     r.coins = rb::PlayerGlobalInfo::IsInitialized() ? rb::PlayerGlobalInfo::GetCurrency(rb::Currency::Coin) : 0;
     r.progress = rb::DestructProgress::Progress();
     r.roomShare = RoomShare();
@@ -255,18 +257,19 @@ class Game {
     if (floorTop_ < -1e8f) throw std::runtime_error("the living room has no \"Ground\" (the floor's collider)");
   }
   void OnFrame() {
-    if (!rb::VoxelObjectHooks::throwCube.target<CubeCounter>())
-      rb::VoxelObjectHooks::throwCube = CubeCounter{rb::VoxelObjectHooks::throwCube, &cubes_};
+    cubes_.Wrap();
     if (onFrame) onFrame();
   }
 
   rb::MemoryKeyValueStore store_;
   rb::MemoryAnalytics analytics_;
+  CubeCounter cubes_;  // outlives the engine, which may still throw while it tears down
+  rb::Connection cutsSeen_;
   std::unique_ptr<rb::Engine> engine_;
   std::unique_ptr<rb::ScriptRunner> runner_;
   std::vector<Model> models_;
   float floorTop_ = 0.f;
-  long cubes_ = 0, cuts_ = 0, breaks_ = 0, givenWay_ = 0;
+  long cuts_ = 0, breaks_ = 0, givenWay_ = 0;
 };
 
 // Fractions across the sofa for aiming (left to right as the player sees it, bottom to top).

@@ -225,6 +225,55 @@ TEST(EventTest, MemberBindingsCompareEqualForRemoval) {
   EXPECT_EQ(b.hits, 1);
 }
 
+// A component that subscribed and was destroyed without unsubscribing is never called again (it
+// used to be called through a dangling pointer), and its binding is dropped.
+TEST(EventTest, BindingsOnDestroyedObjectsAreSkippedWithoutARemove) {
+  Engine e;
+  struct Forgetful : Component {
+    int* hits = nullptr;
+    void On(int) { ++*hits; }
+  };
+  Event<int> ev;
+  int hits = 0, kept = 0;
+  auto* gone = CreateObject("gone")->AddComponent<Forgetful>();
+  auto* stays = CreateObject("stays")->AddComponent<Forgetful>();
+  gone->hits = &hits;
+  stays->hits = &kept;
+  ev.Add(gone, &Forgetful::On);
+  ev.Add(stays, &Forgetful::On);
+  ev.Raise(0);
+  Destroy(&gone->gameObject());
+  e.RunFrames(1);  // freed by the sweep
+  ev.Raise(0);
+  EXPECT_EQ(hits, 1);
+  EXPECT_EQ(kept, 2);
+  EXPECT_EQ(ev.Count(), 1u);
+}
+
+TEST(EventTest, ConnectionRemovesItsListenerAndOutlivesItsEvent) {
+  Event<> ev;
+  int calls = 0;
+  {
+    Connection c = ev.Connect([&] { ++calls; });
+    ev.Raise();
+    Connection moved = std::move(c);  // the move carries the subscription
+    EXPECT_FALSE(c.connected());
+    EXPECT_TRUE(moved.connected());
+    ev.Raise();
+  }
+  ev.Raise();
+  EXPECT_EQ(calls, 2) << "gone with its owner";
+  EXPECT_EQ(ev.Count(), 0u);
+
+  Connection late;
+  {
+    Event<> shortLived;
+    late = shortLived.Connect([&] { ++calls; });
+  }
+  EXPECT_FALSE(late.connected());
+  late.Disconnect();  // the event is gone: nothing to do, nothing touched
+}
+
 TEST(TimeTest, FixedStepsFollowScaledTimeAndTheDeltaIsCapped) {
   Engine e;
   struct Counter : Component {

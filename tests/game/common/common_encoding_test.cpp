@@ -62,7 +62,7 @@ TEST(ByteEncoderTest, FreshPadEachTimeAndRecordsAreTiedToTheDevice) {
   std::string mine = ByteEncoder::Encrypt(payload);
   EXPECT_EQ(*ByteEncoder::Decrypt(mine).bytes, payload);
   EXPECT_EQ(*ByteEncoder::Decrypt(mine, DeviceId()).bytes, payload);
-  SetDataDir("");
+  SetDataDir(rbtest::RunDataDir());  // the run's folder, never the player's
 }
 
 TEST(ByteEncoderTest, MaskUsesTheLowByteOfEachUtf16Unit) {

@@ -23,7 +23,7 @@
 #include "game/economy/CurrencyItem.h"
 #include "game/economy/CurrencyStream.h"
 #include "game/economy/PlayerGlobalInfo.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
 
@@ -44,7 +44,7 @@ class WalletTest : public ::testing::Test {
     PlayerGlobalInfo::SetRewardedAdProvider(nullptr);
     ServiceManager::Reset();
     SetKeyValueStore(nullptr);
-    SetDataDir("");
+    SetDataDir(rbtest::RunDataDir());  // the run's folder, never the player's
   }
   std::string Stored() { return store.GetString(PlayerGlobalInfo::KEY); }
   // A process restart: the wallet is read again from the same store.
@@ -244,7 +244,7 @@ TEST(WalletOnDiskTest, TheWalletSurvivesClosingAndReopeningTheStore) {
   Prefs::Close();
   PlayerGlobalInfo::Reset();
   SetKeyValueStore(nullptr);
-  SetDataDir("");
+  SetDataDir(rbtest::RunDataDir());  // the run's folder, never the player's
 }
 
 struct FakeRewarded : IRewardedAdProvider {
@@ -346,13 +346,11 @@ TEST_F(WalletTest, StartUpLoadsTheWalletInstallsAdsAndReportsLastSessionCoins) {
   analytics.CheckDependencies({});
   ServiceManager::SetAnalytics(&analytics);
   store.SetInt("CoinsFromPlaying", 12);
-  ServiceManager::ConnectStartupHooks();
-  {
-    Engine e;
-    CreateObject("global")->AddComponent<GlobalData>();
-    e.RunFrames(1);
-  }
-  GlobalData::hooks() = {};
+  ServiceStartup startup;
+  GlobalData::SetStartup(&startup);
+  Engine e;  // alive while we look: the game's state goes with its engine
+  CreateObject("global")->AddComponent<GlobalData>();
+  e.RunFrames(1);
   EXPECT_TRUE(PlayerGlobalInfo::IsInitialized());
   auto sent = analytics.Named("coinsFromPlaying");
   ASSERT_EQ(sent.size(), 1u);

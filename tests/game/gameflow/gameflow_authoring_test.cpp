@@ -55,7 +55,7 @@ class AuthoredRoomTest : public ::testing::Test {
     ServiceManager::Reset();
     PlayerGlobalInfo::Reset();
     SetKeyValueStore(nullptr);
-    SetDataDir("");
+    SetDataDir(rbtest::RunDataDir());  // the run's folder, never the player's
   }
   MemoryKeyValueStore store;
   MemoryAnalytics analytics;

@@ -81,7 +81,7 @@ class ProgressBarTest : public ::testing::Test {
     engine.reset();
     DestructProgress::ClearCounters();
     ServiceManager::Reset();
-    SetDataDir("");
+    SetDataDir(rbtest::RunDataDir());  // the run's folder, never the player's
   }
   void Settle() { engine->RunFrames(30, kDt); }  // past every 0.5 s animation
 

@@ -55,17 +55,14 @@ class RoomTest : public ::testing::Test {
     engine = std::make_unique<Engine>();
     engine->AddModule<PhysicsWorld>();
     engine->AddModule<Tweens>();
-    GameplayScene::SfxHook = [this](const std::shared_ptr<AudioClip>& c, float) {
-      played.push_back({c->name(), Time::time});
-    };
+    GameplayScene::SetPresenter(&presenter);
   }
   void TearDown() override {
     engine.reset();
-    GameplayScene::SfxHook = nullptr;
     ServiceManager::Reset();
     PlayerGlobalInfo::Reset();
     SetKeyValueStore(nullptr);
-    SetDataDir("");
+    SetDataDir(rbtest::RunDataDir());  // the run's folder, never the player's
   }
   GameplayScene* MakeRoom() {
     auto* gs = CreateObject("room")->AddComponent<GameplayScene>();
@@ -84,10 +81,30 @@ class RoomTest : public ::testing::Test {
     std::string clip;
     float at;
   };
+  // The screens around the room: records its sounds and panel calls; holds the cover on request.
+  struct Presenter : RoomPresenter {
+    explicit Presenter(std::vector<Played>* p) : played(p) {}
+    std::vector<Played>* played;
+    int hidden = 0;
+    bool holdCover = false;
+    std::function<void()> whenCovered;
+    void ShowLoadingPanel(std::function<void()> next) override {
+      if (holdCover)
+        whenCovered = std::move(next);
+      else
+        next();
+    }
+    void HideLoadingPanel() override { ++hidden; }
+    bool PlaySfx(const std::shared_ptr<AudioClip>& c, float) override {
+      played->push_back({c->name(), Time::time});
+      return true;
+    }
+  };
   MemoryKeyValueStore store;
   MemoryAnalytics analytics;
-  std::unique_ptr<Engine> engine;
   std::vector<Played> played;
+  Presenter presenter{&played};
+  std::unique_ptr<Engine> engine;
 };
 
 TEST(GameplaySceneRules, BreakSoundsPerBatchSize) {
@@ -261,14 +278,11 @@ TEST_F(RoomTest, FirstBatchOfARoomDropsAtOnceAndADropLeftBehindPaysNothing) {
 TEST_F(RoomTest, EffectPoolsRotateAndTheLoadingPanelIsHidden) {
   Template fx;
   fx.objectJson = R"({"name": "fx"})";
-  int hidden = 0;
-  GameplayScene::HideLoadingPanel = [&] { ++hidden; };
   auto* gs = CreateObject("room")->AddComponent<GameplayScene>();
   gs->bulletFXTemplate.ptr = std::shared_ptr<Template>(&fx, [](Template*) {});
   gs->lazerFXTemplate = gs->bulletFXTemplate;
   engine->RunFrames(1, kDt);
-  GameplayScene::HideLoadingPanel = nullptr;
-  EXPECT_EQ(hidden, 1);
+  EXPECT_EQ(presenter.hidden, 1);
   ASSERT_TRUE(gs->bulletFXPool);
   ASSERT_TRUE(gs->lazerFXPool);
   EXPECT_FALSE(gs->flameFXPool) << "no template, no pool";
@@ -286,15 +300,13 @@ TEST_F(RoomTest, ReloadGoesBehindTheLoadingPanelToTheSameRoom) {
   engine->scenes().LoadScene(2);
   engine->RunFrames(1, kDt);
   auto* gs = MakeRoom();
-  std::function<void()> whenCovered;
-  GameplayScene::ShowLoadingPanel = [&](std::function<void()> next) { whenCovered = std::move(next); };
+  presenter.holdCover = true;
   gs->Reload();
   engine->RunFrames(3, kDt);
   EXPECT_EQ(builds, 1) << "nothing loads until the panel covers the screen";
-  ASSERT_TRUE(whenCovered);
-  whenCovered();
+  ASSERT_TRUE(presenter.whenCovered);
+  presenter.whenCovered();
   engine->RunFrames(1, kDt);
-  GameplayScene::ShowLoadingPanel = nullptr;
   EXPECT_EQ(builds, 2);
   EXPECT_EQ(engine->activeScene().buildIndex, 2);
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "game/gameflow/SignalHub.h"
-#include "game/gameflow/WorldEventSystem.h"
+#include "game/common/SignalHub.h"
+#include "game/common/WorldEventSystem.h"
 
 using namespace rb;
 

@@ -21,7 +21,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/common/KeyValueStore.h"
 #include "game/common/StoredKeys.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/GlobalData.h"
 #include "game/settings/LightingSetting.h"
@@ -367,8 +367,20 @@ TEST_F(SettingsTest, UnknownLayerNameIsLoggedAndLeftOutOfTheMask) {
 
 class GlobalDataStartTest : public SettingsTest {
  protected:
+  // Records the start-up steps in the order they run; reports succeed unless told otherwise.
+  struct Steps : GameStartup {
+    std::vector<std::string> calls;
+    bool analyticsReady = true;
+    void LoadWallet() override { calls.push_back("wallet"); }
+    void InitShopState(GlobalData&) override { calls.push_back("shop"); }
+    void InitServices(GlobalData&) override { calls.push_back("services"); }
+    bool LogEvent(const std::string& e, const std::string& p, int v) override {
+      calls.push_back(e + ":" + p + "=" + std::to_string(v));
+      return analyticsReady;
+    }
+  };
   void TearDown() override {
-    GlobalData::hooks() = {};
+    GlobalData::SetStartup(nullptr);
     SettingsTest::TearDown();
   }
 };
@@ -376,15 +388,9 @@ class GlobalDataStartTest : public SettingsTest {
 TEST_F(GlobalDataStartTest, StartRunsTheStartUpStepsInOrderThenReportsAndResetsCoins) {
   Write(StoredKeys::CoinsFromPlaying, 12, store);
   Write(StoredKeys::CoinsFromQuest, 3, store);
-  std::vector<std::string> calls;
-  auto& h = GlobalData::hooks();
-  h.loadWallet = [&] { calls.push_back("wallet"); };
-  h.initShopState = [&](GlobalData&) { calls.push_back("shop"); };
-  h.initServices = [&](GlobalData&) { calls.push_back("services"); };
-  h.logEvent = [&](const std::string& e, const std::string& p, int v) {
-    calls.push_back(e + ":" + p + "=" + std::to_string(v));
-    return true;
-  };
+  Steps steps;
+  std::vector<std::string>& calls = steps.calls;
+  GlobalData::SetStartup(&steps);
   MakeGlobalData();
   engine.RunFrames(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"wallet", "shop", "services", "coinsFromPlaying:coins=12",
@@ -403,11 +409,13 @@ TEST_F(GlobalDataStartTest, StartRunsTheStartUpStepsInOrderThenReportsAndResetsC
 TEST_F(GlobalDataStartTest, AnalyticsNotReadyStillResetsTheCounters) {
   GlobalData* gd = MakeGlobalData();
   engine.RunFrames(1);
-  for (bool withHook : {false, true}) {
-    SCOPED_TRACE(withHook);
+  Steps notReady;
+  notReady.analyticsReady = false;
+  for (bool installed : {false, true}) {
+    SCOPED_TRACE(installed);
     Write(StoredKeys::CoinsFromPlaying, 5, store);
     Write(StoredKeys::CoinsFromQuest, 7, store);
-    if (withHook) GlobalData::hooks().logEvent = [](const std::string&, const std::string&, int) { return false; };
+    if (installed) GlobalData::SetStartup(&notReady);
     int infos = Log::Count(LogLevel::Info);
     gd->LogPlayerCoinsLastSession();
     EXPECT_EQ(Log::Count(LogLevel::Info), infos + 1);

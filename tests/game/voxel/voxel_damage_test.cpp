@@ -315,8 +315,7 @@ TEST_F(VoxelObjectTest, FullDestroyRunsOnceAndForceDisappearThrowsNothing) {
   EXPECT_EQ(broken, 216);
   Frames(1);
 
-  int progress = 0;
-  VoxelObjectHooks::destructProgress = [&](int n) { progress += n; };
+  progress = 0;
   cubes.clear();
   VoxelObject* gone = Make(BakedBox({6, 6, 6}));
   gone->ForceDisappear();

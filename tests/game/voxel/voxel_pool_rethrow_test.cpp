@@ -139,5 +139,5 @@ TEST(VoxelPoolRethrow, ManyThrowsOfACubeInOneFrameEndAsItsLastThrow) {
     }
   }
   QualitySettings::Reset();
-  VoxelObjectHooks::throwCube = {};
+  CubeThrower::Install(nullptr);
 }

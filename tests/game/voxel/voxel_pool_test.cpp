@@ -13,7 +13,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/common/QualitySettings.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 #include "game/voxel/MaterialPalette.h"
 #include "game/voxel/VoxelPool.h"
 
@@ -29,7 +29,7 @@ class VoxelPoolTest : public ::testing::Test {
 
   void TearDown() override {
     QualitySettings::Reset();
-    VoxelObjectHooks::throwCube = {};
+    CubeThrower::Install(nullptr);
   }
   // The authored pool template with `size` cubes.
   void MakePool(int size) {
@@ -107,7 +107,7 @@ TEST_F(VoxelPoolTest, NoPoolGivesNoCube) {
   for (auto& r : VoxelPool::Queue()) Destroy(&r->gameObject());
   engine.RunFrames(1, 0.02f);
   EXPECT_EQ(VoxelPool::Get(), nullptr);
-  EXPECT_FALSE(VoxelObjectHooks::throwCube);
+  EXPECT_EQ(CubeThrower::Current(), nullptr);
 }
 
 TEST_F(VoxelPoolTest, FallingCubesGetTheExtraPull) {

@@ -118,10 +118,6 @@ TEST(SeparationJob, RunLabellingMatchesThePlainSearch) {
 
 class SeparationTest : public VoxelObjectTest {
  protected:
-  void SetUp() override {
-    VoxelObjectTest::SetUp();
-    VoxelFx::Install();
-  }
   static bool Active(VoxelObject& vo, int x, int y, int z) {
     return vo.data.Blocks[std::size_t(VoxelIndex::To1D(x, y, z, vo.data.Size))].Active();
   }
@@ -157,8 +153,7 @@ TEST_F(SeparationTest, AShotThatCutsABarOffTurnsTheBarIntoCubes) {
 
 TEST_F(SeparationTest, ReplaceByVoxelThrowsOneCubePerBlockCorner) {
   VoxelObject* vo = Make(BakedBox({8, 8, 8}), [](VoxelObject& v) { v.destructScale = 2; });
-  int progress = 0;
-  VoxelObjectHooks::destructProgress = [&](int n) { progress += n; };
+  progress = 0;
   std::vector<glm::ivec3> points;
   for (int z = 2; z < 4; ++z)
     for (int y = 2; y < 4; ++y)

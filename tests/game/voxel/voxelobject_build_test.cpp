@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/gameflow/SignalHub.h"
+#include "game/common/SignalHub.h"
 
 using namespace rb;
 using rbtest::BakedBox;
@@ -326,8 +326,7 @@ namespace {
 // The room's progress total holds only what can be destroyed: an indestructible floor would keep
 // the bar from ever reaching the end.
 TEST_F(VoxelObjectTest, OnlyDestructibleModelsAddToTheProgressTotal) {
-  int total = 0;
-  VoxelObjectHooks::addTotalVoxel = [&total](int n) { total += n; };
+  const int& total = game.total;
   VoxelObject* wall = Make(BakedBox({4, 4, 4}), [](VoxelObject& v) { v.destructible = true; });
   VoxelObject* floor = Make(BakedBox({8, 8, 1}), [](VoxelObject& v) { v.destructible = false; });
   EXPECT_EQ(floor->initialVoxelCount, 64);

@@ -7,6 +7,8 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
+#include "engine/core/Engine.h"
+#include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponDefine.h"
 #include "tests/TestData.h"
 
@@ -107,3 +109,23 @@ TEST_F(Catalogue, WeaponValuesOutsideTheirRulesAreErrors) {
 }
 
 }  // namespace
+
+// Unlocks belong to the game being played, not to the cached asset every game shares: the next
+// game sees the same weapon locked again, as authored.
+TEST(ProductLocks, AnAdUnlockAndAStoreLockLastOneGame) {
+  auto piercer = AssetDatabase::Load<Weapon>("weapons/piercer.json");
+  ASSERT_TRUE(piercer);
+  ASSERT_TRUE(piercer->needAds);
+  EXPECT_FALSE(piercer->IsUnlocked());
+  EXPECT_TRUE(piercer->IsShopUnlocked());
+  piercer->Unlock();
+  piercer->LockByStore();
+  EXPECT_TRUE(piercer->IsUnlocked());
+  EXPECT_FALSE(piercer->IsShopUnlocked());
+  EXPECT_TRUE(AssetDatabase::Load<Weapon>("weapons/piercer.json")->IsUnlocked()) << "one state per asset";
+
+  { Engine game; }  // a game ends
+  EXPECT_EQ(AssetDatabase::Load<Weapon>("weapons/piercer.json"), piercer) << "the same cached asset";
+  EXPECT_FALSE(piercer->IsUnlocked());
+  EXPECT_TRUE(piercer->IsShopUnlocked());
+}

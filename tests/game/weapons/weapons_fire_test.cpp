@@ -193,7 +193,7 @@ TEST_F(FireControl, LockedWeaponNeedsAWatchedAd) {
   control->SetWeapon(&other);  // ad closed early
   rb::ServiceManager::Tick();
   EXPECT_EQ(rb::WeaponControl::CurrentWeapon(), &gun);
-  EXPECT_FALSE(other.isUnlocked);
+  EXPECT_FALSE(other.IsUnlocked());
   EXPECT_EQ(changed, 0);
   EXPECT_TRUE(WeaponTimes().empty()) << "a refused change leaves the weapon clock alone";
 
@@ -202,7 +202,8 @@ TEST_F(FireControl, LockedWeaponNeedsAWatchedAd) {
   EXPECT_EQ(rb::WeaponControl::CurrentWeapon(), &gun) << "equipped only once the ad reports back";
   rb::ServiceManager::Tick();
   EXPECT_EQ(rb::WeaponControl::CurrentWeapon(), &other);
-  EXPECT_TRUE(other.isUnlocked);
+  EXPECT_TRUE(other.IsUnlocked());
+  EXPECT_FALSE(other.isUnlocked) << "the shared asset keeps what was authored";
   EXPECT_EQ(changed, 1);
 }
 

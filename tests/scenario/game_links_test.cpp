@@ -1,21 +1,19 @@
-// With the game's hooks connected, voxel models report to the room's destruction progress.
+// In the composed game, voxel models report to the room's destruction progress.
 #include <gtest/gtest.h>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "game/gameflow/DestructProgress.h"
-#include "game/gameflow/GameHooks.h"
 #include "game/voxel/VoxelObject.h"
+#include "tests/TestGame.h"
 
 using namespace rb;
 
-TEST(GameHooks, ModelsCountIntoTheRoomTotalAndTheirHitsIntoProgress) {
+TEST(GameLinks, ModelsCountIntoTheRoomTotalAndTheirHitsIntoProgress) {
   Engine engine;
-  engine.AddModule<PhysicsWorld>();
-  ConnectGameHooks();
-  DestructProgress::ClearCounters();
+  rbtest::TestGame game;
+  game.Compose(engine);
   engine.scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
   engine.scenes().LoadScene("voxel-demo");  // its demo control shoots, blasts and melts at frame 8
   engine.RunFrames(20, 1.f / 30.f);

@@ -1,0 +1,29 @@
+#pragma once
+// The game as the composition root makes it, for tests: an in-memory store and analytics sink
+// (nothing reaches a data folder), silent, cooking at the request so every run plays the same.
+#include "engine/core/Engine.h"
+#include "engine/services/Analytics.h"
+#include "game/common/KeyValueStore.h"
+#include "game/root/ComposeGame.h"
+
+namespace rbtest {
+
+struct TestGame {
+  rb::MemoryKeyValueStore store;
+  rb::MemoryAnalytics analytics;
+
+  rb::GameConfig Config(rb::GameConfig::Render render = rb::GameConfig::Render::None) {
+    rb::GameConfig config;
+    config.render = render;
+    config.store = &store;
+    config.analytics = &analytics;
+    config.cookOnWorkers = false;
+    return config;
+  }
+  void Compose(rb::Engine& engine, rb::GameConfig::Render render = rb::GameConfig::Render::None) {
+    analytics.CheckDependencies({});
+    rb::ComposeGame(engine, Config(render));
+  }
+};
+
+}  // namespace rbtest
