@@ -157,6 +157,15 @@ void VoxelObject::DrawVoxelFileBaked() {
   FinishModel();
 }
 
+namespace {
+// A model that moves is thrown by blasts at speeds that carry it through the floor or a wall in
+// one step; like the loose cubes it looks ahead along fast moves, whatever mode it was given.
+CollisionDetectionMode MovingModelMode(int authored) {
+  auto mode = static_cast<CollisionDetectionMode>(authored);
+  return mode == CollisionDetectionMode::Discrete ? CollisionDetectionMode::Continuous : mode;
+}
+}  // namespace
+
 void VoxelObject::FinishModel() {
   if (debug) Log::Info("Creating Mesh...");
   GameObject* model = VoxelModel();
@@ -191,7 +200,7 @@ void VoxelObject::FinishModel() {
     mainRb->SetDrag(drag);
     mainRb->SetAngularDrag(angularDrag);
     mainRb->SetInterpolation(static_cast<RigidbodyInterpolation>(interpolation));
-    mainRb->SetCollisionDetectionMode(static_cast<CollisionDetectionMode>(collisionMode));
+    mainRb->SetCollisionDetectionMode(MovingModelMode(collisionMode));
     if (constraints != kFreezeNone) mainRb->SetConstraints(constraints);
     activeRb = true;
   } else {
@@ -601,7 +610,7 @@ Routine VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::
       rb->SetAngularDrag(angularDrag);
       if (constraints != kFreezeNone) rb->SetConstraints(constraints);
       rb->SetInterpolation(static_cast<RigidbodyInterpolation>(interpolation));
-      rb->SetCollisionDetectionMode(static_cast<CollisionDetectionMode>(collisionMode));
+      rb->SetCollisionDetectionMode(MovingModelMode(collisionMode));
       mainRb = rb;
     }
   }

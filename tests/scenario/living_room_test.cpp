@@ -371,3 +371,36 @@ TEST_F(LivingRoom, LeavingTheRoomPutsItsGravityBack) {
   engine_.RunFrames(2);
   EXPECT_NEAR(Physics::gravity.y, -157.f, 1.f);
 }
+
+// A light model that a hit set moving is thrown by blasts: a rocket's push sent the potted plant
+// through the floor. Flung hard at the floor, the back wall and the ceiling, it stays in the room.
+TEST_F(LivingRoom, AModelFlungByABlastStaysInTheRoom) {
+  struct Case {
+    const char* toward;
+    glm::vec3 velocity;
+  };
+  const Case cases[] = {{"floor", {0, -400, 0}}, {"back wall", {0, 0, 400}}, {"ceiling", {0, 400, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toward);
+    engine_.scenes().LoadScene(1);  // a fresh room for each throw
+    engine_.RunFrames(3);
+    Ref<VoxelObject> plant = engine_.activeScene().Find("Potted Plant")->GetComponent<VoxelObject>();
+    ASSERT_TRUE(plant);
+    Box b;
+    ASSERT_TRUE(MeshBox(plant->gameObject(), b));
+    plant->OnGotShot(5.f, glm::vec3(b.centre().x, b.hi.y - 0.5f, b.centre().z), {0, 1, 0}, 3);
+    engine_.RunFrames(2);
+    ASSERT_TRUE(plant && plant->activeRb && plant->mainRb) << "a hit sets the plant moving";
+    plant->mainRb->SetVelocity(c.velocity);
+    for (int i = 0; i < 120 && plant; ++i) {  // 2 s, checked every frame
+      engine_.RunFrames(1);
+      Box now;
+      if (!plant || !MeshBox(plant->gameObject(), now)) break;
+      const glm::vec3 mid = now.centre();
+      ASSERT_GT(mid.y, 0.f) << "below the floor after " << i << " frames";
+      ASSERT_LT(mid.y, 41.f) << "above the ceiling after " << i << " frames";
+      ASSERT_LT(std::abs(mid.x), 49.5f) << "through a side wall after " << i << " frames";
+      ASSERT_LT(std::abs(mid.z), 49.5f) << "through the back wall after " << i << " frames";
+    }
+  }
+}
