@@ -25,6 +25,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/DataDir.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/services/Analytics.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiSystem.h"
@@ -91,6 +93,19 @@ bool BoundsOf(const rb::GameObject& g, rb::Bounds& out) {
   out.center = (lo + hi) * 0.5f;
   out.extents = (hi - lo) * 0.5f;
   return any;
+}
+
+// The lowest point a voxel model shows: its mesh's lowest vertex in the world. A tilted body's
+// collider bounds reach well below what it shows (a convex hull's box turned with the body), so
+// they would report a plant lying on the floor as sunk into it.
+bool LowestShown(rb::VoxelObject& v, float& out) {
+  rb::GameObject* model = v.VoxelModel();
+  auto* r = model ? model->GetComponent<rb::MeshRenderer>() : nullptr;
+  if (!r || !r->mesh || r->mesh->positions.empty()) return false;
+  const glm::mat4& m = model->transform().localToWorldMatrix();
+  out = 1e9f;
+  for (const auto& p : r->mesh->positions) out = std::min(out, (m * glm::vec4(p, 1.f)).y);
+  return true;
 }
 
 // One fresh game on the game's own build list: the menu, then the living room.
@@ -198,9 +213,11 @@ class Game {
       rb::VoxelObject* v = m.object.Get();
       rb::Bounds b;
       if (!v || v->IsDestroying() || !BoundsOf(v->gameObject(), b)) continue;
-      if (std::getenv("FEEL_WHERE") && std::abs(b.min().y - m.startMinY) > 0.5f)
-        std::fprintf(stderr, "moved %s from %.2f to %.2f (floor %.2f)\n", m.name.c_str(), m.startMinY, b.min().y, floorTop_);
-      if (m.startMinY > floorTop_ + 2.f && b.min().y < m.startMinY - 2.f && b.min().y <= floorTop_ + 2.f) ++n;
+      float low = b.min().y;
+      LowestShown(*v, low);
+      if (std::getenv("FEEL_WHERE") && std::abs(low - m.startMinY) > 0.5f)
+        std::fprintf(stderr, "moved %s from %.2f to %.2f (floor %.2f)\n", m.name.c_str(), m.startMinY, low, floorTop_);
+      if (m.startMinY > floorTop_ + 2.f && low < m.startMinY - 2.f && low <= floorTop_ + 2.f) ++n;
     }
     return n;
   }
@@ -249,6 +266,7 @@ class Game {
         Model m{rb::Ref<rb::VoxelObject>(v), g.name, v->initialVoxelCount, v->destructible, 0.f};
         rb::Bounds b;
         if (BoundsOf(g, b)) m.startMinY = b.min().y;
+        LowestShown(*v, m.startMinY);
         models_.push_back(m);
       }
       for (rb::BreakCallback* c : g.GetComponents<rb::BreakCallback>()) c->onBreak.Add([this] { ++breaks_; });
