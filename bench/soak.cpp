@@ -26,22 +26,14 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
-#include "engine/input/Input.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Allocator.h"
 #include "engine/platform/App.h"
 #include "engine/platform/DataDir.h"
-#include "engine/render/Renderer.h"
-#include "engine/tween/Tween.h"
-#include "engine/ui/UiSystem.h"
-#include "game/common/PrefsStore.h"
 #include "game/root/ComposeGame.h"
 #include "game/script/ScriptRunner.h"
-#include "game/services/ServiceManager.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponDefine.h"
 
@@ -97,6 +89,8 @@ int main(int argc, char** argv) {
 
   App app;
   Engine engine;
+  GameConfig game;  // the game as it runs headless: the SQLite store and analytics file in `dir`
+  game.sound = GameConfig::Sound::Silent;
   if (gl) {
     AppConfig config;
     config.headless = true;
@@ -108,15 +102,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "soak: cannot start graphics: %s\n", error.c_str());
       return 1;
     }
+    game.render = GameConfig::Render::Gl;
+    app.AttachRenderer(ComposeGame(engine, game).renderer);
   } else {
     Screen::width = 640;
     Screen::height = 360;
     Screen::headless = true;
+    game.render = GameConfig::Render::Null;
+    ComposeGame(engine, game);
   }
-  // The game as it composes itself: the SQLite store and the analytics file in the data folder.
-  GameConfig game;
-  game.render = gl ? GameConfig::Render::Gl : GameConfig::Render::Null;
-  app.AttachRenderer(ComposeGame(engine, game).renderer);
   FrameClock* clock = engine.AddModule<FrameClock>();
 
   std::shared_ptr<WeaponDefine> catalogue;
