@@ -127,7 +127,10 @@ class Game {
     runner_ = std::make_unique<ScriptRunner>(*engine_, scratch);
     runner_->SetFrameObserver([this] { OnFrame(); });
     cutsSeen_ = VoxelSeparation::OnPiecesCut.Connect([this](VoxelObject&, int) { ++cuts_; });
-    Play({{{"load", 0}}, {{"load", 1}}, {{"frames", 15}}});
+    // A player comes to the room through the menu, a few seconds after the game started; a room
+    // opened in the game's first 3 s pays no drop for its first batch (the drop countdown runs
+    // from the game's start), which would leave one-shot sessions with no coins.
+    Play({{{"load", 0}}, {{"wait", 4.0}}, {{"load", 1}}, {{"frames", 15}}});
     Survey();
     if (std::getenv("FEEL_WHERE"))  // where each model shows on screen, for writing scripts
       for (const Model& m : models_)
