@@ -127,10 +127,11 @@ class Game {
     runner_ = std::make_unique<ScriptRunner>(*engine_, scratch);
     runner_->SetFrameObserver([this] { OnFrame(); });
     cutsSeen_ = VoxelSeparation::OnPiecesCut.Connect([this](VoxelObject&, int) { ++cuts_; });
-    // A player comes to the room through the menu, a few seconds after the game started; a room
-    // opened in the game's first 3 s pays no drop for its first batch (the drop countdown runs
-    // from the game's start), which would leave one-shot sessions with no coins.
-    Play({{{"load", 0}}, {{"wait", 4.0}}, {{"load", 1}}, {{"frames", 15}}});
+    // A player comes to the room through the menu, some seconds after the game started. The drop
+    // countdown runs from the game's start plus a random 0 to 5 s drawn when the room starts, so a
+    // room opened in the game's first 8 s may pay nothing for its first batch, which would leave
+    // one-shot sessions with no coins.
+    Play({{{"load", 0}}, {{"wait", 8.5}}, {{"load", 1}}, {{"frames", 15}}});
     Survey();
     if (std::getenv("FEEL_WHERE"))  // where each model shows on screen, for writing scripts
       for (const Model& m : models_)
