@@ -324,7 +324,6 @@ TEST_F(SeparationTest, BreakReleaseGivesWayTheListedSupportsWhenTheFaceIsCut) {
   };
   HybridRigidBody* shade = support("shade", 1000.f);
   HybridRigidBody* spent = support("spent", 10.f);
-  spent->OnVoxelDamaged(10);
   HybridRigidBody* gone = support("gone", 10.f);
   int shadeDown = 0;
   shade->onDestroy.Add([&] { ++shadeDown; });
@@ -336,6 +335,9 @@ TEST_F(SeparationTest, BreakReleaseGivesWayTheListedSupportsWhenTheFaceIsCut) {
   });
   Destroy(&gone->gameObject());
   Frames(1);
+  // Given way after the last frame: still there (a spent support is swept with the next frame).
+  spent->OnVoxelDamaged(10);
+  ASSERT_TRUE(spent->isDestroyed);
   ASSERT_EQ(pole->breakCallback.Get(), bc);
   VoxelBreakPoints::CheckBreakPoint(*pole);  // the top face's four cells are listed
   EXPECT_FALSE(shade->isDestroyed);
