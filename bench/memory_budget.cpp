@@ -1,9 +1,10 @@
-// The memory budget of a room, per part, through a nuke and a reload: the bytes held by the voxel
-// grids, the shown meshes, the collision meshes, the loose cubes and the loaded sounds and images,
-// next to the process's resident memory at each step. The room target: peak resident memory under
-// 300 MB. The renderer is the null one here (the headless GL renderer draws in software with its
-// own memory, which a phone's GPU driver does not have); the textures' figure is their decoded
-// size as loaded assets.
+// The memory budget of a room, per part, through nukes and reloads: the bytes held by the voxel
+// grids, the shown meshes, the collision meshes, the loose cubes and the loaded sounds, next to
+// the process's resident memory at each step. The room target: peak resident memory under 300 MB.
+// The renderer is the null one here, so textures (glyph atlas, sprites, shadow map, render
+// targets) are not held at all: they live in the GL renderer, whose share is the difference to a
+// headless game's resident memory through the same room (`rubble --headless --script`, measured
+// with /usr/bin/time), which also carries the software rasterizer's own memory.
 //
 //   taskset -c 0,1 build/release/bench/bench_memory_budget      (run from the repository root)
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Allocator.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
@@ -96,8 +98,8 @@ Budget Measure(Engine& engine) {
 }
 
 void Print(const char* step, const Budget& b) {
-  std::printf("%-26s %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %10.1f %9.1f  (%d models, %d of %d cubes live)\n", step,
-              Mib(b.grids), Mib(b.meshes), Mib(b.colliders), Mib(b.cubes), 0.0, Mib(b.audio), ResidentMiB(),
+  std::printf("%-26s %8.1f %8.1f %8.1f %8.1f %8.1f %10.1f %9.1f  (%d models, %d of %d cubes live)\n", step,
+              Mib(b.grids), Mib(b.meshes), Mib(b.colliders), Mib(b.cubes), Mib(b.audio), ResidentMiB(),
               PeakResidentMiB(), b.models, b.liveCubes, b.pooledCubes);
 }
 
@@ -108,10 +110,10 @@ int main() {
   Log::SetStderrLevel(LogLevel::Error);
   QualitySettings::VoxelPoolSize = 1000;  // the high preset's loose cubes
   Random::Seed(5);
-  std::printf("MiB per part; textures are drawn by the null renderer here and hold nothing\n");
-  std::printf("%-26s %8s %8s %8s %8s %8s %8s %10s %9s\n", "step", "grids", "meshes", "collide", "cubes", "texture", "audio",
-              "resident", "peak");
-  std::printf("%-26s %8s %8s %8s %8s %8s %8s %10.1f %9.1f\n", "before the engine", "", "", "", "", "", "", ResidentMiB(),
+  std::printf("MiB per part (textures: none with the null renderer, see the top of this file)\n");
+  std::printf("%-26s %8s %8s %8s %8s %8s %10s %9s\n", "step", "grids", "meshes", "collide", "cubes", "audio", "resident",
+              "peak");
+  std::printf("%-26s %8s %8s %8s %8s %8s %10.1f %9.1f\n", "before the engine", "", "", "", "", "", ResidentMiB(),
               PeakResidentMiB());
   auto engine = std::make_unique<Engine>();
   engine->AddModule<PhysicsWorld>();
@@ -133,7 +135,10 @@ int main() {
   }
   Print("living room loaded", Measure(*engine));
   for (int round = 0; round < 3; ++round) {
-    nuke->Shoot(Ray{{0.f, 3.f, -1.f}, glm::normalize(glm::vec3(0.f, -3.f, 1.5f))});
+    // From where the player stands, at the middle of the room's floor.
+    Camera* cam = Camera::main();
+    const glm::vec3 eye = cam ? cam->transform().position() : glm::vec3(0.f, 26.f, -44.f);
+    nuke->Shoot(Ray{eye, glm::normalize(glm::vec3(0.f, 0.f, 4.f) - eye)});
     engine->RunFrames(150, 1.f / 30.f);
     Print(("after nuke " + std::to_string(round + 1)).c_str(), Measure(*engine));
     engine = std::make_unique<Engine>();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "game/common/QualitySettings.h"
@@ -89,7 +91,11 @@ struct Room {
     }
     engine.RunFrames(kLoadFrames, kFrame);
     if (nuke) {
-      weapon->Shoot(Ray{{0.f, 3.f, -1.f}, glm::normalize(glm::vec3(0.f, -3.f, 1.5f))});
+      // From where the player stands, at the middle of the room's floor (as the explosives
+      // benchmark launches it).
+      Camera* cam = Camera::main();
+      const glm::vec3 eye = cam ? cam->transform().position() : glm::vec3(0.f, 26.f, -44.f);
+      weapon->Shoot(Ray{eye, glm::normalize(glm::vec3(0.f, 0.f, 4.f) - eye)});
       if (!engine.Find("Nuke")) {
         error = "the nuke was not launched";
         return;
@@ -133,7 +139,13 @@ struct Pile {
   }
 };
 
-std::map<std::string, double> gFrameMs;
+std::map<std::string, double> gFrameMs;  // mean main-thread CPU time per frame
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 template <class Scene>
 void Frames(benchmark::State& state, bool rubble, const char* key) {
@@ -151,7 +163,7 @@ void Frames(benchmark::State& state, bool rubble, const char* key) {
       VoxelPooledObject* cube = ref.Get();
       if (!cube || !cube->gameObject().activeInHierarchy()) continue;
       glm::vec3 p = cube->transform().position();
-      if (p.y < -2 || glm::length(p) > 40) { ++below; continue; }
+      if (p.y < -2) { ++below; continue; }
       ++inside;
       Rigidbody* b = cube->Body();
       if (!b->IsSleeping()) {
@@ -159,7 +171,8 @@ void Frames(benchmark::State& state, bool rubble, const char* key) {
         maxSpeed = std::max(maxSpeed, glm::length(b->velocity()));
       }
     }
-    std::fprintf(stderr, "lost %d, in the room %d (awake %d, fastest %.3f)\n", below, inside, insideAwake, maxSpeed);
+    std::fprintf(stderr, "cubes below the floor %d, above it %d (awake %d, fastest %.3f)\n", below, inside, insideAwake,
+                 maxSpeed);
     std::vector<Rigidbody*> bodies;
     for (GameObject* r : room.engine.activeScene().rootObjects())
       if (r->activeInHierarchy()) r->GetComponentsInChildren<Rigidbody>(bodies);
@@ -182,11 +195,13 @@ void Frames(benchmark::State& state, bool rubble, const char* key) {
   double total = 0;
   int frames = 0;
   for (auto _ : state) {
+    // The main thread's CPU time: on a shared machine the wall clock also counts the time other
+    // programs take the core (the wall clock is in the Time column, the CPU time in CPU).
+    const double c0 = ThreadCpuSeconds();
     auto t0 = std::chrono::steady_clock::now();
     room.engine.RunFrames(1, kFrame);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(s);
-    total += s;
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    total += ThreadCpuSeconds() - c0;
     ++frames;
   }
   Census after = Count(room.engine);
@@ -214,8 +229,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   double idle = gFrameMs["idle"], settled = gFrameMs["settled"];
+  std::printf("\nmain-thread CPU time per frame:\n");
   if (idle > 0 && settled > 0)
-    std::printf("\nsettled rubble frame / idle room frame: %.2fx (%.2f ms / %.2f ms; target <= 1.5x)\n", settled / idle,
+    std::printf("settled rubble frame / idle room frame: %.2fx (%.2f ms / %.2f ms; target <= 1.5x)\n", settled / idle,
                 settled, idle);
   double floor = gFrameMs["floor"], pile = gFrameMs["pile"];
   if (floor > 0 && pile > 0)

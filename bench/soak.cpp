@@ -2,8 +2,9 @@
 // game plays it headless at 640x360: every weapon of the catalogue in turn, held on a few points
 // of the room, a nuke at the end of every round and a reload of the room before the next one.
 // Every 10 s it prints the resident memory and the frame times of the last 10 s; at the end the
-// growth of resident memory after warm-up (the first round) and whether slow frames crept in
-// (the worst frame of the last third against the worst of the middle third).
+// growth of resident memory after warm-up (the first fifth of the run: pools, caches and the
+// allocator's heaps fill over the first rounds) and whether slow frames crept in (the worst
+// frame of the last third against the worst of the middle third).
 //
 //   taskset -c 0,1 build/release/bench/bench_soak [SECONDS] [gl]     (run from the repository root)
 //
@@ -25,22 +26,14 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
-#include "engine/input/Input.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Allocator.h"
 #include "engine/platform/App.h"
 #include "engine/platform/DataDir.h"
-#include "engine/render/Renderer.h"
-#include "engine/tween/Tween.h"
-#include "engine/ui/UiSystem.h"
-#include "game/common/PrefsStore.h"
 #include "game/root/ComposeGame.h"
 #include "game/script/ScriptRunner.h"
-#include "game/services/ServiceManager.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponDefine.h"
 
@@ -96,6 +89,8 @@ int main(int argc, char** argv) {
 
   App app;
   Engine engine;
+  GameConfig game;  // the game as it runs headless: the SQLite store and analytics file in `dir`
+  game.sound = GameConfig::Sound::Silent;
   if (gl) {
     AppConfig config;
     config.headless = true;
@@ -107,15 +102,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "soak: cannot start graphics: %s\n", error.c_str());
       return 1;
     }
+    game.render = GameConfig::Render::Gl;
+    app.AttachRenderer(ComposeGame(engine, game).renderer);
   } else {
     Screen::width = 640;
     Screen::height = 360;
     Screen::headless = true;
+    game.render = GameConfig::Render::Null;
+    ComposeGame(engine, game);
   }
-  // The game as it composes itself: the SQLite store and the analytics file in the data folder.
-  GameConfig game;
-  game.render = gl ? GameConfig::Render::Gl : GameConfig::Render::Null;
-  app.AttachRenderer(ComposeGame(engine, game).renderer);
   FrameClock* clock = engine.AddModule<FrameClock>();
 
   std::shared_ptr<WeaponDefine> catalogue;
@@ -148,7 +143,12 @@ int main(int argc, char** argv) {
     // Commands one by one, so that the reports come on time and the soak ends on time.
     for (ScriptCommand& c : script.commands) {
       Script one{script.file, script.seed + std::uint64_t(&c - script.commands.data()), {c}};
-      runner.Run(one);
+      try {
+        runner.Run(one);
+      } catch (const AssetError& e) {
+        std::fprintf(stderr, "soak: %s\n", e.what());
+        return 1;
+      }
       if (Clock::now() >= nextReport) {
         nextReport += std::chrono::seconds(10);
         auto& f = clock->frames;
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         mean = f.empty() ? 0 : mean / double(f.size());
         lastRss = ResidentMiB();
         peakRss = std::max(peakRss, lastRss);
-        if (round >= 1 && warmRss == 0) warmRss = lastRss;  // the first report after warm-up
+        if (warmRss == 0 && elapsed() >= seconds / 5 && round >= 1) warmRss = lastRss;  // the first report after warm-up
         std::printf("%8.0f %10.1f %8zu %10.2f %10.2f %8d\n", elapsed(), lastRss, f.size(), mean, worst, round);
         std::fflush(stdout);
         worstByReport.push_back(worst);
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     grew = growth >= 0.05;
     std::printf("growth after warm-up: %+.1f%% (limit +5%%)\n", growth * 100.0);
   } else {
-    std::printf("growth after warm-up: not measured (the soak ended within its first round)\n");
+    std::printf("growth after warm-up: not measured (the soak ended within its warm-up)\n");
   }
   if (worstByReport.size() >= 3) {
     const std::size_t n = worstByReport.size(), third = n / 3;

@@ -179,10 +179,11 @@ int main(int argc, char** argv) {
     double plain = reporter.cpuTimes["BM_PlainSliceMask/" + n + "/repeats:5_min"];
     double single = reporter.cpuTimes["BM_Production/" + n + "/repeats:5_min"];
     double singleReal = reporter.times["BM_Production/" + n + "/repeats:5_min"];
+    double plainReal = reporter.times["BM_PlainSliceMask/" + n + "/repeats:5_min"];
     double par = reporter.times["BM_ProductionParallel/" + n + "/repeats:5/real_time_min"];
-    if (plain > 0 && single > 0 && par > 0)
+    if (plain > 0 && single > 0 && par > 0 && plainReal > 0)
       std::printf("  %-24s %10.3f %11.1fx %11.1fx %17.2fx\n", Grids()[std::size_t(i)].name, plain / 1000.0,
-                  plain / single, plain / par, singleReal / par);
+                  plain / single, plainReal / par, singleReal / par);
   }
   benchmark::Shutdown();
   return 0;

@@ -1,5 +1,7 @@
 #include "engine/assets/Diagnostics.h"
 
+#include <map>
+
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -31,6 +33,30 @@ void Report(const std::string& file, const std::string& where, const std::string
   else
     Log::Warning(p.Line());
 }
+
+namespace {
+struct List {
+  std::string source;
+  KnownNames known;
+};
+std::map<std::string, List>& Lists() {
+  static std::map<std::string, List> m;
+  return m;
+}
+}  // namespace
+
+void SetKnownNames(const std::string& kind, const std::string& source, KnownNames known) {
+  if (known)
+    Lists()[kind] = {source, std::move(known)};
+  else
+    Lists().erase(kind);
+}
+std::string CheckName(const std::string& kind, const std::string& name) {
+  auto it = Lists().find(kind);
+  if (it == Lists().end() || it->second.known(name)) return {};
+  return "no " + kind + " \"" + name + "\" in " + it->second.source;
+}
+void ClearKnownNames() { Lists().clear(); }
 
 ScopedSink::ScopedSink(Sink sink) : previous_(std::move(Current())) { Current() = std::move(sink); }
 ScopedSink::~ScopedSink() { Current() = std::move(previous_); }

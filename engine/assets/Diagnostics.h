@@ -19,6 +19,18 @@ void Report(const Component& c, const std::string& field, const std::string& mes
 // A problem at a place in a file.
 void Report(const std::string& file, const std::string& where, const std::string& message);
 
+// Names one file uses and another defines: a sound (the generated sound list), a scene (the
+// build list: a name or an index), a layer (the layer asset). A checker installs the names a
+// kind knows; loading then reports an authored name that is not among them (see NameOf in
+// Reflect.h). Without a list for a kind every name passes.
+using KnownNames = std::function<bool(const std::string& name)>;
+// `source` names where the list comes from, for the message.
+void SetKnownNames(const std::string& kind, const std::string& source, KnownNames known);
+// Empty when the name is fine (or the kind has no list), else the problem:
+// "no sound \"Boom\" in sounds/sounds.json".
+std::string CheckName(const std::string& kind, const std::string& name);
+void ClearKnownNames();
+
 using Sink = std::function<void(const AssetProblem&)>;
 // While one lives, reports go to its sink instead of the log (the newest sink wins).
 class ScopedSink {

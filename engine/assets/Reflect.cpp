@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/GameObject.h"
 
@@ -76,6 +77,72 @@ GameObject* ResolveObjectRef(LoadContext& ctx, const std::string& id, const std:
   throw AssetError(ctx.file, ptr, "no object with id \"" + id + "\"");
 }
 
+std::vector<EventBinding> LoadBindings(const Fields& f, const Json& j, const std::string& ptr) {
+  std::vector<EventBinding> out;
+  if (j.is_null()) return out;
+  if (!j.is_array()) TypeFail(f, ptr, "an array of event bindings");
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    const std::string at = ptr + "/" + std::to_string(i);
+    const Json& b = j[i];
+    if (!b.is_object()) TypeFail(f, at, "an event binding {\"target\", \"component\", \"method\"}");
+    EventBinding e;
+    for (auto& [k, v] : b.items()) {
+      std::string* slot = k == "target" ? &e.target : k == "component" ? &e.component : k == "method" ? &e.method : nullptr;
+      if (!slot) f.Fail(at + "/" + k, "unknown field");
+      if (!v.is_string()) TypeFail(f, at + "/" + k, "a string");
+      *slot = v.get<std::string>();
+    }
+    if (e.component.empty()) f.Fail(at + "/component", "required field is missing");
+    if (e.method.empty()) f.Fail(at + "/method", "required field is missing");
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+Json SaveBindings(const std::vector<EventBinding>& bindings, const std::vector<Ref<GameObject>>& targets) {
+  if (bindings.empty()) return Json();
+  Json a = Json::array();
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    const EventBinding& b = bindings[i];
+    std::string target = b.target;
+    if (target != "self" && i < targets.size())
+      if (const GameObject* g = targets[i].Get()) target = IdOf(g);
+    a.push_back({{"target", target}, {"component", b.component}, {"method", b.method}});
+  }
+  return a;
+}
+
+std::function<void()> ResolveBinding(LoadContext& ctx, GameObject* self, const EventBinding& b, const std::string& ptr,
+                                     Ref<GameObject>& resolved) {
+  GameObject* g = b.target == "self" && self ? self : ResolveObjectRef(ctx, b.target, ptr + "/target");
+  if (!g) throw AssetError(ctx.file, ptr + "/target", "no object to call");
+  Ref<GameObject> obj(g);
+  resolved = obj;
+  if (b.component == "GameObject") {
+    if (b.method == "Activate") return [obj] { if (GameObject* o = obj.Get()) o->SetActive(true); };
+    if (b.method == "Deactivate") return [obj] { if (GameObject* o = obj.Get()) o->SetActive(false); };
+    if (b.method == "Destroy") return [obj] { if (GameObject* o = obj.Get()) Destroy(o); };
+    throw AssetError(ctx.file, ptr + "/method",
+                     "GameObject has no method \"" + b.method + "\" (has Activate, Deactivate, Destroy)");
+  }
+  Component* target = nullptr;
+  for (auto& c : g->components())
+    if (!target && b.component == c->TypeName()) target = c.get();
+  if (!target)
+    throw AssetError(ctx.file, ptr + "/component", "object \"" + g->name + "\" has no " + b.component);
+  TypeRegistry::Method m = TypeRegistry::FindMethod(b.component, b.method);
+  if (!m) {
+    std::string has;
+    for (const auto& n : TypeRegistry::MethodNames(b.component)) has += (has.empty() ? "" : ", ") + n;
+    throw AssetError(ctx.file, ptr + "/method",
+                     b.component + " has no method \"" + b.method + "\"" + (has.empty() ? std::string(" to call") : " (has " + has + ")"));
+  }
+  Ref<Component> ref(target);
+  return [ref, m] {
+    if (Component* c = ref.Get(); c && !c->IsDestroying()) m(*c);
+  };
+}
+
 std::string IdOf(const GameObject* obj) { return obj ? obj->name : std::string(); }
 
 namespace {
@@ -91,6 +158,18 @@ std::string EnumRangeMessage(long long n, const std::vector<std::string>& names)
   for (std::size_t i = 0; i < names.size(); ++i)
     list += (i ? ", " : "") + std::to_string(i) + " " + names[i];
   return std::to_string(n) + " is not one of the values (" + list + ")";
+}
+
+void CheckNames(const Fields& f, const Json& j, const char* kind, const std::string& ptr) {
+  auto one = [&](const Json& v, const std::string& at) {
+    std::string name = v.is_string() ? v.get<std::string>() : v.is_number_integer() ? v.dump() : std::string();
+    if (name.empty()) return;
+    if (std::string problem = Diagnostics::CheckName(kind, name); !problem.empty()) f.Report(at, problem);
+  };
+  if (j.is_array())
+    for (std::size_t i = 0; i < j.size(); ++i) one(j[i], ptr + "/" + std::to_string(i));
+  else
+    one(j, ptr);
 }
 
 std::string RangeMessage(double v, const FieldRule& r) {

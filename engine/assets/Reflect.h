@@ -23,6 +23,7 @@
 
 #include "engine/assets/Asset.h"
 #include "engine/assets/AssetError.h"
+#include "engine/core/AuthoredEvent.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
@@ -73,6 +74,7 @@ struct FieldRule {
   double min = -std::numeric_limits<double>::infinity();
   double max = std::numeric_limits<double>::infinity();
   bool required = false;
+  const char* names = nullptr;  // the value names something of this kind (see NameOf)
 };
 inline FieldRule AtLeast(double v) {
   FieldRule r;
@@ -88,6 +90,13 @@ inline FieldRule InRange(double lo, double hi) {
 inline FieldRule Required() {
   FieldRule r;
   r.required = true;
+  return r;
+}
+// The value (a text, a number, or a list of them) names a thing another file defines: "sound",
+// "scene", "layer". Checked against the names a checker installed (Diagnostics::SetKnownNames).
+inline FieldRule NameOf(const char* kind) {
+  FieldRule r;
+  r.names = kind;
   return r;
 }
 
@@ -153,10 +162,18 @@ std::shared_ptr<Asset> LoadAssetAny(const std::string& path, const std::string& 
 std::shared_ptr<void> CastAsset(const void* key, const std::shared_ptr<Asset>& a, const std::string& path,
                                 const Fields& f, const std::string& ptr);
 GameObject* ResolveObjectRef(LoadContext& ctx, const std::string& id, const std::string& ptr);
+// The authored bindings of an event, checked for shape; and one binding resolved to its call.
+std::vector<EventBinding> LoadBindings(const Fields& f, const Json& j, const std::string& ptr);
+// Saved with the objects they resolved to, by name, as object references are.
+Json SaveBindings(const std::vector<EventBinding>& bindings, const std::vector<Ref<GameObject>>& targets);
+std::function<void()> ResolveBinding(LoadContext& ctx, GameObject* self, const EventBinding& b, const std::string& ptr,
+                                     Ref<GameObject>& resolved);
 std::string IdOf(const GameObject* obj);
 bool ParseColor(const std::string& s, glm::vec4& out);
 std::string EnumRangeMessage(long long n, const std::vector<std::string>& names);
 std::string RangeMessage(double v, const FieldRule& rule);
+// Reports the authored names of a kind that its list does not have.
+void CheckNames(const Fields& f, const Json& authored, const char* kind, const std::string& ptr);
 
 // Range checks of one loaded value; false with the offending number in `bad`.
 template <class T>
@@ -456,6 +473,31 @@ struct Serializer<Ref<T>> {
   static const GameObject* ObjectOf(const T* p);
 };
 
+// Events bound to component methods by name (see AuthoredEvent).
+template <class... Args>
+struct Serializer<AuthoredEvent<Args...>> {
+  static void Load(Fields& f, const Json& j, AuthoredEvent<Args...>& e, const std::string& ptr) {
+    LoadContext* ctx = f.context();
+    if (!ctx) f.Fail(ptr, "event bindings are allowed only in scenes and templates");
+    e.bindings = detail::LoadBindings(f, j, ptr);
+    for (auto h : e.bound) e.Remove(h);
+    e.bound.clear();
+    e.targets.clear();
+    GameObject* self = ctx->self;
+    AuthoredEvent<Args...>* target = &e;
+    ctx->fixups.push_back([ctx, self, target, ptr] {
+      for (std::size_t i = 0; i < target->bindings.size(); ++i) {
+        Ref<GameObject> resolved;
+        std::function<void()> call =
+            detail::ResolveBinding(*ctx, self, target->bindings[i], ptr + "/" + std::to_string(i), resolved);
+        target->bound.push_back(target->Add([call](Args...) { call(); }));
+        target->targets.push_back(resolved);
+      }
+    });
+  }
+  static Json Save(Fields&, const AuthoredEvent<Args...>& e) { return detail::SaveBindings(e.bindings, e.targets); }
+};
+
 template <class T>
 Fields& Fields::operator()(const char* name, T& value) {
   visited_.insert(name);
@@ -488,6 +530,7 @@ Fields& Fields::operator()(const char* name, T& value, const FieldRule& rule) {
   }
   double bad = 0;
   if (authored && !detail::InRule(value, rule, bad)) Report(ptr, detail::RangeMessage(bad, rule));
+  if (authored && rule.names) detail::CheckNames(*this, *it, rule.names, ptr);
   return *this;
 }
 

@@ -31,6 +31,26 @@ const char* TypeRegistry::NameOf(const std::type_info& type) {
   return it == Names().end() ? nullptr : it->second;
 }
 
+namespace {
+std::map<std::string, std::map<std::string, TypeRegistry::Method>>& Methods() {
+  static std::map<std::string, std::map<std::string, TypeRegistry::Method>> m;
+  return m;
+}
+}  // namespace
+void TypeRegistry::RegisterMethod(const char* type, const char* name, Method m) { Methods()[type][name] = m; }
+TypeRegistry::Method TypeRegistry::FindMethod(const std::string& type, const std::string& name) {
+  auto t = Methods().find(type);
+  if (t == Methods().end()) return nullptr;
+  auto it = t->second.find(name);
+  return it == t->second.end() ? nullptr : it->second;
+}
+std::vector<std::string> TypeRegistry::MethodNames(const std::string& type) {
+  std::vector<std::string> v;
+  if (auto t = Methods().find(type); t != Methods().end())
+    for (auto& [k, m] : t->second) v.push_back(k);
+  return v;
+}
+
 void TypeRegistry::RegisterAssetKind(const void* key, const char* name, AssetCaster caster) {
   Kinds()[key] = {name, caster};
 }

@@ -36,6 +36,12 @@ class TypeRegistry {
   // Asset kinds, for typed references: an AssetRef<T> field checks that the asset it names is a
   // T through the caster T's kind registered (RB_ASSET, or RB_ASSET_KIND for a base or a kind
   // made by a file loader). The field's owner needs only a declaration of T.
+  // Methods scene data may bind events to by name (see AuthoredEvent): RB_METHOD(Type, Name).
+  using Method = void (*)(Component&);
+  static void RegisterMethod(const char* type, const char* name, Method m);
+  static Method FindMethod(const std::string& type, const std::string& name);  // null if none
+  static std::vector<std::string> MethodNames(const std::string& type);
+
   using AssetCaster = std::shared_ptr<void> (*)(const std::shared_ptr<Asset>&);
   static void RegisterAssetKind(const void* key, const char* name, AssetCaster caster);
   static AssetCaster CasterOf(const void* key);  // null if the kind was never registered
@@ -86,6 +92,11 @@ struct AssetRegistrar {
 // Put in the .cpp of a component or asset type so authored JSON can make it by name.
 #define RB_COMPONENT(T) \
   static const ::rb::detail::ComponentRegistrar<T> RB_CONCAT(rb_component_reg_, __LINE__)(#T)
+// A method `void T::Name()` that authored events may call by name.
+#define RB_METHOD(T, Name)                                                                              \
+  static const bool RB_CONCAT(rb_method_reg_, __LINE__) = (::rb::TypeRegistry::RegisterMethod(         \
+                                                               #T, #Name, [](::rb::Component& c) { static_cast<T&>(c).Name(); }), \
+                                                           true)
 #define RB_ASSET(T) static const ::rb::detail::AssetRegistrar<T> RB_CONCAT(rb_asset_reg_, __LINE__)(#T)
 // A kind that typed references may name but JSON does not make by name (a base type, a kind a
 // file loader makes).

@@ -14,10 +14,9 @@ void TuneAllocator() {
   // from the heap of whichever thread asked for it (one heap per worker, and up to eight per
   // core), freed into it, and stays resident in pieces too scattered to give back. That made a
   // room's memory climb with every reload and barrage. Setting the limit keeps it fixed.
+  // (Capping the number of heaps instead, as MALLOC_ARENA_MAX does, made it worse here: with
+  // the big blocks still inside them, fewer heaps only crowd them together.)
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  // With the big blocks out of them, a couple of heaps serve the worker threads' small
-  // allocations; more only spread the same memory thinner.
-  mallopt(M_ARENA_MAX, 2);
 #endif
 }
 

@@ -24,6 +24,7 @@ const std::vector<std::string>& EnumNames(ScrollRect::MovementType*) {
 void Button::Reflect(Fields& f) {
   f("interactable", interactable)("targetGraphic", targetGraphic)("normalColor", normalColor)(
       "pressedColor", pressedColor)("disabledColor", disabledColor);
+  f("onClick", onClick);
 }
 
 void Button::Awake() {

@@ -2,6 +2,7 @@
 // Interactive widgets: buttons and scroll views.
 #include <glm/glm.hpp>
 
+#include "engine/core/AuthoredEvent.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
@@ -20,7 +21,7 @@ class Button : public Component, public IPointerDownHandler, public IPointerUpHa
   glm::vec4 pressedColor{0.78f, 0.78f, 0.78f, 1.f};
   glm::vec4 disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
-  Event<> onClick;
+  AuthoredEvent<> onClick;
 
   void Reflect(Fields& f) override;
   void Awake() override;

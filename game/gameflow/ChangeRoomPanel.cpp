@@ -21,7 +21,7 @@ void ChangeRoomPanel::Reflect(Fields& f) {
   f("noButton", noButton);
   f("mapImage", mapImage);
   f("mapIcons", mapIcons);
-  f("randomMapIndex", randomMapIndex);
+  f("randomMapIndex", randomMapIndex, NameOf("scene"));
 }
 
 void ChangeRoomPanel::Start() {

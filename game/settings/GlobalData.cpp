@@ -25,11 +25,11 @@ GameStartup& GlobalData::Startup() {
 }
 
 void GlobalData::Reflect(Fields& f) {
-  f("destructLayerNames", destructLayerNames);
-  f("rigidWithNonDestructLayerNames", rigidWithNonDestructLayerNames);
-  f("convexBoxLayerNames", convexBoxLayerNames);
-  f("justDestructNames", justDestructNames);
-  f("groundLayerNames", groundLayerNames);
+  f("destructLayerNames", destructLayerNames, NameOf("layer"));
+  f("rigidWithNonDestructLayerNames", rigidWithNonDestructLayerNames, NameOf("layer"));
+  f("convexBoxLayerNames", convexBoxLayerNames, NameOf("layer"));
+  f("justDestructNames", justDestructNames, NameOf("layer"));
+  f("groundLayerNames", groundLayerNames, NameOf("layer"));
   f("gameSettingPresets", gameSettingPresets);
   f("weaponDefine", weaponDefine);
   f("voxelObjectLibrary", voxelObjectLibrary);

@@ -28,7 +28,36 @@ void Sound::Prune() {
     if (!source[i] || source[i]->IsDestroying()) source.erase(source.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-void SoundManager::Reflect(Fields& f) { f("sounds", sounds); }
+void SoundList::Entry::Reflect(Fields& f) {
+  sound.Reflect(f);
+  f("seconds", seconds);
+}
+void SoundList::Reflect(Fields& f) { f("sounds", sounds); }
+bool SoundList::Has(const std::string& name) const {
+  for (const Entry& e : sounds)
+    if (e.sound.name == name) return true;
+  return false;
+}
+RB_ASSET(SoundList);
+
+void SoundManager::Reflect(Fields& f) {
+  f("soundList", soundList);
+  f("sounds", sounds);
+}
+
+void SoundManager::Awake() {
+  if (!ClaimInstance()) return;
+  if (!soundList) return;
+  std::vector<Sound> table;
+  for (const SoundList::Entry& e : soundList->sounds) {
+    bool authored = false;
+    for (const Sound& s : sounds) authored = authored || s.name == e.sound.name;
+    if (!authored) table.push_back(e.sound);
+  }
+  for (Sound& s : sounds) table.push_back(std::move(s));
+  sounds = std::move(table);
+  soundList = {};  // merged: a copy of this object carries the table itself
+}
 
 Sound* SoundManager::Find(const std::string& name) {
   for (Sound& s : sounds)

@@ -42,13 +42,31 @@ struct Sound {
   void Prune();
 };
 
+// The game's sounds as the sound generator made them (sounds/sounds.json): each with how it
+// plays. The one list of sounds: the manager's table starts from it.
+class SoundList : public Asset {
+ public:
+  struct Entry {
+    Sound sound;
+    float seconds = 0.f;  // the clip's length as generated
+    void Reflect(Fields& f);
+  };
+  std::vector<Entry> sounds;
+  void Reflect(Fields& f) override;
+  bool Has(const std::string& name) const;
+};
+
 class SoundManager : public Singleton<SoundManager> {
  public:
+  // The table: the generated list's sounds, then authored entries (an authored entry with a
+  // listed name replaces the listed one).
+  AssetRef<SoundList> soundList;
   std::vector<Sound> sounds;
 
   static SoundManager* instance() { return Instance(); }
 
   void Reflect(Fields& f) override;
+  void Awake() override;
 
   void Play(const std::string& name, const std::string& auth) { Play(name, auth, true); }
   void Play(const std::string& name, const std::string& auth, bool ignoreExisting);

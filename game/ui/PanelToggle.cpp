@@ -9,6 +9,8 @@
 
 namespace rb {
 
+RB_METHOD(PanelToggle, OnClick);
+
 RB_COMPONENT(PanelToggle);
 
 void PanelToggle::Reflect(Fields& f) {

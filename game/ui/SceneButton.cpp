@@ -10,9 +10,11 @@
 
 namespace rb {
 
+RB_METHOD(SceneButton, OnClick);
+
 RB_COMPONENT(SceneButton);
 
-void SceneButton::Reflect(Fields& f) { f("buildIndex", buildIndex); }
+void SceneButton::Reflect(Fields& f) { f("buildIndex", buildIndex, NameOf("scene")); }
 
 void SceneButton::Awake() {
   button_ = Ref<ui::Button>(GetComponent<ui::Button>());

@@ -7,13 +7,16 @@
 
 namespace rb {
 
-void SpecificBreakPoint::Reflect(Fields& f) { f("Key", Key); }
+void SpecificBreakPoint::Reflect(Fields& f) { f("Key", Key)("Value", Value); }
+
+RB_METHOD(BreakCallback, Break);
 
 void BreakCallback::Reflect(Fields& f) {
   f("breakAtStartX", breakAtStartX)("breakAtEndX", breakAtEndX);
   f("breakAtStartY", breakAtStartY)("breakAtEndY", breakAtEndY);
   f("breakAtStartZ", breakAtStartZ)("breakAtEndZ", breakAtEndZ);
   f("specificBreakPoints", specificBreakPoints)("breakKinematicCheck", breakKinematicCheck);
+  f("onBreak", onBreak)("breakKinematic", breakKinematic);
 }
 
 void BreakCallback::Start() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/AuthoredEvent.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/routine/Routine.h"
@@ -18,7 +19,7 @@ class VoxelObject;
 
 struct SpecificBreakPoint {
   int Key = 0;    // flat cell index
-  Event<> Value;  // wired in code by the scene's reactions
+  AuthoredEvent<> Value;  // raised when the cell is emptied
   void Reflect(Fields& f);
 };
 
@@ -27,14 +28,14 @@ class BreakCallback : public Component {
   void Reflect(Fields& f) override;
   void Start() override;
 
-  Event<> onBreak;
+  AuthoredEvent<> onBreak;
   bool breakAtStartX = false, breakAtEndX = false;
   bool breakAtStartY = false, breakAtEndY = false;
   bool breakAtStartZ = false, breakAtEndZ = false;
   Ref<VoxelObject> voxelObject;
   std::vector<SpecificBreakPoint> specificBreakPoints;
   bool breakKinematicCheck = false;
-  Event<> breakKinematic;
+  AuthoredEvent<> breakKinematic;
   bool haveAny = false;
 
   // Raises onBreak, detaches from the model and removes itself (once).

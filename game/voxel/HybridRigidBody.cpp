@@ -10,6 +10,7 @@ namespace rb {
 void HybridRigidBody::Reflect(Fields& f) {
   f("totalSqrForce", totalSqrForce)("currentSqrForce", currentSqrForce)("dependBy", dependBy);
   f("affectForce", affectForce)("isKinematic", isKinematic);
+  f("onDestroy", onDestroy);
 }
 
 void HybridRigidBody::OnBinding(Rigidbody* body, VoxelObject* vo) {

@@ -4,6 +4,7 @@
 // it. Each support is marked given-way before it passes the shock on, so rings end after a pass.
 #include <vector>
 
+#include "engine/core/AuthoredEvent.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
@@ -24,7 +25,7 @@ class HybridRigidBody : public Component {
   bool isKinematic = true;
   Ref<Rigidbody> rb;
   Ref<VoxelObject> voxelObject;
-  Event<> onDestroy;
+  AuthoredEvent<> onDestroy;
   bool isDestroyed = false;
 
   // The model built its body: set it kinematic as authored and remember both.

@@ -28,6 +28,9 @@
 
 namespace rb {
 
+RB_METHOD(VoxelObject, FullDestroy);
+RB_METHOD(VoxelObject, ForceDisappear);
+
 RB_COMPONENT(VoxelObject);
 RB_COMPONENT(VoxelCollider);
 RB_COMPONENT(WarmUpObject);
@@ -47,7 +50,7 @@ void DestructionGeneralSettings::Reflect(Fields& f) {
 }
 
 void DestructionSoundSettings::Reflect(Fields& f) {
-  f("collisionClip", collisionClip);
+  f("collisionClip", collisionClip, NameOf("sound"));
   f("soundVolumeScale", soundVolumeScale);
 }
 
@@ -94,6 +97,8 @@ void VoxelObject::Reflect(Fields& f) {
   f("destructionSS", destructionSS);
   f("destroyWhenFullyDestroyed", destroyWhenFullyDestroyed);
   f("destroyDestructionPercentage", destroyDestructionPercentage);
+  f("onDestruction", onDestruction)("onFullyDestructed", onFullyDestructed);
+  f("onDestructionPercentage", onDestructionPercentage);
   if (f.loading() && destructScale < 1) {
     // A block edge of 0 would never advance the query; a negative one has no meaning.
     Diagnostics::Report(f.file(), f.pointer() + "/destructScale", Log::Join(destructScale, " is below 1; using 1"));

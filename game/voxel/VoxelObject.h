@@ -17,6 +17,7 @@
 
 #include "engine/assets/Asset.h"
 #include "engine/core/Component.h"
+#include "engine/core/AuthoredEvent.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/routine/Routine.h"
@@ -162,9 +163,10 @@ class VoxelObject : public Component, public IDestroyAble {
   DestructionSoundSettings destructionSS;
   bool destroyWhenFullyDestroyed = true;
   bool destroyDestructionPercentage = false;
-  Event<glm::vec3, float> onDestruction;
-  Event<> onFullyDestructed;
-  Event<glm::vec3, float, float> onDestructionPercentage;
+  // Authored reactions (scene data binds them to methods by name) as well as code listeners.
+  AuthoredEvent<glm::vec3, float> onDestruction;
+  AuthoredEvent<> onFullyDestructed;
+  AuthoredEvent<glm::vec3, float, float> onDestructionPercentage;
 
   // ---- run-time state
   OptimizedVoxelData data;

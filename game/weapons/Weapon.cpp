@@ -23,7 +23,7 @@ void Weapon::Reflect(Fields& f) {
   f("needAds", needAds);
   f("shootSound", shootSound);
   f("name", name);
-  f("appearSpecificSceneIndex", appearSpecificSceneIndex);
+  f("appearSpecificSceneIndex", appearSpecificSceneIndex, NameOf("scene"));
 }
 
 bool Weapon::TryToShoot(const Ray& ray) {

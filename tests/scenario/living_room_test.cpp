@@ -277,14 +277,14 @@ TEST_F(LivingRoom, ShotsFromThePlayersViewBreakWhatTheyHit) {
   };
   VoxelObject* sofa = shoot("Sofa", 0.5f);
   ASSERT_NE(sofa, nullptr);
-  VoxelObject* box = shoot("Box", 0.5f);
-  ASSERT_NE(box, nullptr);
+  Ref<VoxelObject> box = shoot("Box", 0.5f);  // small: a hit may shatter it whole
+  ASSERT_TRUE(box);
   Ref<GameObject> window(&shoot("Window", 0.5f)->gameObject());
   engine_.RunFrames(5);
 
   EXPECT_GT(sofa->destroyCount, 0);
   EXPECT_EQ(sofa->GetVoxelCount(), sofa->initialVoxelCount - sofa->destroyCount);
-  EXPECT_TRUE(box->activeRb) << "a light piece becomes a body when hit";
+  EXPECT_TRUE(!box || box->activeRb) << "a light piece becomes a body when hit";
   EXPECT_FALSE(window) << "glass shatters whole";
   EXPECT_GT(DestructProgress::DestroyedVoxel, 0);
   EXPECT_LE(DestructProgress::DestroyedVoxel, total);
@@ -298,7 +298,9 @@ TEST_F(LivingRoom, ShotsFromThePlayersViewBreakWhatTheyHit) {
 // and the lamp's shade falls when the pole's top under it is cut. None is left in the air.
 TEST_F(LivingRoom, PiecesBreakAwayAtTheirBreakPointsAndFall) {
   Scene& scene = engine_.activeScene();
-  auto piece = [&](const char* group, const char* name) -> VoxelObject* {
+  // Pieces are held through references: a leg or the pole is small enough that a hit shatters it
+  // whole into cubes, and the piece is gone afterwards.
+  auto piece = [&](const char* group, const char* name) -> Ref<VoxelObject> {
     GameObject* g = scene.Find(group);
     if (!g) return nullptr;
     for (Transform* c : g->transform().children())
@@ -306,50 +308,56 @@ TEST_F(LivingRoom, PiecesBreakAwayAtTheirBreakPointsAndFall) {
     return nullptr;
   };
   // A shot straight down onto the top of a piece, or into one end of it along x.
-  auto shootTop = [&](VoxelObject* vo) {
+  auto shootTop = [&](Ref<VoxelObject> vo) {
     Box b;
-    ASSERT_TRUE(MeshBox(vo->gameObject(), b));
+    ASSERT_TRUE(vo && MeshBox(vo->gameObject(), b));
     vo->OnGotShot(5.f, glm::vec3(b.centre().x, b.hi.y - 0.5f, b.centre().z), {0, 1, 0}, 3);
   };
-  auto shootEnd = [&](VoxelObject* vo) {
+  auto shootEnd = [&](Ref<VoxelObject> vo) {
     Box b;
-    ASSERT_TRUE(MeshBox(vo->gameObject(), b));
+    ASSERT_TRUE(vo && MeshBox(vo->gameObject(), b));
     vo->OnGotShot(5.f, glm::vec3(b.hi.x - 0.5f, b.lo.y + 0.5f, b.centre().z), {1, 0, 0}, 3);
   };
-  auto lowest = [&](VoxelObject* vo) {
+  auto lowest = [&](Ref<VoxelObject> vo) {
     Box b;
-    return MeshBox(vo->gameObject(), b) ? b.lo.y : 1e9f;
+    return vo && MeshBox(vo->gameObject(), b) ? b.lo.y : 1e9f;
   };
+  auto heldNow = [](Ref<VoxelObject> vo) { return vo && Held(*vo); };
 
-  VoxelObject* leg1 = piece("Coffee Table", "Leg 1");
-  VoxelObject* leg2 = piece("Coffee Table", "Leg 2");
-  VoxelObject* top = piece("Coffee Table", "Top");
-  VoxelObject* board = piece("Bookshelf", "Board 3");
-  VoxelObject* pole = piece("Floor Lamp", "Lamp");
-  VoxelObject* shade = piece("Floor Lamp", "Shade");
-  for (VoxelObject* vo : {leg1, leg2, top, board, pole, shade}) {
-    ASSERT_NE(vo, nullptr);
+  Ref<VoxelObject> leg1 = piece("Coffee Table", "Leg 1");
+  Ref<VoxelObject> leg2 = piece("Coffee Table", "Leg 2");
+  Ref<VoxelObject> top = piece("Coffee Table", "Top");
+  Ref<VoxelObject> board = piece("Bookshelf", "Board 3");
+  Ref<VoxelObject> pole = piece("Floor Lamp", "Lamp");
+  Ref<VoxelObject> shade = piece("Floor Lamp", "Shade");
+  for (const Ref<VoxelObject>& vo : {leg1, leg2, top, board, pole, shade}) {
+    ASSERT_TRUE(vo);
     EXPECT_TRUE(Held(*vo)) << vo->gameObject().name;
   }
   const float boardStart = lowest(board), shadeStart = lowest(shade), topStart = lowest(top);
 
   shootTop(leg1);
   engine_.RunFrames(2);
-  EXPECT_FALSE(Held(*leg1)) << "a leg cut loose from the top drops";
-  EXPECT_TRUE(Held(*top)) << "three legs still carry the top";
+  EXPECT_FALSE(heldNow(leg1)) << "a leg cut loose from the top drops (or shatters)";
+  EXPECT_TRUE(heldNow(top)) << "three legs still carry the top";
   shootTop(leg2);
   shootEnd(board);
   shootTop(pole);
   engine_.RunFrames(2);
+  ASSERT_TRUE(top && board && shade);
   EXPECT_FALSE(Held(*top)) << "the second lost leg drops the top";
   EXPECT_FALSE(Held(*board));
   EXPECT_FALSE(Held(*shade)) << "the shade goes with the pole's top";
 
   engine_.RunFrames(90);  // 1.5 s
+  ASSERT_TRUE(top && board && shade);
   EXPECT_LT(lowest(board), boardStart - 0.5f) << "the board dropped onto the shelf below";
   EXPECT_LT(lowest(shade), 3.f) << "the shade lies on the floor (it hung at " << shadeStart << ")";
   EXPECT_LT(lowest(top), topStart - 1.f);
-  for (VoxelObject* vo : {leg1, top, board, shade}) EXPECT_GT(lowest(vo), -1.f) << vo->gameObject().name << " fell through the floor";
+  for (const Ref<VoxelObject>& vo : {leg1, top, board, shade}) {
+    if (!vo) continue;  // shattered
+    EXPECT_GT(lowest(vo), -1.f) << vo->gameObject().name << " fell through the floor";
+  }
 }
 
 // The room's gravity belongs to the room: leaving for the menu puts the default back, so a scene

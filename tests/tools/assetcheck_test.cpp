@@ -132,6 +132,20 @@ TEST_F(AssetCheckTest, DamagedSceneNamesFileAndPointer) {
        "scenes/broken.json: /objects/0/components/0/palette: asset \"weapons/pistol.json\" is a LooksLikeRealGun, not a MaterialPalette"},
       {R"([{"name": "GD", "components": [{"type": "GlobalData", "weaponDefine": "settings/preset_low.json"}]}])",
        "scenes/broken.json: /objects/0/components/0/weaponDefine: asset \"settings/preset_low.json\" is a GameSettingPreset, not a WeaponDefine"},
+      // Names of things other files define: the build list's scenes, the generated sounds, the layers.
+      {R"([{"name": "Play", "components": [{"type": "SceneButton", "buildIndex": 42}]}])",
+       "scenes/broken.json: /objects/0/components/0/buildIndex: no scene \"42\" in scenes/build.json"},
+      {R"([{"name": "Play", "components": [{"type": "Button"}, {"type": "SceneButton", "buildIndex": 1}]}])", ""},
+      {R"([{"name": "Play", "components": [{"type": "SceneButton"}]}])",
+       "scenes/broken.json: /objects/0/components/0: has no Button next to it", true},
+      {R"([{"name": "Vase", "components": [{"type": "VoxelObject", "destructionSS": {"collisionClip": ["Destruction1", "Clonk"]}}]}])",
+       "scenes/broken.json: /objects/0/components/0/destructionSS/collisionClip/1: no sound \"Clonk\" in sounds/sounds.json"},
+      {R"([{"name": "GD", "components": [{"type": "GlobalData", "groundLayerNames": ["Ground", "Lava"]}]}])",
+       "scenes/broken.json: /objects/0/components/0/groundLayerNames/1: no layer \"Lava\" in physics/layers.json"},
+      // Reactions bound by name: the method must exist on the component named.
+      {R"([{"name": "Vase", "components": [{"type": "BreakCallback", "onBreak": [
+             {"component": "BreakCallback", "method": "Explode"}]}]}])",
+       "scenes/broken.json: /objects/0/components/0/onBreak/0/method: BreakCallback has no method \"Explode\" (has Break)"},
       {R"([{"name": "A", "components": [{"type": "MeshRenderer", "materialAsset": "materials/none.json"}]}])",
        "scenes/broken.json: /objects/0/components/0/materialAsset: missing file \"materials/none.json\""},
   };

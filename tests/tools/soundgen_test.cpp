@@ -33,7 +33,7 @@ std::vector<Listed> Listing() {
   if (!in) return out;
   auto j = nlohmann::json::parse(in);
   for (auto& s : j.at("sounds"))
-    out.push_back({s.at("name"), s.at("file"), s.at("seconds"), s.at("loop")});
+    out.push_back({s.at("name"), s.at("clip"), s.at("seconds"), s.at("loop")});
   return out;
 }
 

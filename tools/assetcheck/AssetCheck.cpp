@@ -116,6 +116,41 @@ bool LayersNamed() {
   return named;
 }
 
+constexpr const char* kSoundList = "sounds/sounds.json";
+constexpr const char* kBuildList = "scenes/build.json";
+
+// The names files may use of things other files define: the generated sounds, the build list's
+// scenes (by name or index) and the named layers. A list that cannot be read installs nothing
+// (its own file reports why).
+void InstallKnownNames() {
+  Diagnostics::ClearKnownNames();
+  auto readJson = [](const char* rel, Json& out) {
+    if (!AssetDatabase::Exists(rel)) return false;
+    try {
+      out = Json::parse(AssetDatabase::ReadText(rel));
+      return out.is_object();
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  Json j;
+  if (readJson(kSoundList, j) && j.contains("sounds") && j["sounds"].is_array()) {
+    auto names = std::make_shared<std::set<std::string>>();
+    for (const auto& e : j["sounds"])
+      if (e.is_object() && e.contains("name") && e["name"].is_string()) names->insert(e["name"].get<std::string>());
+    Diagnostics::SetKnownNames("sound", kSoundList, [names](const std::string& n) { return names->count(n) > 0; });
+  }
+  if (readJson(kBuildList, j) && j.contains("scenes") && j["scenes"].is_array()) {
+    auto names = std::make_shared<std::set<std::string>>();
+    for (std::size_t i = 0; i < j["scenes"].size(); ++i) names->insert(std::to_string(i));
+    if (j.contains("named") && j["named"].is_object())
+      for (auto& [k, v] : j["named"].items()) names->insert(k);
+    Diagnostics::SetKnownNames("scene", kBuildList, [names](const std::string& n) { return names->count(n) > 0; });
+  }
+  if (LayersNamed())
+    Diagnostics::SetKnownNames("layer", kLayersAsset, [](const std::string& n) { return LayerMask::NameToLayer(n) >= 0; });
+}
+
 // One authored layer: a name the layer asset gives, or a whole number 0 to 31 that it names.
 void CheckLayer(const Json& v, const std::string& ptr, const std::string& rel, std::vector<Problem>& out) {
   if (v.is_string()) {
@@ -386,6 +421,10 @@ std::vector<std::string> ListAssetFiles() {
 
 std::vector<Problem> CheckFile(const std::string& rel, const Options& options) {
   std::vector<Problem> out;
+  InstallKnownNames();
+  struct Uninstall {
+    ~Uninstall() { Diagnostics::ClearKnownNames(); }
+  } uninstall;
   std::string ext = fs::path(rel).extension().string();
   if (kPassiveExtensions.count(ext)) return out;
   std::string full = AssetDatabase::Resolve(rel);

@@ -198,7 +198,7 @@ class Game {
       rb::VoxelObject* v = m.object.Get();
       rb::Bounds b;
       if (!v || v->IsDestroying() || !BoundsOf(v->gameObject(), b)) continue;
-      if (std::getenv("FEEL_DEBUG") && std::abs(b.min().y - m.startMinY) > 0.5f)
+      if (std::getenv("FEEL_WHERE") && std::abs(b.min().y - m.startMinY) > 0.5f)
         std::fprintf(stderr, "moved %s from %.2f to %.2f (floor %.2f)\n", m.name.c_str(), m.startMinY, b.min().y, floorTop_);
       if (m.startMinY > floorTop_ + 2.f && b.min().y < m.startMinY - 2.f && b.min().y <= floorTop_ + 2.f) ++n;
     }
@@ -339,7 +339,6 @@ Row SmgHeld(Game& g) {
   g.onFrame = [&] {
     if (start < 0) return;
     if (firstSecond < 0 && rb::Time::time - start >= 1.0) firstSecond = g.Share("Sofa") - before;
-    if (std::getenv("FEEL_DEBUG")) std::fprintf(stderr, "t %.3f sofa %.4f\n", rb::Time::time - start, g.Share("Sofa") - before);
   };
   g.Play({{{"weapon", "SMG"}}});
   start = rb::Time::time;

@@ -1,8 +1,9 @@
 // soundgen: synthesises the game's sound effects and music loop as 16-bit WAV files.
 //   soundgen OUTPUT_DIR [--expect NAME...]
-// Writes OUTPUT_DIR/NAME.wav for every sound and OUTPUT_DIR/sounds.json listing them. With
-// --expect, fails unless the names given are exactly the sounds it makes (keeps the build's list
-// of outputs honest).
+// Writes OUTPUT_DIR/NAME.wav for every sound and OUTPUT_DIR/sounds.json listing them with how the
+// game plays each (the game's one list of sounds, a SoundList asset). With
+// --expect, fails unless the names given are exactly the sounds it makes (for a caller that keeps
+// its own list).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -409,33 +410,44 @@ Buffer Music(Rng& r) {
   return out;
 }
 
+// How the game plays a sound (the sound manager's settings for it).
+struct Play {
+  float volume = 1.f;
+  float pitchRandomize = 0.f;  // half-width of the random pitch range of positional plays
+  bool use3Daudio = false;     // fully spatial when played at a position
+  float maxDis = 500.f;        // distance at which it has faded out
+};
+
+// The one list of the game's sounds: how each is made and how it plays.
 struct Sound {
   std::string name;
   std::function<Buffer(Rng&)> make;
+  Play play;
   bool loop = false;
 };
 
 std::vector<Sound> Sounds() {
+  const Play breakSmall{0.6f, 0.15f, true, 40.f}, breakBig{0.8f, 0.1f, true, 60.f};
   std::vector<Sound> s;
-  for (int i = 1; i <= 4; ++i) s.push_back({"voxel_break_small_" + std::to_string(i), BreakSmall});
-  for (int i = 1; i <= 3; ++i) s.push_back({"voxel_break_big_" + std::to_string(i), BreakBig});
-  s.push_back({"Destruction1", Destruction});
-  s.push_back({"gun_pistol", Pistol});
-  s.push_back({"gun_shotgun", Shotgun});
-  s.push_back({"gun_rapid", Rapid});
-  s.push_back({"gun_gatling", Gatling});
-  s.push_back({"gun_laser", Laser});
-  s.push_back({"gun_railgun_charge", RailgunCharge});
-  s.push_back({"gun_railgun_fire", RailgunFire});
-  s.push_back({"gun_railgun", Railgun});
-  s.push_back({"explosion_small", [](Rng& r) { return Explosion(r, 1.f); }});
-  s.push_back({"explosion_big", [](Rng& r) { return Explosion(r, 2.f); }});
-  s.push_back({"explosion_nuke", Nuke});
-  s.push_back({"coin_pickup", Coin});
-  s.push_back({"gem_pickup", Gem});
-  s.push_back({"button_click", Click});
-  s.push_back({"whoosh", Whoosh});
-  s.push_back({"music_loop", Music, true});
+  for (int i = 1; i <= 4; ++i) s.push_back({"voxel_break_small_" + std::to_string(i), BreakSmall, breakSmall});
+  for (int i = 1; i <= 3; ++i) s.push_back({"voxel_break_big_" + std::to_string(i), BreakBig, breakBig});
+  s.push_back({"Destruction1", Destruction, {0.5f, 0.15f, true, 60.f}});
+  s.push_back({"gun_pistol", Pistol, {0.8f, 0.05f}});
+  s.push_back({"gun_shotgun", Shotgun, {0.9f, 0.05f}});
+  s.push_back({"gun_rapid", Rapid, {0.7f, 0.08f}});
+  s.push_back({"gun_gatling", Gatling, {0.8f, 0.05f}});
+  s.push_back({"gun_laser", Laser, {0.7f}});
+  s.push_back({"gun_railgun_charge", RailgunCharge, {0.8f}});
+  s.push_back({"gun_railgun_fire", RailgunFire, {0.9f}});
+  s.push_back({"gun_railgun", Railgun, {0.9f}});
+  s.push_back({"explosion_small", [](Rng& r) { return Explosion(r, 1.f); }, {0.9f, 0.1f, true, 120.f}});
+  s.push_back({"explosion_big", [](Rng& r) { return Explosion(r, 2.f); }, {1.f, 0.08f, true, 200.f}});
+  s.push_back({"explosion_nuke", Nuke, {1.f}});
+  s.push_back({"coin_pickup", Coin, {0.7f, 0.05f}});
+  s.push_back({"gem_pickup", Gem, {0.8f}});
+  s.push_back({"button_click", Click, {0.8f}});
+  s.push_back({"whoosh", Whoosh, {0.7f, 0.1f}});
+  s.push_back({"music_loop", Music, {0.6f}, true});
   return s;
 }
 
@@ -493,7 +505,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::ostringstream json;
-  json << "{\n  \"sounds\": [\n";
+  json << "{\n  \"type\": \"SoundList\",\n  \"sounds\": [\n";
   for (size_t i = 0; i < sounds.size(); ++i) {
     Rng rng(Hash(sounds[i].name));
     Buffer b = sounds[i].make(rng);
@@ -502,11 +514,15 @@ int main(int argc, char** argv) {
       std::cerr << "soundgen: cannot write " << dir << "/" << file << "\n";
       return 1;
     }
-    char secs[32];
-    std::snprintf(secs, sizeof secs, "%.3f", static_cast<double>(b.frames()) / b.rate);
-    json << "    {\"name\": \"" << sounds[i].name << "\", \"file\": \"sounds/" << file << "\", \"seconds\": " << secs
-         << ", \"loop\": " << (sounds[i].loop ? "true" : "false") << "}" << (i + 1 < sounds.size() ? "," : "")
-         << "\n";
+    char line[512];
+    const Play& p = sounds[i].play;
+    std::snprintf(line, sizeof line,
+                  "    {\"name\": \"%s\", \"clip\": \"sounds/%s\", \"seconds\": %.3f, \"loop\": %s, \"volume\": %g, "
+                  "\"pitchRandomize\": %g, \"use3Daudio\": %s, \"maxDis\": %g}%s\n",
+                  sounds[i].name.c_str(), file.c_str(), static_cast<double>(b.frames()) / b.rate,
+                  sounds[i].loop ? "true" : "false", static_cast<double>(p.volume), static_cast<double>(p.pitchRandomize),
+                  p.use3Daudio ? "true" : "false", static_cast<double>(p.maxDis), i + 1 < sounds.size() ? "," : "");
+    json << line;
   }
   json << "  ]\n}\n";
   std::ofstream(dir + "/sounds.json") << json.str();

@@ -11,6 +11,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
 
 using namespace rb;
@@ -71,6 +72,19 @@ struct RuledAsset : Asset {
   }
 };
 RB_ASSET(RuledAsset);
+
+// Reactions authored in scene data: an event bound to methods by name.
+struct Lamp : Component {
+  int on = 0;
+  void TurnOn() { ++on; }
+};
+RB_COMPONENT(Lamp);
+RB_METHOD(Lamp, TurnOn);
+struct Plate : Component {
+  AuthoredEvent<int> onPressed;
+  void Reflect(Fields& f) override { f("onPressed", onPressed); }
+};
+RB_COMPONENT(Plate);
 
 class AssetsTest : public ::testing::Test {
  protected:
@@ -224,6 +238,70 @@ TEST_F(AssetsTest, BrokenSceneNamesPointerAndLeavesNothingBehind) {
       {"name": "Q", "components": [{"type": "NoSuchComponent"}]}]})");
   err = ErrorOf([&] { LoadSceneFile("s3.json", engine.activeScene()); });
   EXPECT_NE(err.find("s3.json: /objects/1/components/0"), std::string::npos) << err;
+  EXPECT_EQ(engine.activeScene().objectCount(), 0u);
+}
+
+TEST_F(AssetsTest, AuthoredEventsCallMethodsByNameAndBadNamesAreErrorsAtTheirPlace) {
+  Write("s.json", R"({"type": "Scene", "objects": [
+      {"name": "Lamp", "id": "lamp", "components": [{"type": "Lamp"}]},
+      {"name": "Spark", "id": "spark", "active": false},
+      {"name": "Plate", "components": [{"type": "Lamp"}, {"type": "Plate", "onPressed": [
+          {"target": "lamp", "component": "Lamp", "method": "TurnOn"},
+          {"component": "Lamp", "method": "TurnOn"},
+          {"target": "spark", "component": "GameObject", "method": "Activate"}]}]}]})");
+  LoadSceneFile("s.json", engine.activeScene());
+  GameObject* plate = engine.activeScene().Find("Plate");
+  ASSERT_NE(plate, nullptr);
+  int heard = 0;
+  plate->GetComponent<Plate>()->onPressed.Add([&heard](int) { ++heard; });  // code listens as well
+  plate->GetComponent<Plate>()->onPressed.Raise(7);
+  EXPECT_EQ(engine.activeScene().Find("Lamp")->GetComponent<Lamp>()->on, 1);
+  EXPECT_EQ(plate->GetComponent<Lamp>()->on, 1);  // no target: the owner
+  EXPECT_TRUE(engine.activeScene().Find("Spark")->activeSelf());
+  EXPECT_EQ(heard, 1);
+  // A copy keeps its bindings, pointing into the copy.
+  GameObject* copy = Instantiate(*plate);
+  copy->GetComponent<Plate>()->onPressed.Raise(1);
+  EXPECT_EQ(copy->GetComponent<Lamp>()->on, 1);
+  EXPECT_EQ(plate->GetComponent<Lamp>()->on, 1);
+  EXPECT_EQ(engine.activeScene().Find("Lamp")->GetComponent<Lamp>()->on, 2);  // outside the copy: the same lamp
+
+  engine.ReplaceActiveScene(std::make_unique<Scene>());
+  Write("bad.json", R"({"type": "Scene", "objects": [
+      {"name": "Lamp", "id": "lamp", "components": [{"type": "Lamp"}]},
+      {"name": "Plate", "components": [{"type": "Plate", "onPressed": [
+          {"target": "lamp", "component": "Lamp", "method": "Explode"},
+          {"target": "lamp", "component": "Plate", "method": "TurnOn"},
+          {"target": "ghost", "component": "Lamp", "method": "TurnOn"},
+          {"target": "lamp", "component": "GameObject", "method": "Fly"},
+          {"component": "Lamp"}]}]}]})");
+  std::vector<std::string> got;
+  try {
+    LoadSceneFile("bad.json", engine.activeScene());
+  } catch (const AssetError& e) {
+    for (const auto& p : e.problems()) got.push_back(p.Line());
+  }
+  const std::string at = "bad.json: /objects/1/components/0/onPressed/";
+  EXPECT_EQ(got, (std::vector<std::string>{at + "4/method: required field is missing"}));
+  Write("bad.json", R"({"type": "Scene", "objects": [
+      {"name": "Lamp", "id": "lamp", "components": [{"type": "Lamp"}]},
+      {"name": "Plate", "components": [{"type": "Plate", "onPressed": [
+          {"target": "lamp", "component": "Lamp", "method": "Explode"}]}, {"type": "Plate", "onPressed": [
+          {"target": "lamp", "component": "Plate", "method": "TurnOn"}]}, {"type": "Plate", "onPressed": [
+          {"target": "ghost", "component": "Lamp", "method": "TurnOn"}]}, {"type": "Plate", "onPressed": [
+          {"target": "lamp", "component": "GameObject", "method": "Fly"}]}]}]})");
+  got.clear();
+  try {
+    LoadSceneFile("bad.json", engine.activeScene());
+  } catch (const AssetError& e) {
+    for (const auto& p : e.problems()) got.push_back(p.Line());
+  }
+  const std::string c = "bad.json: /objects/1/components/";
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     c + "0/onPressed/0/method: Lamp has no method \"Explode\" (has TurnOn)",
+                     c + "1/onPressed/0/component: object \"Lamp\" has no Plate",
+                     c + "2/onPressed/0/target: no object with id \"ghost\"",
+                     c + "3/onPressed/0/method: GameObject has no method \"Fly\" (has Activate, Deactivate, Destroy)"}));
   EXPECT_EQ(engine.activeScene().objectCount(), 0u);
 }
 

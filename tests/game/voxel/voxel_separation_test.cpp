@@ -341,6 +341,7 @@ TEST_F(SeparationTest, BreakReleaseGivesWayTheListedSupportsWhenTheFaceIsCut) {
   ASSERT_EQ(pole->breakCallback.Get(), bc);
   VoxelBreakPoints::CheckBreakPoint(*pole);  // the top face's four cells are listed
   EXPECT_FALSE(shade->isDestroyed);
+  spent->OnVoxelDamaged(10);  // gives way now; it is removed at the end of the frame
   for (int x = 0; x < 2; ++x)
     for (int y = 0; y < 2; ++y) Clear(*pole, x, y, 5);
   VoxelBreakPoints::CheckBreakPoint(*pole);
