@@ -335,6 +335,9 @@ TEST_F(SeparationTest, BreakReleaseGivesWayTheListedSupportsWhenTheFaceIsCut) {
   });
   Destroy(&gone->gameObject());
   Frames(1);
+  // Given way after the last frame: still there (a spent support is swept with the next frame).
+  spent->OnVoxelDamaged(10);
+  ASSERT_TRUE(spent->isDestroyed);
   ASSERT_EQ(pole->breakCallback.Get(), bc);
   VoxelBreakPoints::CheckBreakPoint(*pole);  // the top face's four cells are listed
   EXPECT_FALSE(shade->isDestroyed);
