@@ -18,6 +18,8 @@
 //    "mirror": "x" | "y" | "xy" (extra copies mirrored about the model's centre),
 //    row only: "width": [min, max], "gap", "height": [min, max] fractions, "colors", "tint"}.
 // A voxel belongs to a shape when its centre lies inside; shapes apply in order.
+// A look of another model: {"name", "base": "other_model", "materials": {...}} builds the shapes of
+// other_model.json (same folder) with the materials it names swapped; nothing else may be given.
 #include <array>
 #include <cstdint>
 #include <stdexcept>

@@ -1,0 +1,108 @@
+#include "game/voxel/RagdollFigure.h"
+
+#include <algorithm>
+
+#include "engine/assets/Reflect.h"
+#include "engine/assets/TypeRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/common/SignalHub.h"
+#include "game/voxel/VoxelObject.h"
+
+namespace rb {
+
+void RagdollFigure::Reflect(Fields& f) {
+  f("torso", torso)("head", head)("standUntilHit", standUntilHit);
+  f("hitPush", hitPush)("maxHitPush", maxHitPush)("brokenToDestroy", brokenToDestroy);
+  f("solverIterations", solverIterations);
+}
+RB_COMPONENT(RagdollFigure);
+RB_METHOD(RagdollFigure, Release);
+
+void RagdollFigure::Start() {
+  parts.clear();
+  joints.clear();
+  for (VoxelObject* vo : gameObject().GetComponentsInChildren<VoxelObject>(true)) {
+    parts.emplace_back(vo);
+    Ref<VoxelObject> part(vo);
+    hitConnections_.push_back(
+        vo->onDestruction.Connect([this, part](glm::vec3 point, float strength) { OnPartHit(part, point, strength); }));
+  }
+  for (Joint* j : gameObject().GetComponentsInChildren<Joint>(true)) joints.emplace_back(j);
+  if (!standUntilHit) Release();
+}
+
+bool RagdollFigure::Damaged() const {
+  for (const auto& p : parts) {
+    const VoxelObject* vo = p.Get();
+    if (!vo) return true;  // lost whole (burst into cubes)
+    if (vo->destroyCount > 0 || vo->isDestroyed) return true;
+    // A blast sets a struck body moving on its own.
+    if (vo->mainRb && !vo->mainRb->isKinematic()) return true;
+  }
+  return false;
+}
+
+void RagdollFigure::Release() {
+  if (released) return;
+  released = true;
+  for (const auto& p : parts) {
+    VoxelObject* vo = p.Get();
+    if (!vo || !vo->mainRb) continue;
+    Rigidbody* body = vo->mainRb;
+    body->SetKinematic(false);
+    body->SetSolverIterations(solverIterations);
+    // Limbs are small and light: a blow must not carry them through the floor or a wall.
+    if (body->collisionDetectionMode() == CollisionDetectionMode::Discrete)
+      body->SetCollisionDetectionMode(CollisionDetectionMode::Continuous);
+    body->WakeUp();
+  }
+  // The joints start holding from the pose the figure is in now.
+  for (const auto& r : joints)
+    if (Joint* j = r.Get(); j && !j->broken() && !j->enabled()) j->SetEnabled(true);
+}
+
+void RagdollFigure::OnPartHit(const Ref<VoxelObject>& part, const glm::vec3& point, float strength) {
+  Release();
+  VoxelObject* vo = part.Get();
+  if (!vo || vo->isDestroyed || !vo->mainRb) return;
+  Rigidbody* body = vo->mainRb;
+  // The blow lands on the surface facing the shooter and drives the part on through its centre.
+  glm::vec3 dir = body->worldCenterOfMass() - point;
+  const float len = glm::length(dir);
+  dir = len > 1e-4f ? dir / len : glm::vec3(0.f, 0.f, 1.f);
+  const float speed = std::clamp(hitPush * strength, 0.f, maxHitPush);
+  body->AddForceAtPosition(dir * speed * body->mass(), point, ForceMode::Impulse);
+}
+
+int RagdollFigure::BrokenJoints() const {
+  int n = 0;
+  for (const auto& r : joints) {
+    const Joint* j = r.Get();
+    if (!j || j->broken() || j->IsDestroying()) ++n;
+  }
+  return n;
+}
+
+int RagdollFigure::PartsLeft() const {
+  return static_cast<int>(std::count_if(parts.begin(), parts.end(), [](const Ref<VoxelObject>& p) {
+    const VoxelObject* vo = p.Get();
+    return vo && !vo->isDestroyed;
+  }));
+}
+
+void RagdollFigure::Update() {
+  if (!released && Damaged()) Release();
+  if (destroyed) {
+    if (PartsLeft() == 0) Destroy(&gameObject());
+    return;
+  }
+  const bool coreLost = torso.IsGone() || head.IsGone() || (torso && torso->isDestroyed) || (head && head->isDestroyed);
+  if (coreLost || BrokenJoints() >= brokenToDestroy) {
+    destroyed = true;
+    SignalHub::OnRagdollDestroy.Raise();
+  }
+}
+
+}  // namespace rb
