@@ -30,7 +30,6 @@ void RagdollFigure::Start() {
         vo->onDestruction.Connect([this, part](glm::vec3 point, float strength) { OnPartHit(part, point, strength); }));
   }
   for (Joint* j : gameObject().GetComponentsInChildren<Joint>(true)) joints.emplace_back(j);
-  if (!standUntilHit) Release();
 }
 
 bool RagdollFigure::Damaged() const {
@@ -49,8 +48,8 @@ void RagdollFigure::Release() {
   released = true;
   for (const auto& p : parts) {
     VoxelObject* vo = p.Get();
-    if (!vo || !vo->mainRb) continue;
-    Rigidbody* body = vo->mainRb;
+    Rigidbody* body = !vo ? nullptr : vo->mainRb ? vo->mainRb : vo->GetComponent<Rigidbody>();
+    if (!body) continue;
     body->SetKinematic(false);
     body->SetSolverIterations(solverIterations);
     // Limbs are small and light: a blow must not carry them through the floor or a wall.
@@ -93,7 +92,8 @@ int RagdollFigure::PartsLeft() const {
 }
 
 void RagdollFigure::Update() {
-  if (!released && Damaged()) Release();
+  // Parts build their bodies as they start: a figure placed limp lets go at its first update.
+  if (!released && (!standUntilHit || Damaged())) Release();
   if (destroyed) {
     if (PartsLeft() == 0) Destroy(&gameObject());
     return;

@@ -34,7 +34,7 @@ class RagdollFigure : public Component {
   bool standUntilHit = true;    // false: limp from the start (it falls where it is placed)
   float hitPush = 1.5f;         // speed given to a struck part per unit of the blow's strength
   float maxHitPush = 60.f;      // cap of that speed
-  int brokenToDestroy = 2;      // joints gone at which the figure counts as destroyed
+  int brokenToDestroy = 3;      // joints gone at which the figure counts as destroyed
   int solverIterations = 12;    // solver passes for the figure's bodies once limp
 
   // ---- run-time state

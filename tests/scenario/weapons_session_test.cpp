@@ -109,9 +109,8 @@ TEST(WeaponSession, LockedWeaponAsksForARewardedAd) {
 }
 
 // Picked on the room's strip with no ad to show, a weapon that needs one says so on screen for a
-// few seconds and the current weapon stays; the ragdoll egg, which has no figure yet, is not
-// offered.
-TEST(WeaponSession, TheStripSaysWhenAWeaponNeedsAnAdAndLeavesTheEggOff) {
+// few seconds and the current weapon stays. The ragdoll egg, which stands a figure up, is offered.
+TEST(WeaponSession, TheStripSaysWhenAWeaponNeedsAnAdAndOffersTheEgg) {
   Session s("session-strip");
   s.Play({{"seed", 1}, {"commands", {{{"load", 1}}, {{"frames", 2}}}}});
   WeaponPickStrip* strip = nullptr;
@@ -119,15 +118,16 @@ TEST(WeaponSession, TheStripSaysWhenAWeaponNeedsAnAdAndLeavesTheEggOff) {
     if (auto* c = g.GetComponent<WeaponPickStrip>()) strip = c;
   });
   ASSERT_NE(strip, nullptr);
-  int pistol = -1, piercer = -1;
+  int pistol = -1, piercer = -1, egg = -1;
   for (std::size_t i = 0; i < strip->weapons().size(); ++i) {
     const std::string& name = strip->weapons()[i]->name;
-    EXPECT_NE(name, "Ragdoll Egg");
+    if (name == "Ragdoll Egg") egg = int(i);
     if (name == "Pistol") pistol = int(i);
     if (name == "Piercer") piercer = int(i);
   }
   ASSERT_GE(pistol, 0);
   ASSERT_GE(piercer, 0);
+  EXPECT_GE(egg, 0);
   strip->Pick(pistol);
   EXPECT_TRUE(strip->notice().empty());
   strip->Pick(piercer);

@@ -1,0 +1,159 @@
+// The jointed figure of voxel parts as the game ships it (templates/ragdolls): it stands until
+// struck, falls when shot, loses the parts that are shot off, tears at its joints only under
+// blows above their break force, and counts as destroyed once.
+#include <algorithm>
+#include <string>
+
+#include "game/ExplosivesFixture.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/physics/Joint.h"
+#include "game/common/SignalHub.h"
+#include "game/voxel/RagdollFigure.h"
+
+using namespace rb;
+using namespace rbtest;
+
+namespace {
+
+const char* const kLooks[] = {"templates/ragdolls/ragdoll.json", "templates/ragdolls/ragdoll_suit.json",
+                              "templates/ragdolls/ragdoll_worker.json"};
+
+class RagdollFigureTest : public ExplosivesTest {
+ protected:
+  int destroyedSignals = 0;
+  Connection counter;
+
+  void SetUp() override {
+    ExplosivesTest::SetUp();
+    Physics::gravity = {0.f, -157.f, 0.f};  // the rooms' gravity at one unit per cell
+    StaticBox({0, -0.5f, 0}, {300, 1, 300}, "Ground");
+    counter = SignalHub::OnRagdollDestroy.Connect([this] { ++destroyedSignals; });
+  }
+
+  RagdollFigure* Figure(const char* path = kLooks[0], glm::vec3 at = {0, 0, 0}) {
+    GameObject* g = Instantiate(path, at, glm::quat(1, 0, 0, 0));
+    Frames(1);
+    world->CompletePendingCooks();
+    Frames(1);
+    return g->GetComponent<RagdollFigure>();
+  }
+  static VoxelObject* Part(RagdollFigure* f, const std::string& name) {
+    for (auto& p : f->parts)
+      if (VoxelObject* vo = p.Get(); vo && vo->gameObject().name == name) return vo;
+    return nullptr;
+  }
+  // A gun's hit on the front of a part, from a shooter standing in front of the figure (+z).
+  static void ShootFront(VoxelObject* part, float strength = 10.f, int impactSize = 4) {
+    const glm::vec3 c = part->transform().position();
+    const float front = part->voxelBakedData->modelSize.y * 0.5f;  // grid y is the depth
+    part->OnGotShot(strength, c + glm::vec3(0, 0, front), glm::vec3(0, 0, -1), impactSize);
+  }
+  float LowestPoint(RagdollFigure* f) {
+    float y = 1e9f;
+    for (auto& p : f->parts)
+      if (VoxelObject* vo = p.Get()) y = std::min(y, vo->transform().position().y);
+    return y;
+  }
+};
+
+TEST_F(RagdollFigureTest, EveryLookStandsStillAndHeldUntilStruck) {
+  float x = 0.f;
+  for (const char* look : kLooks) {
+    SCOPED_TRACE(look);
+    RagdollFigure* f = Figure(look, {x, 0, 0});
+    x += 30.f;
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->parts.size(), 10u);
+    EXPECT_EQ(f->joints.size(), 9u);
+    VoxelObject* head = Part(f, "Head");
+    ASSERT_NE(head, nullptr);
+    const glm::vec3 headAt = head->transform().position();
+    EXPECT_GT(headAt.y, 24.f);  // a person's height: head at the top of some 29 units
+    for (auto& p : f->parts) EXPECT_GT(p->GetVoxelCount(), 20) << p->gameObject().name;
+    Frames(60);
+    EXPECT_FALSE(f->released);
+    EXPECT_LT(glm::distance(head->transform().position(), headAt), 1e-3f);
+    for (auto& j : f->joints) EXPECT_FALSE(j->enabled());
+  }
+  EXPECT_EQ(destroyedSignals, 0);
+}
+
+TEST_F(RagdollFigureTest, ShotTorsoKnocksTheFigureOverAwayFromTheShooterWithoutTearingIt) {
+  RagdollFigure* f = Figure();
+  VoxelObject* torso = Part(f, "Torso");
+  const int before = torso->GetVoxelCount();
+  ShootFront(torso);
+  Frames(2);
+  EXPECT_TRUE(f->released);
+  EXPECT_LT(torso->GetVoxelCount(), before);  // a hole where it was hit
+  for (auto& j : f->joints) EXPECT_TRUE(j->enabled());
+  Frames(100);
+  ASSERT_NE(Part(f, "Torso"), nullptr);
+  EXPECT_LT(torso->transform().position().y, 10.f);  // down on the floor
+  EXPECT_LT(torso->transform().position().z, -2.f);  // pushed away from the shot
+  EXPECT_GT(LowestPoint(f), -1.f);                   // nothing through the floor
+  EXPECT_EQ(f->BrokenJoints(), 0);
+  EXPECT_EQ(f->PartsLeft(), 10);
+  EXPECT_FALSE(f->destroyed);
+  EXPECT_EQ(destroyedSignals, 0);
+}
+
+TEST_F(RagdollFigureTest, ShotLimbBurstsIntoCubesAndTheRestFalls) {
+  RagdollFigure* f = Figure();
+  Ref<VoxelObject> arm(Part(f, "Upper Arm L"));
+  Ref<VoxelObject> forearm(Part(f, "Lower Arm L"));
+  ShootFront(arm.Get());
+  Frames(3);
+  EXPECT_EQ(arm.Get(), nullptr);
+  EXPECT_GT(cubes.size(), 20u);  // its voxels knocked out as loose cubes
+  Frames(80);
+  // The forearm lost what it hung on: its elbow broke instead of holding it in the air.
+  ASSERT_NE(forearm.Get(), nullptr);
+  EXPECT_EQ(forearm->GetComponent<Joint>(), nullptr);
+  EXPECT_LT(forearm->transform().position().y, 6.f);
+  EXPECT_EQ(f->BrokenJoints(), 2);
+  EXPECT_EQ(f->PartsLeft(), 9);
+  EXPECT_FALSE(f->destroyed);  // one arm off is not yet a destroyed figure
+  EXPECT_LT(Part(f, "Torso")->transform().position().y, 12.f);
+}
+
+TEST_F(RagdollFigureTest, FigureCountsAsDestroyedOnceWhenItsHeadOrEnoughJointsAreGone) {
+  RagdollFigure* headless = Figure(kLooks[0], {-30, 0, 0});
+  ShootFront(Part(headless, "Head"));
+  Frames(5);
+  EXPECT_TRUE(headless->destroyed);
+  EXPECT_EQ(destroyedSignals, 1);
+
+  RagdollFigure* limbless = Figure(kLooks[1], {30, 0, 0});
+  ShootFront(Part(limbless, "Upper Arm L"));
+  Frames(5);
+  EXPECT_FALSE(limbless->destroyed);
+  ShootFront(Part(limbless, "Lower Leg R"));
+  Frames(5);
+  EXPECT_TRUE(limbless->destroyed);
+  EXPECT_EQ(destroyedSignals, 2);
+  ShootFront(Part(limbless, "Torso"));
+  Frames(60);
+  EXPECT_EQ(destroyedSignals, 2);  // told once per figure
+}
+
+TEST_F(RagdollFigureTest, JointsTearUnderBlowsAboveTheirBreakForceOnly) {
+  // Blows of rising strength on the torso of a fresh figure each: the pull on the shoulders and
+  // hips grows with the speed the torso is given.
+  struct Case {
+    float strength;
+    bool tears;
+  } cases[] = {{5.f, false}, {10.f, false}, {40.f, true}};
+  float x = -60.f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "blow " << c.strength);
+    RagdollFigure* f = Figure(kLooks[0], {x, 0, 0});
+    x += 60.f;
+    ShootFront(Part(f, "Torso"), c.strength, 1);
+    Frames(60);
+    EXPECT_EQ(f->PartsLeft(), 10);
+    EXPECT_EQ(f->BrokenJoints() > 0, c.tears) << f->BrokenJoints();
+  }
+}
+
+}  // namespace
