@@ -5,6 +5,7 @@
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/common/SignalHub.h"
@@ -43,8 +44,24 @@ bool RagdollFigure::Damaged() const {
   return false;
 }
 
+bool RagdollFigure::ShapesReady() const {
+  for (const auto& p : parts) {
+    const VoxelObject* vo = p.Get();
+    if (!vo || vo->isDestroyed) continue;
+    if (!vo->mainCollider && vo->createCollider) return false;  // not built yet
+    if (const MeshCollider* c = vo->mainCollider; c && (!c->mesh() || c->mesh()->positions.empty())) return false;
+  }
+  return true;
+}
+
 void RagdollFigure::Release() {
   if (released) return;
+  // A part whose collision shape is still being made would fall through the floor: a figure
+  // struck in its first frames lets go as soon as every part can land.
+  if (!ShapesReady()) {
+    releaseWanted_ = true;
+    return;
+  }
   released = true;
   for (const auto& p : parts) {
     VoxelObject* vo = p.Get();
@@ -93,7 +110,7 @@ int RagdollFigure::PartsLeft() const {
 
 void RagdollFigure::Update() {
   // Parts build their bodies as they start: a figure placed limp lets go at its first update.
-  if (!released && (!standUntilHit || Damaged())) Release();
+  if (!released && (releaseWanted_ || !standUntilHit || Damaged())) Release();
   if (destroyed) {
     if (PartsLeft() == 0) Destroy(&gameObject());
     return;

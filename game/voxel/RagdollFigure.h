@@ -43,7 +43,7 @@ class RagdollFigure : public Component {
   bool released = false;
   bool destroyed = false;
 
-  // Lets the figure go limp (idempotent).
+  // Lets the figure go limp (idempotent); until every part has its collision shape, it waits.
   void Release();
   // Joints that have broken or gone with their part.
   int BrokenJoints() const;
@@ -52,6 +52,8 @@ class RagdollFigure : public Component {
  private:
   void OnPartHit(const Ref<VoxelObject>& part, const glm::vec3& point, float strength);
   bool Damaged() const;
+  bool ShapesReady() const;
+  bool releaseWanted_ = false;
   std::vector<Connection> hitConnections_;
 };
 

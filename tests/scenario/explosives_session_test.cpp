@@ -23,6 +23,7 @@
 #include "game/gameflow/DestructProgress.h"
 #include "game/script/ScriptRunner.h"
 #include "game/voxel/RagdollFigure.h"
+#include "game/voxel/VoxelObject.h"
 #include "game/services/ServiceManager.h"
 #include "tests/TestData.h"
 #include "tests/scenario/ScriptSession.h"

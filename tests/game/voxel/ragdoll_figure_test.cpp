@@ -2,10 +2,13 @@
 // struck, falls when shot, loses the parts that are shot off, tears at its joints only under
 // blows above their break force, and counts as destroyed once.
 #include <algorithm>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "game/ExplosivesFixture.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "game/common/SignalHub.h"
 #include "game/voxel/RagdollFigure.h"
@@ -32,10 +35,24 @@ class RagdollFigureTest : public ExplosivesTest {
 
   RagdollFigure* Figure(const char* path = kLooks[0], glm::vec3 at = {0, 0, 0}) {
     GameObject* g = Instantiate(path, at, glm::quat(1, 0, 0, 0));
-    Frames(1);
-    world->CompletePendingCooks();
-    Frames(1);
-    return g->GetComponent<RagdollFigure>();
+    for (int i = 0; i < 5; ++i) {  // meshes, then their collision shapes
+      Frames(1);
+      world->CompletePendingCooks();
+    }
+    auto* f = g->GetComponent<RagdollFigure>();
+    if (f) {
+      jointNames[f].clear();
+      for (auto& j : f->joints) jointNames[f].push_back(j->gameObject().name);
+    }
+    return f;
+  }
+  std::map<RagdollFigure*, std::vector<std::string>> jointNames;
+  // The parts whose joints have broken, for failure messages.
+  std::string Broken(RagdollFigure* f) {
+    std::string out;
+    for (std::size_t k = 0; k < f->joints.size(); ++k)
+      if (!f->joints[k] || f->joints[k]->broken()) out += " " + jointNames[f][k];
+    return out;
   }
   static VoxelObject* Part(RagdollFigure* f, const std::string& name) {
     for (auto& p : f->parts)
@@ -45,7 +62,7 @@ class RagdollFigureTest : public ExplosivesTest {
   // A gun's hit on the front of a part, from a shooter standing in front of the figure (+z).
   static void ShootFront(VoxelObject* part, float strength = 10.f, int impactSize = 4) {
     const glm::vec3 c = part->transform().position();
-    const float front = part->voxelBakedData->modelSize.y * 0.5f;  // grid y is the depth
+    const float front = part->data.Size.y * 0.5f;  // grid y is the depth
     part->OnGotShot(strength, c + glm::vec3(0, 0, front), glm::vec3(0, 0, -1), impactSize);
   }
   float LowestPoint(RagdollFigure* f) {
@@ -92,7 +109,7 @@ TEST_F(RagdollFigureTest, ShotTorsoKnocksTheFigureOverAwayFromTheShooterWithoutT
   EXPECT_LT(torso->transform().position().y, 10.f);  // down on the floor
   EXPECT_LT(torso->transform().position().z, -2.f);  // pushed away from the shot
   EXPECT_GT(LowestPoint(f), -1.f);                   // nothing through the floor
-  EXPECT_EQ(f->BrokenJoints(), 0);
+  EXPECT_EQ(f->BrokenJoints(), 0) << Broken(f);
   EXPECT_EQ(f->PartsLeft(), 10);
   EXPECT_FALSE(f->destroyed);
   EXPECT_EQ(destroyedSignals, 0);
@@ -111,7 +128,7 @@ TEST_F(RagdollFigureTest, ShotLimbBurstsIntoCubesAndTheRestFalls) {
   ASSERT_NE(forearm.Get(), nullptr);
   EXPECT_EQ(forearm->GetComponent<Joint>(), nullptr);
   EXPECT_LT(forearm->transform().position().y, 6.f);
-  EXPECT_EQ(f->BrokenJoints(), 2);
+  EXPECT_EQ(f->BrokenJoints(), 2) << Broken(f);
   EXPECT_EQ(f->PartsLeft(), 9);
   EXPECT_FALSE(f->destroyed);  // one arm off is not yet a destroyed figure
   EXPECT_LT(Part(f, "Torso")->transform().position().y, 12.f);
@@ -119,8 +136,10 @@ TEST_F(RagdollFigureTest, ShotLimbBurstsIntoCubesAndTheRestFalls) {
 
 TEST_F(RagdollFigureTest, FigureCountsAsDestroyedOnceWhenItsHeadOrEnoughJointsAreGone) {
   RagdollFigure* headless = Figure(kLooks[0], {-30, 0, 0});
-  ShootFront(Part(headless, "Head"));
+  Ref<VoxelObject> head(Part(headless, "Head"));
+  ShootFront(head.Get(), 30.f, 6);  // a sniper's headshot
   Frames(5);
+  EXPECT_EQ(head.Get(), nullptr);
   EXPECT_TRUE(headless->destroyed);
   EXPECT_EQ(destroyedSignals, 1);
 
@@ -137,22 +156,25 @@ TEST_F(RagdollFigureTest, FigureCountsAsDestroyedOnceWhenItsHeadOrEnoughJointsAr
   EXPECT_EQ(destroyedSignals, 2);  // told once per figure
 }
 
-TEST_F(RagdollFigureTest, JointsTearUnderBlowsAboveTheirBreakForceOnly) {
-  // Blows of rising strength on the torso of a fresh figure each: the pull on the shoulders and
-  // hips grows with the speed the torso is given.
+TEST_F(RagdollFigureTest, JointsTearOnlyWhenTheFigureIsFlungHarderThanTheyHold) {
+  // The torso of a fresh limp figure thrown backwards: a fall or a gun's knock (up to some 120
+  // units/s) leaves it whole; flung as a blast or a machine would fling it, its limbs tear off.
   struct Case {
-    float strength;
-    bool tears;
-  } cases[] = {{5.f, false}, {10.f, false}, {40.f, true}};
-  float x = -60.f;
+    float speed;
+    int atLeast, atMost;
+  } cases[] = {{0.f, 0, 0}, {50.f, 0, 0}, {100.f, 0, 0}, {300.f, 1, 4}, {500.f, 3, 9}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "blow " << c.strength);
-    RagdollFigure* f = Figure(kLooks[0], {x, 0, 0});
-    x += 60.f;
-    ShootFront(Part(f, "Torso"), c.strength, 1);
-    Frames(60);
+    SCOPED_TRACE(testing::Message() << "flung at " << c.speed);
+    RagdollFigure* f = Figure();
+    f->Release();
+    Frames(1);
+    Part(f, "Torso")->mainRb->AddForce({0, 0, -c.speed}, ForceMode::VelocityChange);
+    Frames(100);
     EXPECT_EQ(f->PartsLeft(), 10);
-    EXPECT_EQ(f->BrokenJoints() > 0, c.tears) << f->BrokenJoints();
+    EXPECT_GE(f->BrokenJoints(), c.atLeast) << Broken(f);
+    EXPECT_LE(f->BrokenJoints(), c.atMost) << Broken(f);
+    Destroy(&f->gameObject());
+    Frames(1);
   }
 }
 
