@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -658,11 +659,11 @@ Model BuildModel(const std::string& text, const std::string& fileName, const std
   return b.model;
 }
 
-namespace {
 // A look of another model: {"name", "base": NAME, "materials": {...}} takes the shapes, size and
 // category of models/src/NAME.json and only swaps the materials it names, so a set of parts in
 // new colours keeps the exact geometry of the original (a figure's joints sit where they did).
-std::string ResolveLook(const std::string& text, const std::string& path) {
+std::string ResolveLook(const std::string& text, const std::string& path,
+                        const std::function<std::string(const std::string&)>& read) {
   json d = ParseJson(text, path);
   if (!d.is_object() || !d.contains("base")) return text;
   Parser p(path);
@@ -673,7 +674,7 @@ std::string ResolveLook(const std::string& text, const std::string& path) {
     p.Fail("/base", "use lower-case letters, digits and '_' only");
   const std::string dir = path.find('/') == std::string::npos ? std::string() : path.substr(0, path.find_last_of('/') + 1);
   const std::string basePath = dir + base + ".json";
-  json merged = ParseJson(ReadFile(basePath), basePath);
+  json merged = ParseJson(read ? read(basePath) : ReadFile(basePath), basePath);
   if (!merged.is_object()) Fail(basePath, "/", "expected an object");
   if (merged.contains("base")) p.Fail("/base", "\"" + base + "\" is itself a look of another model; name that one");
   merged["name"] = d.contains("name") ? d["name"] : json();
@@ -688,12 +689,11 @@ std::string ResolveLook(const std::string& text, const std::string& path) {
   }
   return merged.dump();
 }
-}  // namespace
 
 Model BuildModelFile(const std::string& path, const std::string& libPath) {
   std::string lib = libPath.empty() ? std::string() : ReadFile(libPath);
   const std::string text = ReadFile(path);
-  const std::string resolved = ResolveLook(text, path);
+  const std::string resolved = ResolveLook(text, path, nullptr);
   Model m = BuildModel(resolved, resolved == text ? path : path + " (with the shapes of its base)", lib, libPath);
   // The build names each output after its description file, so the two must agree.
   std::string stem = path.substr(path.find_last_of('/') + 1);
