@@ -139,7 +139,7 @@ TEST(ExplosivesSession, LobbedFragStopsAtTheModelItHits) {
 TEST(ExplosivesSession, RagdollEggStandsAFigureThatAShotKnocksDownInsideTheRoom) {
   ExplosivesSession s("explosives-egg");
   s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", "Ragdoll Egg"}}}}});
-  json floor = s.ScreenPoint({4.f, 0.f, 30.f});
+  json floor = s.ScreenPoint({20.f, 0.f, -8.f});  // open floor between the table and the sofa
   s.Play({{"seed", 5}, {"commands", {{{"tap", floor}}, {{"wait", 2.0}}}}});
   EXPECT_EQ(s.engine->Find("RagdollEgg"), nullptr);
   EXPECT_EQ(s.engine->Find("RagdollSpawner"), nullptr);
@@ -165,7 +165,7 @@ TEST(ExplosivesSession, RagdollEggStandsAFigureThatAShotKnocksDownInsideTheRoom)
   s.Play({{"seed", 5}, {"commands", {{{"weapon", "Pistol"}}, {{"tap", s.ScreenPoint(standing)}}, {{"wait", 3.0}}}}});
   EXPECT_TRUE(figure->released);
   ASSERT_NE(torso.Get(), nullptr);
-  EXPECT_LT(torso->transform().position().y, standing.y - 6.f) << "it fell";
+  EXPECT_LT(torso->transform().position().y, standing.y - 6.f) << "it fell; stood at " << at.x << ", " << at.z;
   for (auto& p : figure->parts) {
     VoxelObject* vo = p.Get();
     if (!vo) continue;
