@@ -8,7 +8,9 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/common/StoredKeys.h"
@@ -57,40 +59,61 @@ bool MeshBounds(VoxelObject& vo, glm::vec3& lo, glm::vec3& hi) {
   return true;
 }
 
+bool Within(const GameObject& g, const GameObject& group) {
+  for (const Transform* t = &g.transform(); t; t = t->parent())
+    if (&t->gameObject() == &group) return true;
+  return false;
+}
+
+// Over several visits (each deals the room again): every spawner has placed a piece and gone,
+// the corner keeps one of its pieces, and what was placed stands on the floor inside the room,
+// clear of the furniture and out of the player's line of sight to it.
 TEST_F(LivingRoomPieces, SpawnersPlaceAPieceEachAndTheCornerKeepsOne) {
-  GameObject* varied = Find("Varied");
-  ASSERT_NE(varied, nullptr);
-  EXPECT_TRUE(varied->GetComponentsInChildren<RandomSpawner>().empty()) << "a spawner stayed behind";
-  EXPECT_EQ(RandomSpawner::Seeds().count("living room floor"), 1u);
-  EXPECT_EQ(Read(StoredKeys::FirstTimeSpawn, "livingRoomFloorLeft", game_.store), 1) << "the first visit is remembered";
-
-  GameObject* corner = Find("Front Corner");
-  ASSERT_NE(corner, nullptr);
-  ASSERT_EQ(corner->transform().childCount(), 1);
-
-  std::vector<VoxelObject*> pieces = varied->GetComponentsInChildren<VoxelObject>();
-  EXPECT_GE(pieces.size(), 3u) << "two placed pieces and the corner's";
-  for (VoxelObject* vo : pieces) {
-    SCOPED_TRACE(vo->gameObject().name);
-    glm::vec3 lo, hi;
-    ASSERT_TRUE(MeshBounds(*vo, lo, hi)) << "not built";
-    EXPECT_GE(lo.y, -0.51f) << "sunk into the floor";
-    EXPECT_LT(lo.y, 14.f) << "floating";
-    EXPECT_GT(lo.x, -48.f);
-    EXPECT_LT(hi.x, 48.f);
-    EXPECT_GT(lo.z, -48.f);
-    EXPECT_LT(hi.z, 48.f);
-  }
-  // Nothing placed runs into the room's own furniture.
-  std::vector<VoxelObject*> furniture = Find("Furniture")->GetComponentsInChildren<VoxelObject>();
-  for (VoxelObject* a : pieces)
-    for (VoxelObject* b : furniture) {
-      glm::vec3 alo, ahi, blo, bhi;
-      if (!MeshBounds(*a, alo, ahi) || !MeshBounds(*b, blo, bhi)) continue;
-      glm::vec3 overlap = glm::min(ahi, bhi) - glm::max(alo, blo);
-      EXPECT_LT(std::min({overlap.x, overlap.y, overlap.z}), 1.3f)
-          << a->gameObject().name << " runs into " << b->gameObject().name;
+  for (int visit = 0; visit < 8; ++visit) {
+    SCOPED_TRACE(visit);
+    if (visit > 0) {
+      engine_.scenes().LoadScene(1);
+      engine_.RunFrames(3);
     }
+    GameObject* varied = Find("Varied");
+    ASSERT_NE(varied, nullptr);
+    EXPECT_TRUE(varied->GetComponentsInChildren<RandomSpawner>().empty()) << "a spawner stayed behind";
+    EXPECT_EQ(Read(StoredKeys::FirstTimeSpawn, "livingRoomFloorBack", game_.store), 1) << "the first visit is remembered";
+    GameObject* corner = Find("Front Corner");
+    ASSERT_NE(corner, nullptr);
+    ASSERT_EQ(corner->transform().childCount(), 1);
+
+    std::vector<VoxelObject*> pieces = varied->GetComponentsInChildren<VoxelObject>();
+    EXPECT_GE(pieces.size(), 3u) << "two placed pieces and the corner's";
+    std::vector<VoxelObject*> furniture = Find("Furniture")->GetComponentsInChildren<VoxelObject>();
+    for (VoxelObject* vo : pieces) {
+      SCOPED_TRACE(vo->gameObject().name);
+      glm::vec3 lo, hi;
+      ASSERT_TRUE(MeshBounds(*vo, lo, hi)) << "not built";
+      EXPECT_GE(lo.y, -0.51f) << "sunk into the floor";
+      EXPECT_LT(lo.y, 0.6f) << "floating";
+      EXPECT_GT(lo.x, -48.f);
+      EXPECT_LT(hi.x, 48.f);
+      EXPECT_GT(lo.z, -48.f);
+      EXPECT_LT(hi.z, 48.f);
+      for (VoxelObject* b : furniture) {
+        glm::vec3 blo, bhi;
+        if (!MeshBounds(*b, blo, bhi)) continue;
+        glm::vec3 overlap = glm::min(hi, bhi) - glm::max(lo, blo);
+        EXPECT_LT(std::min({overlap.x, overlap.y, overlap.z}), 1.3f) << "runs into " << b->gameObject().name;
+      }
+    }
+    const glm::vec3 eye = Camera::main()->transform().position();
+    for (VoxelObject* b : furniture) {
+      glm::vec3 lo, hi;
+      if (!MeshBounds(*b, lo, hi)) continue;
+      RaycastHit hit;
+      const glm::vec3 centre = (lo + hi) * 0.5f;
+      if (Physics::Raycast(eye, centre - eye, glm::distance(eye, centre), hit) && hit.gameObject)
+        EXPECT_FALSE(Within(*hit.gameObject, *varied))
+            << "the view of " << b->gameObject().name << " is blocked by " << hit.gameObject->name;
+    }
+  }
 }
 
 TEST_F(LivingRoomPieces, TheFloorUnderTheRoomTakesAwayACubeThrownOutOfTheWindowAndAFallenModel) {
