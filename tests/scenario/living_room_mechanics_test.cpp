@@ -109,9 +109,10 @@ TEST_F(LivingRoomPieces, SpawnersPlaceAPieceEachAndTheCornerKeepsOne) {
       if (!MeshBounds(*b, lo, hi)) continue;
       RaycastHit hit;
       const glm::vec3 centre = (lo + hi) * 0.5f;
-      if (Physics::Raycast(eye, centre - eye, glm::distance(eye, centre), hit) && hit.gameObject)
+      if (Physics::Raycast(eye, centre - eye, glm::distance(eye, centre), hit) && hit.gameObject) {
         EXPECT_FALSE(Within(*hit.gameObject, *varied))
             << "the view of " << b->gameObject().name << " is blocked by " << hit.gameObject->name;
+      }
     }
   }
 }
