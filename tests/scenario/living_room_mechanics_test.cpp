@@ -8,6 +8,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
@@ -156,6 +157,38 @@ TEST_F(LivingRoomPieces, TheFloorUnderTheRoomTakesAwayACubeThrownOutOfTheWindowA
   EXPECT_FALSE(box) << "the box is still about after falling out of the room";
   EXPECT_GE(under->modelsRemoved, 1);
   EXPECT_GT(DestructProgress::DestroyedVoxel, destroyedBefore);
+}
+
+// Every room of the build list has the floor below it, under all of the room and wider than it,
+// so whatever leaves a room through a window or a hole is taken away.
+TEST_F(LivingRoomPieces, EveryRoomHasTheFloorUnderItWiderThanTheRoom) {
+  const int rooms = engine_.scenes().sceneCountInBuildSettings();
+  ASSERT_GE(rooms, 2);
+  for (int index = 1; index < rooms; ++index) {
+    SCOPED_TRACE(index);
+    engine_.scenes().LoadScene(index);
+    engine_.RunFrames(3);
+    std::vector<UnderLayer*> unders;
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    engine_.ForEachObject([&](GameObject& g) {
+      if (auto* u = g.GetComponent<UnderLayer>()) unders.push_back(u);
+      if (auto* vo = g.GetComponent<VoxelObject>()) {
+        glm::vec3 a, b;
+        if (MeshBounds(*vo, a, b)) lo = glm::min(lo, a), hi = glm::max(hi, b);
+      }
+    });
+    ASSERT_EQ(unders.size(), 1u) << engine_.activeScene().name << " has no floor under it";
+    Collider* c = unders[0]->GetComponent<Collider>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->isTrigger()) << "what falls passes into it rather than landing on it";
+    const Bounds b = c->bounds();
+    EXPECT_LT(b.max().y, lo.y) << "the floor under the room cuts into it";
+    EXPECT_GT(b.max().y, lo.y - 60.f) << "so far down that a fall out of the room is long";
+    for (int axis : {0, 2}) {
+      EXPECT_LT(b.min()[axis], lo[axis] - 50.f) << "axis " << axis;
+      EXPECT_GT(b.max()[axis], hi[axis] + 50.f) << "axis " << axis;
+    }
+  }
 }
 
 }  // namespace
