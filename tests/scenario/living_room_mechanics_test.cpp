@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
@@ -15,12 +18,14 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/common/StoredKeys.h"
+#include "game/script/ScriptRunner.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/mechanics/OneOfThem.h"
 #include "game/mechanics/RandomSpawner.h"
 #include "game/mechanics/UnderLayer.h"
 #include "game/voxel/VoxelObject.h"
 #include "game/voxel/VoxelPool.h"
+#include "tests/TestData.h"
 #include "tests/TestGame.h"
 
 using namespace rb;
@@ -157,6 +162,17 @@ TEST_F(LivingRoomPieces, TheFloorUnderTheRoomTakesAwayACubeThrownOutOfTheWindowA
   EXPECT_FALSE(box) << "the box is still about after falling out of the room";
   EXPECT_GE(under->modelsRemoved, 1);
   EXPECT_GT(DestructProgress::DestroyedVoxel, destroyedBefore);
+
+  // A session's dump says what fell out.
+  const std::string out = rbtest::ScratchDir("fallen-out");
+  {
+    ScriptRunner runner(engine_, out);
+    nlohmann::json fallen = nlohmann::json::parse(runner.Dump())["fallenOut"];
+    EXPECT_EQ(fallen["models"], under->modelsRemoved);
+    EXPECT_EQ(fallen["objects"], under->objectsRemoved);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(out, ec);
 }
 
 // Every room of the build list has the floor below it, under all of the room and wider than it,
