@@ -143,14 +143,11 @@ TEST(ExplosivesSession, RagdollEggStandsAFigureThatAShotKnocksDownInsideTheRoom)
   s.Play({{"seed", 5}, {"commands", {{{"tap", floor}}, {{"wait", 2.0}}}}});
   EXPECT_EQ(s.engine->Find("RagdollEgg"), nullptr);
   EXPECT_EQ(s.engine->Find("RagdollSpawner"), nullptr);
-  RagdollFigure* figure = nullptr;
-  for (const char* name : {"Ragdoll Suit", "Ragdoll Worker"})  // the room's own figure is "Ragdoll"
-    if (GameObject* g = s.engine->Find(name)) figure = g->GetComponent<RagdollFigure>();
-  if (!figure)  // the egg drew the casual look: the figure that is not the room's own
-    s.engine->activeScene().ForEach([&](GameObject& g) {
-      if (auto* f = g.GetComponent<RagdollFigure>(); f && glm::distance(g.transform().position(), {-16, 0, 14}) > 1.f)
-        figure = f;
-    });
+  RagdollFigure* figure = nullptr;  // the one that is not the room's own, by its spawner
+  s.engine->activeScene().ForEach([&](GameObject& g) {
+    if (auto* f = g.GetComponent<RagdollFigure>(); f && glm::distance(g.transform().position(), {-16, 0, 14}) > 1.f)
+      figure = f;
+  });
   ASSERT_NE(figure, nullptr) << "the egg reached the floor and stood a figure up";
   // Upright on the floor, between the camera and the back wall (the egg falls short of far aims).
   const glm::vec3 at = figure->transform().position();

@@ -1,4 +1,4 @@
-#include "game/weapons/fx/RagdollDrop.h"
+#include "game/mechanics/RagdollDrop.h"
 
 #include <cmath>
 
@@ -13,7 +13,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "game/common/GameLayers.h"
-#include "game/economy/ProductStates.h"
+#include "game/mechanics/ObjectLocks.h"
 
 namespace rb {
 
@@ -30,7 +30,7 @@ void RagdollDrop::Start() {
 GameObject* RagdollDrop::Drop() {
   std::vector<const Template*> open;
   for (const auto& r : ragdolls)
-    if (r && !ProductStates::Of(*r).lockedByStore) open.push_back(r.get());
+    if (r && !ObjectLocks::Current().IsLocked(*r)) open.push_back(r.get());
   if (open.empty()) {
     Log::Warning("RagdollDrop on ", gameObject().name, ": no figure to drop (none listed, or all locked in the shop)");
     return nullptr;
