@@ -23,8 +23,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/voxel/RagdollFigure.h"
 
@@ -258,10 +258,17 @@ void BM_RagdollFigure(benchmark::State& state, bool settled) {
   RagdollScene scene(1);
   if (settled)
     for (int i = 0; i < kSettleSteps; ++i) scene.Step();
-  TimeSteps(state, [&] { scene.Step(); }, settled ? "ragdoll/settled" : "ragdoll/falling");
+  TimeSteps(
+      state, [&] { scene.Step(); }, settled ? "ragdoll/settled" : "ragdoll/falling");
 }
-BENCHMARK_CAPTURE(BM_RagdollFigure, Falling, false)->Iterations(kFallingSteps)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RagdollFigure, Settled, true)->Iterations(kSettledSteps)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RagdollFigure, Falling, false)
+    ->Iterations(kFallingSteps)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RagdollFigure, Settled, true)
+    ->Iterations(kSettledSteps)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 std::string Key(const char* who, bool mesh, bool settled, int n) {
   return std::string(who) + (mesh ? "/mesh" : "/box") + (settled ? "/settled/" : "/falling/") + std::to_string(n);

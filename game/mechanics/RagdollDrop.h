@@ -19,9 +19,9 @@ class RagdollDrop : public Component {
   void Start() override;
 
   std::vector<AssetRef<Template>> ragdolls;
-  float chaostic = 30.f;      // random yaw either way, degrees
-  float probeHeight = 4.f;    // the ground is looked for from this far above the spawner, down
-  float probeDepth = 60.f;    // ... to this far below it
+  float chaostic = 30.f;    // random yaw either way, degrees
+  float probeHeight = 4.f;  // the ground is looked for from this far above the spawner, down
+  float probeDepth = 60.f;  // ... to this far below it
 
   // The figure stood up (null when nothing could be placed).
   GameObject* Drop();

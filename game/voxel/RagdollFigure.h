@@ -31,11 +31,11 @@ class RagdollFigure : public Component {
   // ---- authored
   Ref<VoxelObject> torso;
   Ref<VoxelObject> head;
-  bool standUntilHit = true;    // false: limp from the start (it falls where it is placed)
-  float hitPush = 1.5f;         // speed given to a struck part per unit of the blow's strength
-  float maxHitPush = 60.f;      // cap of that speed
-  int brokenToDestroy = 3;      // joints gone at which the figure counts as destroyed
-  int solverIterations = 12;    // solver passes for the figure's bodies once limp
+  bool standUntilHit = true;  // false: limp from the start (it falls where it is placed)
+  float hitPush = 4.f;        // speed given to a struck part per unit of the blow's strength
+  float maxHitPush = 200.f;   // cap of that speed
+  int brokenToDestroy = 3;    // joints gone at which the figure counts as destroyed
+  int solverIterations = 20;  // solver passes for the figure's bodies once limp
 
   // ---- run-time state
   std::vector<Ref<VoxelObject>> parts;  // every VoxelObject below the figure, found at start

@@ -22,9 +22,9 @@
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/script/ScriptRunner.h"
+#include "game/services/ServiceManager.h"
 #include "game/voxel/RagdollFigure.h"
 #include "game/voxel/VoxelObject.h"
-#include "game/services/ServiceManager.h"
 #include "tests/TestData.h"
 #include "tests/scenario/ScriptSession.h"
 

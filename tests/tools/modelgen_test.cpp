@@ -316,7 +316,8 @@ TEST(ModelGen, LookSwapsTheMaterialsOfItsBaseAndKeepsItsShape) {
       {"orphan", R"({"name": "orphan", "base": "nobody"})", dir + "/nobody.json: cannot open file"},
       {"chain", R"({"name": "chain", "base": "shirt_blue"})", "\"shirt_blue\" is itself a look of another model"},
   };
-  for (const auto& c : cases) EXPECT_NE(message(c.name, c.text).find(c.expected), std::string::npos) << message(c.name, c.text);
+  for (const auto& c : cases)
+    EXPECT_NE(message(c.name, c.text).find(c.expected), std::string::npos) << message(c.name, c.text);
 }
 
 // The preview of a cube shows three faces in three different shades, and nothing outside them.

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -672,7 +672,8 @@ std::string ResolveLook(const std::string& text, const std::string& path,
   const std::string base = d["base"].get<std::string>();
   if (base.empty() || base.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
     p.Fail("/base", "use lower-case letters, digits and '_' only");
-  const std::string dir = path.find('/') == std::string::npos ? std::string() : path.substr(0, path.find_last_of('/') + 1);
+  const std::string dir =
+      path.find('/') == std::string::npos ? std::string() : path.substr(0, path.find_last_of('/') + 1);
   const std::string basePath = dir + base + ".json";
   json merged = ParseJson(read ? read(basePath) : ReadFile(basePath), basePath);
   if (!merged.is_object()) Fail(basePath, "/", "expected an object");

@@ -948,7 +948,8 @@ TEST_F(PhysicsTest, CharacterJointHoldsBelowItsBreakForceAndTearsAbove) {
   struct Case {
     float pull, breakForce;
     bool tears;
-  } cases[] = {{400, 1000, false}, {700, 1000, false}, {1400, 1000, true}, {3000, 1000, true}, {3000, kUnbreakable, false}};
+  } cases[] = {
+      {400, 1000, false}, {700, 1000, false}, {1400, 1000, true}, {3000, 1000, true}, {3000, kUnbreakable, false}};
   struct Limb {
     Rigidbody* body;
     Recorder* rec;

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "game/ExplosivesFixture.h"
 #include "engine/assets/AssetDatabase.h"
+#include "game/ExplosivesFixture.h"
 #include "game/mechanics/ObjectLocks.h"
 #include "game/mechanics/RagdollDrop.h"
 #include "game/voxel/RagdollFigure.h"

@@ -3,13 +3,13 @@
 // blows above their break force, and counts as destroyed once.
 #include <algorithm>
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
-#include "game/ExplosivesFixture.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
+#include "game/ExplosivesFixture.h"
 #include "game/common/SignalHub.h"
 #include "game/voxel/RagdollFigure.h"
 

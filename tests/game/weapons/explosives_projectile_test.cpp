@@ -2,16 +2,16 @@
 // explosive weapon asset shot at a model until its projectile removes voxels.
 #include <algorithm>
 
-#include "game/ExplosivesFixture.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Joint.h"
+#include "game/ExplosivesFixture.h"
+#include "game/voxel/RagdollFigure.h"
 #include "game/weapons/WeaponDefine.h"
 #include "game/weapons/bullets/BouncingBomb.h"
 #include "game/weapons/bullets/FlyingBombs.h"
 #include "game/weapons/bullets/Grenades.h"
-#include "game/voxel/RagdollFigure.h"
 #include "game/weapons/bullets/RagdollEgg.h"
 #include "game/weapons/launchers/Launchers.h"
 
