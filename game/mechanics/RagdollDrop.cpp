@@ -1,5 +1,6 @@
 #include "game/mechanics/RagdollDrop.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/quaternion.hpp>
@@ -10,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "game/common/GameLayers.h"
@@ -19,6 +21,7 @@ namespace rb {
 
 void RagdollDrop::Reflect(Fields& f) {
   f("ragdolls", ragdolls)("chaostic", chaostic)("probeHeight", probeHeight)("probeDepth", probeDepth);
+  f("reach", reach)("height", height);
 }
 RB_COMPONENT(RagdollDrop);
 
@@ -46,10 +49,24 @@ GameObject* RagdollDrop::Drop() {
     at = hit.point;
 
   float yaw = 0.f;
+  glm::vec3 toCamera(0.f);
   if (Camera* cam = Camera::main()) {
     glm::vec3 to = cam->transform().position() - at;
-    if (to.x * to.x + to.z * to.z > 1e-6f) yaw = std::atan2(to.x, to.z);
+    to.y = 0.f;
+    if (glm::dot(to, to) > 1e-6f) {
+      yaw = std::atan2(to.x, to.z);
+      toCamera = glm::normalize(to);
+    }
   }
+  // An egg that broke against a wall would stand the figure half inside it: step toward the
+  // camera (into the room) until the figure's reach is clear of walls.
+  Collider* near[4];
+  auto blocked = [&](const glm::vec3& p) {
+    const glm::vec3 up(0.f, 1.f, 0.f);
+    return Physics::OverlapCapsule(p + up * (reach + 1.f), p + up * std::max(height - reach, reach + 1.f), reach, near, 4,
+                                   1 << layers::Ground, QueryTriggers::Ignore) > 0;
+  };
+  for (int step = 0; step < 40 && blocked(at) && glm::dot(toCamera, toCamera) > 0.f; ++step) at += toCamera;
   yaw += glm::radians(Random::Range(-chaostic, chaostic));
   return Instantiate(pick, at, glm::angleAxis(yaw, glm::vec3(0.f, 1.f, 0.f)));
 }

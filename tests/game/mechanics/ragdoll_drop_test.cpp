@@ -27,7 +27,8 @@ class RagdollDropTest : public ExplosivesTest {
     ObjectLocks::Install(&locks);
     camera->transform().SetPosition({0, 20, -40});
     StaticBox({0, -0.5f, 0}, {200, 1, 200}, "Ground");
-    StaticBox({20, 4, 0}, {10, 8, 10}, "Destruct");  // a crate to stand on
+    StaticBox({20, 4, 0}, {10, 8, 10}, "Destruct");    // a crate to stand on
+    StaticBox({-60.5f, 20, 0}, {1, 40, 200}, "Ground");  // a wall
     Frames(1);
   }
   void TearDown() override {
@@ -72,6 +73,19 @@ TEST_F(RagdollDropTest, StandsAnUnlockedLookOnWhatLiesBelowFacingTheCamera) {
     Destroy(figure);
     Frames(1);
   }
+}
+
+TEST_F(RagdollDropTest, AnEggBrokenAgainstAWallStandsItsFigureClearOfTheWall) {
+  Spawner({-59.5f, 6, 0});
+  Frames(1);
+  GameObject* figure = nullptr;
+  for (const char* name : {"Ragdoll", "Ragdoll Suit", "Ragdoll Worker"})
+    if (GameObject* g = engine.Find(name)) figure = g;
+  ASSERT_NE(figure, nullptr);
+  const glm::vec3 at = figure->transform().position();
+  EXPECT_NEAR(at.y, 0.f, 0.05f);
+  EXPECT_GT(at.x, -60.f + 7.5f);  // arms out of the wall
+  EXPECT_LT(at.x, -60.f + 20.f);  // and not far from where the egg broke
 }
 
 TEST_F(RagdollDropTest, PlacesNothingWhenEveryLookIsLockedAndStillGoes) {
