@@ -1,7 +1,9 @@
 #include "game/root/GameLinks.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "game/common/QualitySettings.h"
+#include "game/economy/ShopData.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/gameflow/GameplayScene.h"
 #include "game/settings/GlobalData.h"
@@ -38,6 +40,15 @@ void GameVoxelLink::Analytics(const std::string& name, const std::string& messag
 bool GameVoxelLink::ObjectShadowEnable() { return QualitySettings::ObjectShadowEnable; }
 
 bool GameVoxelLink::ObjectReceiveShadowEnable() { return QualitySettings::ObjectReceiveShadowEnable; }
+
+void GameStartupSteps::InitShopState(GlobalData& data) {
+  // A scene built without a build list (the asset checker) skips the room index check.
+  const int scenes = Engine::Exists() ? Engine::Get().scenes().sceneCountInBuildSettings() : 0;
+  if (ShopData* shop = data.shopData.get())
+    shop->InitState(scenes > 0 ? scenes : -1);
+  else
+    Log::Error("GlobalData: shopData is not set; every weapon and room is free to use");
+}
 
 GameLinks::GameLinks() {
   VoxelGameLink::Install(&voxels_);

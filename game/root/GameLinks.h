@@ -25,6 +25,13 @@ class GameVoxelLink : public VoxelGameLink {
   bool ObjectReceiveShadowEnable() override;
 };
 
+// The global data's start-up steps: the services' own, and the shop's locks from the stored
+// paid states right after the wallet loads.
+class GameStartupSteps : public ServiceStartup {
+ public:
+  void InitShopState(GlobalData& data) override;
+};
+
 class GameLinks : public EngineModule {
  public:
   // Installs every link; the destructor takes them out again.
@@ -35,7 +42,7 @@ class GameLinks : public EngineModule {
 
  private:
   GameVoxelLink voxels_;
-  ServiceStartup startup_;
+  GameStartupSteps startup_;
   Connection gravity_;
 };
 
