@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "game/common/SignalHub.h"
+#include "game/economy/ShopData.h"
 #include "game/settings/GlobalData.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponControl.h"
@@ -44,11 +45,12 @@ void WeaponPickStrip::Start() {
       return;
     }
   }
+  if (GlobalData* g = GlobalData::Instance()) shop_ = g->shopData.get();
   int room = gameObject().scene() ? gameObject().scene()->buildIndex : -1;
   for (int g = 0; g < def->GroupCount(); ++g)
     for (Weapon* w : def->Group(g))
       if ((w->appearSpecificSceneIndex == 0 || w->appearSpecificSceneIndex == room) &&
-          std::find(hidden.begin(), hidden.end(), w->name) == hidden.end())
+          (w->IsShopUnlocked() || AdPrice(*w)) && std::find(hidden.begin(), hidden.end(), w->name) == hidden.end())
         weapons_.push_back(w);
 
   const int perRow = std::max(1, static_cast<int>((rowWidth - 12.f) / (buttonWidth + 8.f)));
@@ -76,8 +78,7 @@ void WeaponPickStrip::Start() {
     lrt->anchorMax = {1.f, 1.f};
     lrt->sizeDelta = {-10.f, -8.f};
     auto* text = label->AddComponent<ui::Text>();
-    text->text = (i < 9 ? std::to_string(i + 1) + " " : std::string()) + w->name +
-                 (w->IsUnlocked() ? "" : " (ad)");
+    labels_.emplace_back(text);
     text->fontSize = 22.f;
     text->alignment = ui::TextAnchor::MiddleCenter;
     text->color = {1.f, 1.f, 1.f, 1.f};
@@ -98,11 +99,36 @@ void WeaponPickStrip::Start() {
   noticeText_ = nt;
   notice->SetActive(false);
   changed_ = WeaponControl::OnWeaponChanged.Connect([this] { Highlight(); });
+  purchased_ = SignalHub::OnPurchaseSuccess.Connect([this](ProductType t) { OnPurchased(t); });
+  Relabel();
   Highlight();
 }
 
+const ShopItemData* WeaponPickStrip::AdPrice(const Weapon& w) const {
+  if (!shop_ || w.IsShopUnlocked()) return nullptr;
+  const ShopItemData* e = shop_->EntryOf(&w);
+  return e && e->CurrencyType() == Currency::Ads ? e : nullptr;
+}
+
+void WeaponPickStrip::Relabel() {
+  for (std::size_t i = 0; i < labels_.size(); ++i) {
+    ui::Text* text = labels_[i].Get();
+    if (!text) continue;
+    const Weapon* w = weapons_[i];
+    std::string price;
+    if (const ShopItemData* e = AdPrice(*w))
+      price = " (ad " + std::to_string(std::max(0, e->PaidState())) + "/" + std::to_string(e->costAmount) + ")";
+    else if (!w->IsUnlocked())
+      price = " (ad)";
+    text->text = (i < 9 ? std::to_string(i + 1) + " " : std::string()) + w->name + price;
+  }
+}
+
+void WeaponPickStrip::OnPurchased(ProductType) { Relabel(); }
+
 void WeaponPickStrip::OnDestroy() {
   changed_.Disconnect();
+  purchased_.Disconnect();
 }
 
 void WeaponPickStrip::Update() {
@@ -136,7 +162,25 @@ void WeaponPickStrip::Pick(int i) {
   // With no ad to show, the ad service says so through the hub and never calls back.
   bool noAd = false;
   auto failed = SignalHub::OnAdsFailedToShown.Add([&noAd] { noAd = true; });
-  c->SetWeapon(w);
+  if (const ShopItemData* price = AdPrice(*w)) {
+    // Not owned yet: this pick pays one ad of the price; the last one owns and equips it.
+    Ref<WeaponControl> wielder(c);
+    Ref<WeaponPickStrip> self(this);
+    price->Purchase(
+        [wielder, w] {
+          if (WeaponControl* wc = wielder.Get()) wc->SetWeapon(w);
+        },
+        [self, price, w] {
+          if (WeaponPickStrip* s = self.Get()) {
+            s->Relabel();
+            if (!price->IsUnlocked() && price->PaidState() > 0)
+              s->ShowNotice(w->name + ": " + std::to_string(price->PaidState()) + " of " +
+                            std::to_string(price->costAmount) + " ads watched");
+          }
+        });
+  } else {
+    c->SetWeapon(w);
+  }
   SignalHub::OnAdsFailedToShown.Remove(failed);
   if (noAd) ShowNotice(w->name + " unlocks with an ad, and no ad is available");
 }

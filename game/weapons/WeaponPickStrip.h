@@ -2,8 +2,11 @@
 // TEMPORARY weapon pick, until the weapon box replaces it: a plain strip of buttons, one per
 // weapon of the catalogue offered in this room (in catalogue order), and the number keys 1-9
 // for the first nine. Each calls WeaponControl::SetWeapon; the current weapon's button is lit.
-// A weapon that needs a rewarded ad while no ad can be shown says so above the strip instead of
-// doing nothing; weapons named in `hidden` stay off the strip (they remain in the catalogue).
+// Only weapons the player owns are offered, and those the shop sells for rewarded ads: a pick
+// of one of these shows an ad, counts it towards the price ("(ad 1/3)" on its button) and
+// equips the weapon once the last ad is watched. A weapon that needs a rewarded ad while no ad
+// can be shown says so above the strip instead of doing nothing; weapons named in `hidden` stay
+// off the strip (they remain in the catalogue).
 #include <string>
 #include <vector>
 
@@ -13,8 +16,11 @@
 
 namespace rb {
 
+class ShopData;
+class ShopItemData;
 class Weapon;
 class WeaponControl;
+enum class ProductType : int;
 namespace ui {
 class Button;
 class Image;
@@ -47,7 +53,14 @@ class WeaponPickStrip : public Component {
  private:
   void Highlight();
   void ShowNotice(const std::string& text);
+  void Relabel();
+  void OnPurchased(ProductType type);
+  // The shop entry that sells w for ads while it is not owned, or null.
+  const ShopItemData* AdPrice(const Weapon& w) const;
   std::vector<Weapon*> weapons_;
+  std::vector<Ref<ui::Text>> labels_;
+  ShopData* shop_ = nullptr;
+  Connection purchased_;
   Ref<ui::Text> noticeText_;
   std::string notice_;
   float noticeLeft_ = 0.f;

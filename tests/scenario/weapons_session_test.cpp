@@ -77,7 +77,7 @@ TEST(WeaponSession, TapOnAModelRemovesVoxelsAndAdvancesTheProgress) {
 // living room, where the furniture stands on the layers the voxel models put themselves on.
 TEST(WeaponSession, LivingRoomFurnitureTakesShots) {
   Session s("session-living-room", /*gameBuildList=*/true);
-  s.Play({{"seed", 4}, {"commands", {{{"load", 0}}, {{"load", 1}}, {{"frames", 10}}, {{"weapon", "Sniper"}}}}});
+  s.Play({{"seed", 4}, {"commands", {{{"load", 0}}, {{"load", 1}}, {{"frames", 10}}, {{"own", {"Sniper"}}}, {{"weapon", "Sniper"}}}}});
   json before = s.Dump();
   const json* sofa = Session::Model(before, "Sofa");
   ASSERT_NE(sofa, nullptr);
@@ -99,7 +99,7 @@ TEST(WeaponSession, LockedWeaponAsksForARewardedAd) {
   Session s("session-locked");
   int failed = 0;
   auto h = SignalHub::OnAdsFailedToShown.Add([&] { ++failed; });
-  s.Play({{"seed", 1}, {"commands", {{{"load", 1}}, {{"weapon", "Pistol"}}, {{"weapon", "Piercer"}}}}});
+  s.Play({{"seed", 1}, {"commands", {{{"load", 1}}, {{"own", {"Piercer"}}}, {{"weapon", "Pistol"}}, {{"weapon", "Piercer"}}}}});
   EXPECT_EQ(failed, 1) << "no ad was ready";
   EXPECT_EQ(s.Dump()["currentWeapon"], "Pistol");
   ServiceManager::SetRewardedAnswer(true);
@@ -113,7 +113,7 @@ TEST(WeaponSession, LockedWeaponAsksForARewardedAd) {
 // offered.
 TEST(WeaponSession, TheStripSaysWhenAWeaponNeedsAnAdAndLeavesTheEggOff) {
   Session s("session-strip");
-  s.Play({{"seed", 1}, {"commands", {{{"load", 1}}, {{"frames", 2}}}}});
+  s.Play({{"seed", 1}, {"commands", {{{"own", {"Piercer"}}}, {{"load", 1}}, {{"frames", 2}}}}});
   WeaponPickStrip* strip = nullptr;
   s.engine->activeScene().ForEach([&](GameObject& g) {
     if (auto* c = g.GetComponent<WeaponPickStrip>()) strip = c;
@@ -193,7 +193,7 @@ TEST(WeaponSession, SameScriptAndSeedGiveIdenticalDumps) {
   auto play = [](const std::string& name, bool cookAtRequest = false) {
     rb::Physics::cookOnCallingThread = cookAtRequest;
     Session s(name);
-    s.Play({{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 10}}}}});
+    s.Play({{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 10}}, {{"own", {"Minigun", "Railgun"}}}}}});
     json sofa = s.ScreenPointOf("Sofa"), tv = s.ScreenPointOf("Television"), crate = s.ScreenPointOf("Crate");
     s.Play({{"seed", 11},
             {"commands",
