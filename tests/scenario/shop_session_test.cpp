@@ -1,5 +1,5 @@
 // The shop's locks as a player meets them in a room: a new player owns the free weapons and room,
-// the strip offers only those and the ones sold for ads, a script cannot pick a weapon it does
+// the weapon box offers only those and the ones sold for ads, a script cannot pick a weapon it does
 // not own, and an ad price is paid ad by ad across two sessions.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 #include "game/services/ServiceManager.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponControl.h"
-#include "game/weapons/WeaponPickStrip.h"
+#include "game/settings/GlobalData.h"
+#include "game/weapons/WeaponBox.h"
+#include "game/weapons/WeaponDefine.h"
 #include "tests/scenario/ScriptSession.h"
 
 namespace {
@@ -20,25 +22,29 @@ using nlohmann::json;
 using namespace rb;
 using Session = rbtest::ScriptSession;
 
-WeaponPickStrip* StripOf(Session& s) {
-  WeaponPickStrip* strip = nullptr;
-  s.engine->activeScene().ForEach([&](GameObject& g) {
-    if (auto* c = g.GetComponent<WeaponPickStrip>()) strip = c;
-  });
-  return strip;
+// The weapon's button in the box, its group opened as a tap on the group would; null when the
+// box does not list it.
+DataButton* ButtonOf(const std::string& name) {
+  WeaponBox* box = WeaponBox::Instance();
+  int g = -1, i = -1;
+  if (!box || !GlobalData::Instance()->weaponDefine->Find(name, &g, &i)) return nullptr;
+  DataButton* group = box->GetInitializedGroup()[static_cast<std::size_t>(g)].Get();
+  if (box->selectedGroup.Get() != group) box->OnSelectGroup(group);
+  for (auto& b : box->initializedWeapon)
+    if (b && b->index == i) return b.Get();
+  return nullptr;
 }
 
-int IndexOn(WeaponPickStrip& strip, const std::string& name) {
-  for (std::size_t i = 0; i < strip.weapons().size(); ++i)
-    if (strip.weapons()[i]->name == name) return static_cast<int>(i);
-  return -1;
+std::string LabelOf(const std::string& name) {
+  DataButton* b = ButtonOf(name);
+  return b && b->text ? b->text->text : "";
 }
 
-std::string LabelOf(Session& s, const std::string& name) {
-  GameObject* b = s.engine->Find("Pick " + name);
-  if (!b) return "";
-  Transform* label = b->transform().Find("Label");
-  return label ? label->gameObject().GetComponent<ui::Text>()->text : "";
+// A tap on the weapon's button.
+void Tap(const std::string& name) {
+  DataButton* b = ButtonOf(name);
+  ASSERT_NE(b, nullptr) << name;
+  WeaponBox::Instance()->OnSelectWeapon(b, GlobalData::Instance()->weaponDefine->Find(name));
 }
 
 TEST(ShopSession, NewPlayerOwnsTheStarterSetAndScriptsMustOwnTheRest) {
@@ -52,14 +58,15 @@ TEST(ShopSession, NewPlayerOwnsTheStarterSetAndScriptsMustOwnTheRest) {
   EXPECT_EQ(d["shop"]["paidStates"]["Nuke"], 0);
   EXPECT_TRUE(s.store.KeysWithPrefix("PaidState_").empty()) << "a new player has nothing stored";
 
-  // The strip: owned weapons and the ones sold for ads, nothing sold for coins or gems.
-  WeaponPickStrip* strip = StripOf(s);
-  ASSERT_NE(strip, nullptr);
-  EXPECT_GE(IndexOn(*strip, "Pistol"), 0);
-  EXPECT_EQ(IndexOn(*strip, "Sniper"), -1);
-  EXPECT_EQ(IndexOn(*strip, "Nuke"), -1);
-  EXPECT_GE(IndexOn(*strip, "Nail Gun"), 0);
-  EXPECT_NE(LabelOf(s, "Nail Gun").find("Nail Gun (ad 0/2)"), std::string::npos) << LabelOf(s, "Nail Gun");
+  // The box: owned weapons and, locked, the ones sold for ads; nothing sold for coins or gems.
+  ASSERT_NE(WeaponBox::Instance(), nullptr);
+  EXPECT_NE(ButtonOf("Pistol"), nullptr);
+  EXPECT_EQ(ButtonOf("Sniper"), nullptr);
+  EXPECT_EQ(ButtonOf("Nuke"), nullptr);
+  ASSERT_NE(ButtonOf("Nail Gun"), nullptr);
+  EXPECT_EQ(LabelOf("Nail Gun"), "Nail Gun 0/2");
+  EXPECT_TRUE(ButtonOf("Nail Gun")->LockImage->activeSelf());
+  EXPECT_FALSE(ButtonOf("Pistol")->LockImage->activeSelf());
 
   // A locked weapon is an error naming the command; owning it first makes the same pick work.
   try {
@@ -90,26 +97,28 @@ TEST(ShopSession, NewPlayerOwnsTheStarterSetAndScriptsMustOwnTheRest) {
   EXPECT_EQ(d["shop"]["owned"].size(), d["shop"]["paidStates"].size());
 }
 
-// Two ads on the strip, one per session: the first is remembered across the restart and the
+// Two ads in the box, one per session: the first is remembered across the restart and the
 // second owns and equips the weapon.
 TEST(ShopSession, AnAdPriceIsPaidAcrossTwoSessions) {
   MemoryKeyValueStore saved;
   {
     Session s("shop-ads-1", /*gameBuildList=*/true);
     s.Play({{"seed", 1}, {"commands", {{{"load", 1}}, {{"frames", 2}}, {{"weapon", "Pistol"}}}}});
-    WeaponPickStrip* strip = StripOf(s);
-    ASSERT_NE(strip, nullptr);
+    Tap("Nail Gun");  // no ad is ready: the box says so
+    EXPECT_NE(WeaponBox::Instance()->NoticeText().find("no ad is available"), std::string::npos)
+        << WeaponBox::Instance()->NoticeText();
     ServiceManager::SetRewardedAnswer(false);  // closed early: nothing counts
-    strip->Pick(IndexOn(*strip, "Nail Gun"));
+    Tap("Nail Gun");
     s.Play({{"seed", 1}, {"commands", {{{"frames", 2}}}}});
     EXPECT_EQ(s.store.GetInt("PaidState_Nail Gun", 0), 0);
     ServiceManager::SetRewardedAnswer(true);
-    strip->Pick(IndexOn(*strip, "Nail Gun"));
+    Tap("Nail Gun");
     s.Play({{"seed", 1}, {"commands", {{{"frames", 2}}}}});
     EXPECT_EQ(s.store.GetInt("PaidState_Nail Gun", 0), 1);
     EXPECT_EQ(WeaponControl::CurrentWeapon()->name, "Pistol") << "one ad of two does not equip it";
-    EXPECT_NE(LabelOf(s, "Nail Gun").find("(ad 1/2)"), std::string::npos) << LabelOf(s, "Nail Gun");
-    EXPECT_NE(strip->notice().find("1 of 2 ads"), std::string::npos) << strip->notice();
+    EXPECT_EQ(LabelOf("Nail Gun"), "Nail Gun 1/2");
+    EXPECT_NE(WeaponBox::Instance()->NoticeText().find("1 of 2 ads"), std::string::npos)
+        << WeaponBox::Instance()->NoticeText();
     saved = s.store;
   }
   Session s("shop-ads-2", /*gameBuildList=*/true);
@@ -121,14 +130,14 @@ TEST(ShopSession, AnAdPriceIsPaidAcrossTwoSessions) {
     ADD_FAILURE() << "still locked after one ad";
   } catch (const AssetError&) {
   }
-  WeaponPickStrip* strip = StripOf(s);
-  ASSERT_NE(strip, nullptr);
   ServiceManager::SetRewardedAnswer(true);
-  strip->Pick(IndexOn(*strip, "Nail Gun"));
+  Tap("Nail Gun");
   s.Play({{"seed", 1}, {"commands", {{{"frames", 2}}}}});
   EXPECT_EQ(s.store.GetInt("PaidState_Nail Gun", 0), -1);
   EXPECT_EQ(WeaponControl::CurrentWeapon()->name, "Nail Gun");
-  EXPECT_EQ(LabelOf(s, "Nail Gun").find("(ad"), std::string::npos) << LabelOf(s, "Nail Gun");
+  EXPECT_EQ(LabelOf("Nail Gun"), "Nail Gun");
+  EXPECT_FALSE(ButtonOf("Nail Gun")->LockImage->activeSelf());
+  EXPECT_EQ(WeaponBox::Instance()->selectedWeapon.Get(), ButtonOf("Nail Gun"));
 }
 
 }  // namespace
