@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/Graphic.h"
@@ -133,6 +134,16 @@ void WeaponBox::Start() {
 }
 
 void WeaponBox::Update() {
+  // On a keyboard, 1 to 9 tap the first nine buttons of the open strip.
+  static const Key keys[] = {Key::Num1, Key::Num2, Key::Num3, Key::Num4, Key::Num5,
+                             Key::Num6, Key::Num7, Key::Num8, Key::Num9};
+  const int group = GroupOf(selectedGroup.Get());
+  for (std::size_t k = 0; k < 9 && k < initializedWeapon.size(); ++k)
+    if (Input::GetKeyDown(keys[k]))
+      if (DataButton* b = initializedWeapon[k].Get()) {
+        OnSelectWeapon(b, GetWeapon(group, b->index));
+        break;
+      }
   if (!noticeText_.empty() && (noticeLeft_ -= Time::unscaledDeltaTime) <= 0.f) {
     noticeText_.clear();
     if (ui::Text* t = notice.Get()) t->gameObject().SetActive(false);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "game/settings/GlobalData.h"
@@ -70,6 +71,16 @@ TEST(WeaponBox, ListsOwnedWeaponsOfThisRoomOnly) {
   s.box->OnSelectGroup(s.box->selectedGroup.Get());
   EXPECT_FALSE(s.box->weaponContainerTab->activeSelf());
   EXPECT_EQ(s.box->selectedGroup.Get(), nullptr);
+
+  // The number keys pick from the open strip.
+  std::vector<std::string> guns = s.Listed(0);
+  ASSERT_GE(guns.size(), 2u);
+  InputEvent key;
+  key.type = InputEvent::Type::KeyDown;
+  key.key = Key::Num2;
+  Input::QueueEvent(key);
+  s.Wait(0.1);
+  EXPECT_EQ(WeaponControl::CurrentWeapon()->name, guns[1]);
 }
 
 TEST(WeaponBox, PagesNeverScrollPastTheStrip) {
