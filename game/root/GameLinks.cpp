@@ -50,8 +50,11 @@ void GameStartupSteps::InitShopState(GlobalData& data) {
     Log::Error("GlobalData: shopData is not set; every weapon and room is free to use");
 }
 
+bool ProductObjectLocks::IsLocked(const Template& object) const { return ShopItemDataForObject::IsLocked(&object); }
+
 GameLinks::GameLinks() {
   VoxelGameLink::Install(&voxels_);
+  ObjectLocks::Install(&locks_);
   GlobalData::SetStartup(&startup_);
   gravity_ = GameplayScene::OnLooseGravityStep.Connect([] { VoxelPool::UpdateGravity(); });
 }
@@ -59,6 +62,7 @@ GameLinks::GameLinks() {
 GameLinks::~GameLinks() {
   if (&VoxelGameLink::Current() == &voxels_) VoxelGameLink::Install(nullptr);
   if (&GlobalData::Startup() == &startup_) GlobalData::SetStartup(nullptr);
+  if (&ObjectLocks::Current() == &locks_) ObjectLocks::Install(nullptr);
 }
 
 }  // namespace rb
