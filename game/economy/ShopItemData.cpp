@@ -133,6 +133,7 @@ int ShopItemData::PaidState() const {
   if (s.type != std::string("a whole number"))
     report(std::string("stored as ") + s.type + " \"" + std::to_string(v) + "\", not as a whole number; read as " +
            std::to_string(std::max(v, kOwned)));
+  if (v >= 0 && costAmount == 0 && CurrencyType() != Currency::Ads) return kOwned;  // free now
   if (v == kOwned || v == 0) return v;
   if (v < kOwned) {
     report("paid state " + std::to_string(v) + " is below -1; read as owned");
@@ -171,8 +172,19 @@ void ShopItemData::Purchase(std::function<void()> onPurchaseSuccess, std::functi
   state.onPurchaseSuccess = std::move(onPurchaseSuccess);
   state.onPurchaseUsingAd = std::move(onPurchaseUsingAd);
   // A price in coins or gems is taken and the entry owned inside this batch: one write of both.
+  // An ad answers later: by then a catalogue loaded from files may have been dropped (a test's
+  // fresh start), and the answer must not reach a freed entry.
+  std::weak_ptr<const ShopItemData> weak = weak_from_this();
+  const bool shared = !weak.expired();
   StoreBatch batch(KeyValueStore());
-  PlayerGlobalInfo::Purchase(CurrencyType(), costAmount, [this](bool ok) { PurchaseHandle(ok); });
+  PlayerGlobalInfo::Purchase(CurrencyType(), costAmount, [this, weak, shared](bool ok) {
+    std::shared_ptr<const ShopItemData> alive = weak.lock();
+    if (shared && !alive) {
+      Log::Warning("shop: a purchase answered after its entry was unloaded; ignored");
+      return;
+    }
+    PurchaseHandle(ok);
+  });
 }
 
 void ShopItemData::PurchaseHandle(bool isSuccess) const {

@@ -2,7 +2,7 @@
 // One thing the shop sells: a weapon, a ragdoll or a room, its price and whether the player owns
 // it. Ownership lives only in the store, as the entry's paid state under "PaidState_" + ItemName:
 // -1 owned, 0 not owned, 1 to costAmount - 1 the rewarded ads watched so far (ad-priced entries).
-// An entry priced 0 coins or gems is owned from the first start, with nothing stored.
+// An entry priced 0 coins or gems is owned, with nothing stored (also one that once had a price).
 //
 // Buying is one store batch: the price leaves the wallet and the entry becomes owned together,
 // or neither does, even if the game dies between the two writes.
@@ -16,6 +16,7 @@
 // their entries are their own products (ShopItemDataForAnythingElse) and keep the locks in one
 // set per kind, which the room menu and the random spawners ask.
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -30,7 +31,7 @@ namespace rb {
 
 class Template;
 
-class ShopItemData : public Asset {
+class ShopItemData : public Asset, public std::enable_shared_from_this<ShopItemData> {
  public:
   static constexpr const char* PAID_STATE_KEY = "PaidState_";
   static constexpr int kOwned = -1;

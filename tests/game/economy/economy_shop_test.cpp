@@ -324,6 +324,9 @@ TEST_F(ShopTest, GameCatalogueCoversEveryWeaponAndFreesAStart) {
   ASSERT_FALSE((*shop)[ProductType::Map].empty());
   EXPECT_TRUE((*shop)[ProductType::Map][0]->IsUnlocked());
   EXPECT_TRUE(store.KeysWithPrefix("PaidState_").empty()) << "free items need nothing stored";
+  // A weapon that was sold before it became free is owned now, whatever the store says.
+  store.SetInt("PaidState_Pistol", 0);
+  EXPECT_TRUE(shop->Find("Pistol")->IsUnlocked());
 }
 
 }  // namespace
