@@ -60,7 +60,7 @@ struct Store {
   std::map<std::string, std::optional<Value>> pending;
   bool pendingClearAll = false;  // a DeleteAll not yet on disk (applied before `pending`)
   bool foundEmpty = false;
-  int batchDepth = 0;  // open BeginBatch calls: changes wait in `pending` until the last ends
+  int batchDepth = 0;                  // open BeginBatch calls: changes wait in `pending` until the last ends
   std::string movedTo;                 // where this open moved an unreadable store
   std::vector<std::string> keptAside;  // found beside the store when it was opened
 };
@@ -140,10 +140,12 @@ OpenResult TryOpen(const std::string& name, bool write, Conn& out) {
   auto prep = [&](const char* sql, sqlite3_stmt** s) {
     return sqlite3_prepare_v2(db, sql, -1, s, nullptr) == SQLITE_OK;
   };
-  bool ok = prep("SELECT type, value FROM prefs WHERE key = ?1", &c.get) && prep("SELECT 1 FROM prefs WHERE key = ?1", &c.has) &&
-            prep("INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
-                 "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
-                 &c.set) &&
+  bool ok = prep("SELECT type, value FROM prefs WHERE key = ?1", &c.get) &&
+            prep("SELECT 1 FROM prefs WHERE key = ?1", &c.has) &&
+            prep(
+                "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+                &c.set) &&
             prep("DELETE FROM prefs WHERE key = ?1", &c.del) && prep("DELETE FROM prefs", &c.delAll) &&
             prep("SELECT key FROM prefs WHERE substr(key, 1, length(?1)) = ?1 ORDER BY key", &c.prefix);
   if (!ok) {
@@ -619,10 +621,8 @@ std::vector<std::string> Prefs::KeysWithPrefix(const std::string& prefix) {
   }
   for (const auto& [key, value] : g_store.pending) {
     if (key.compare(0, prefix.size(), prefix) != 0) continue;
-    if (value)
-      keys.insert(key);
-    else
-      keys.erase(key);
+    if (value) keys.insert(key);
+    else keys.erase(key);
   }
   out.assign(keys.begin(), keys.end());
   return out;

@@ -31,7 +31,8 @@ std::string MemoryKeyValueStore::GetString(const std::string& key, const std::st
 
 std::vector<std::string> MemoryKeyValueStore::KeysWithPrefix(const std::string& prefix) {
   std::vector<std::string> out;
-  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it)
     out.push_back(it->first);
   return out;
 }

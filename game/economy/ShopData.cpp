@@ -30,8 +30,8 @@ void ShopData::OnLoaded() {
         problems.push_back({assetPath, ptr, "expected a shop entry"});
       } else if (e->productType != data[i].Key) {
         problems.push_back({assetPath, ptr,
-                            "entry " + e->assetPath + " sells a " + ProductTypeName(e->productType) +
-                                ", not a " + ProductTypeName(data[i].Key)});
+                            "entry " + e->assetPath + " sells a " + ProductTypeName(e->productType) + ", not a " +
+                                ProductTypeName(data[i].Key)});
       }
     }
   }
@@ -81,10 +81,8 @@ void ShopData::InitState(int sceneCount) const {
   for (const ShopItemData* e : Entries()) {
     IShopProductRef* product = e->ProductRef();
     if (!product) continue;  // nothing to lock
-    if (e->PaidState() == ShopItemData::kOwned)
-      product->OnPurchaseSuccess();
-    else
-      product->LockByStore();
+    if (e->PaidState() == ShopItemData::kOwned) product->OnPurchaseSuccess();
+    else product->LockByStore();
     if (sceneCount >= 0)
       if (const auto* room = dynamic_cast<const ShopItemDataForIndexer*>(e); room && room->objectData >= sceneCount)
         Log::Error(room->assetPath, ": /objectData: no scene with build index ", room->objectData,

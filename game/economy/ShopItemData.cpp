@@ -43,9 +43,12 @@ const std::vector<std::string>& EnumNames(ProductType*) {
 
 const char* ProductTypeName(ProductType t) {
   switch (t) {
-    case ProductType::Weapon: return "Weapon";
-    case ProductType::Ragdoll: return "Ragdoll";
-    case ProductType::Map: return "Map";
+    case ProductType::Weapon:
+      return "Weapon";
+    case ProductType::Ragdoll:
+      return "Ragdoll";
+    case ProductType::Map:
+      return "Map";
   }
   return "?";
 }
@@ -69,7 +72,8 @@ void ShopItemData::OnLoaded() {
   int t = static_cast<int>(productType);
   if (t < 0 || t > 2) throw AssetError(assetPath, "/productType", "expected Weapon, Ragdoll or Map (0 to 2)");
   if (ItemName().empty())
-    throw AssetError(assetPath, "/_itemName", "an entry without a product needs a name (its paid state is stored under it)");
+    throw AssetError(assetPath, "/_itemName",
+                     "an entry without a product needs a name (its paid state is stored under it)");
   if (currency && currency->currencyType == Currency::Ads && costAmount < 1)
     throw AssetError(assetPath, "/costAmount", "an ad price is at least one ad");
 }

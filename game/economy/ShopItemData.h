@@ -40,7 +40,7 @@ class ShopItemData : public Asset, public std::enable_shared_from_this<ShopItemD
   std::string _itemName;  // the name when the entry has no product
   int costAmount = 0;     // in units of the currency; for Ads, the rewarded ads to watch
   AssetRef<CurrencyItem> currency;
-  std::string backupIcon;  // the icon when the entry has no product
+  std::string backupIcon;    // the icon when the entry has no product
   AssetRef<Template> model;  // the 3D preview
   float modelScale = 1.f;
   glm::vec3 defaultRotate{0.f};

@@ -44,10 +44,8 @@ bool GameVoxelLink::ObjectReceiveShadowEnable() { return QualitySettings::Object
 void GameStartupSteps::InitShopState(GlobalData& data) {
   // A scene built without a build list (the asset checker) skips the room index check.
   const int scenes = Engine::Exists() ? Engine::Get().scenes().sceneCountInBuildSettings() : 0;
-  if (ShopData* shop = data.shopData.get())
-    shop->InitState(scenes > 0 ? scenes : -1);
-  else
-    Log::Error("GlobalData: shopData is not set; every weapon and room is free to use");
+  if (ShopData* shop = data.shopData.get()) shop->InitState(scenes > 0 ? scenes : -1);
+  else Log::Error("GlobalData: shopData is not set; every weapon and room is free to use");
 }
 
 bool ProductObjectLocks::IsLocked(const Template& object) const { return ShopItemDataForObject::IsLocked(&object); }

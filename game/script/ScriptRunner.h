@@ -38,7 +38,21 @@ class WeaponDefine;
 class VoxelObject;
 
 struct ScriptCommand {
-  enum class Kind { Load, Own, OwnAll, WeaponByName, WeaponByIndex, Tap, Hold, Sweep, Release, Wait, Frames, Screenshot, Dump };
+  enum class Kind {
+    Load,
+    Own,
+    OwnAll,
+    WeaponByName,
+    WeaponByIndex,
+    Tap,
+    Hold,
+    Sweep,
+    Release,
+    Wait,
+    Frames,
+    Screenshot,
+    Dump
+  };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
   int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group

@@ -24,10 +24,8 @@ void ConfirmPopup::Reflect(Fields& f) {
 
 void ConfirmPopup::Awake() {
   panel_ = Ref<ui::ScreenPanel>(GetComponent<ui::ScreenPanel>());
-  if (ui::ScreenPanel* p = panel_.Get())
-    p->onClosed.Add(this, &ConfirmPopup::OnPanelClosed);
-  else
-    Diagnostics::Report(*this, "", "has no ScreenPanel next to it (Back and modality need one)");
+  if (ui::ScreenPanel* p = panel_.Get()) p->onClosed.Add(this, &ConfirmPopup::OnPanelClosed);
+  else Diagnostics::Report(*this, "", "has no ScreenPanel next to it (Back and modality need one)");
   if (ui::Button* b = yesButton.Get()) b->onClick.Add(this, &ConfirmPopup::OnYes);
   if (ui::Button* b = noButton.Get()) b->onClick.Add(this, &ConfirmPopup::OnNo);
 }

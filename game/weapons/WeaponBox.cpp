@@ -108,7 +108,8 @@ void WeaponBox::Start() {
   if (!container || !weaponGroupTemplate || !weaponTemplate) return;  // reported when it loaded
   auto keys = def_->weaponMap.Keys();
   for (int g = 0; g < def_->GroupCount(); ++g) {
-    GameObject* obj = Instantiate(*weaponGroupTemplate, glm::vec3(0.f), glm::quat(1.f, 0.f, 0.f, 0.f), &container->transform());
+    GameObject* obj =
+        Instantiate(*weaponGroupTemplate, glm::vec3(0.f), glm::quat(1.f, 0.f, 0.f, 0.f), &container->transform());
     obj->name = "Group " + std::to_string(g);
     auto* b = obj->GetComponent<DataButton>();
     if (!b) {
@@ -387,7 +388,9 @@ void WeaponBox::EquipWeapon(Weapon* weapon) {
   if (WeaponControl* control = weaponControl.Get()) control->SetWeapon(weapon);
 }
 
-std::vector<Weapon*> WeaponBox::GetWeaponInGroup(int groupId) const { return def_ ? def_->Group(groupId) : std::vector<Weapon*>{}; }
+std::vector<Weapon*> WeaponBox::GetWeaponInGroup(int groupId) const {
+  return def_ ? def_->Group(groupId) : std::vector<Weapon*>{};
+}
 
 Weapon* WeaponBox::GetWeapon(int groupIndex, int weaponIndex) const {
   std::vector<Weapon*> group = GetWeaponInGroup(groupIndex);

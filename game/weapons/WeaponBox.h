@@ -55,7 +55,7 @@ class DataButton : public Component {
   Ref<ui::Image> background;
   Ref<ui::Text> text;
   Ref<GameObject> LockImage;  // shown while the shop has not sold it
-  int index = 0;  // a group's index, or a weapon's index in its group's full list
+  int index = 0;              // a group's index, or a weapon's index in its group's full list
 
   void Reflect(Fields& f) override;
   void SetSelectedState(bool state);

@@ -134,7 +134,8 @@ TEST(ExplosivesSession, LobbedFragStopsAtTheModelItHits) {
 
 TEST(ExplosivesSession, RagdollEggLandsOnTheFloorAndLeavesItsSpawner) {
   ExplosivesSession s("explosives-egg");
-  s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {"Ragdoll Egg"}}}, {{"weapon", "Ragdoll Egg"}}}}});
+  s.Play({{"seed", 5},
+          {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {"Ragdoll Egg"}}}, {{"weapon", "Ragdoll Egg"}}}}});
   json floor = s.ScreenPoint({4.f, 0.f, 30.f});
   s.Play({{"seed", 5}, {"commands", {{{"tap", floor}}, {{"wait", 2.0}}}}});
   GameObject* spawner = s.engine->Find("RagdollSpawner");

@@ -9,10 +9,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Widgets.h"
 #include "game/services/ServiceManager.h"
-#include "game/weapons/Weapon.h"
-#include "game/weapons/WeaponControl.h"
 #include "game/settings/GlobalData.h"
+#include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponBox.h"
+#include "game/weapons/WeaponControl.h"
 #include "game/weapons/WeaponDefine.h"
 #include "tests/scenario/ScriptSession.h"
 
@@ -128,8 +128,7 @@ TEST(ShopSession, AnAdPriceIsPaidAcrossTwoSessions) {
   try {
     s.Play({{"seed", 1}, {"commands", {{{"weapon", "Nail Gun"}}}}});
     ADD_FAILURE() << "still locked after one ad";
-  } catch (const AssetError&) {
-  }
+  } catch (const AssetError&) {}
   ServiceManager::SetRewardedAnswer(true);
   Tap("Nail Gun");
   s.Play({{"seed", 1}, {"commands", {{{"frames", 2}}}}});

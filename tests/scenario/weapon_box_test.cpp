@@ -58,7 +58,7 @@ TEST(WeaponBox, ListsOwnedWeaponsOfThisRoomOnly) {
   EXPECT_FALSE(has("Sniper")) << "sold for coins, not owned";
   Weapon* shotgun = s.Def().Find("Shotgun");
   const int was = shotgun->appearSpecificSceneIndex;
-  shotgun->appearSpecificSceneIndex = 3;  // another room's weapon
+  shotgun->appearSpecificSceneIndex = 3;             // another room's weapon
   s.box->OnSelectGroup(s.box->selectedGroup.Get());  // close and reopen: the strip is rebuilt
   EXPECT_FALSE(has("Shotgun"));
   shotgun->appearSpecificSceneIndex = 1;  // this room's

@@ -25,17 +25,17 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/Widgets.h"
 #include "game/common/KeyValueStore.h"
+#include "game/common/SignalHub.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
-#include "game/common/SignalHub.h"
 #include "game/script/ScriptRunner.h"
 #include "game/services/ServiceManager.h"
-#include "game/weapons/Weapon.h"
-#include "game/weapons/WeaponControl.h"
 #include "game/settings/GlobalData.h"
-#include "engine/ui/Widgets.h"
+#include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponBox.h"
+#include "game/weapons/WeaponControl.h"
 #include "game/weapons/WeaponDefine.h"
 #include "tests/TestData.h"
 #include "tests/scenario/ScriptSession.h"
@@ -80,7 +80,9 @@ TEST(WeaponSession, TapOnAModelRemovesVoxelsAndAdvancesTheProgress) {
 // living room, where the furniture stands on the layers the voxel models put themselves on.
 TEST(WeaponSession, LivingRoomFurnitureTakesShots) {
   Session s("session-living-room", /*gameBuildList=*/true);
-  s.Play({{"seed", 4}, {"commands", {{{"load", 0}}, {{"load", 1}}, {{"frames", 10}}, {{"own", {"Sniper"}}}, {{"weapon", "Sniper"}}}}});
+  s.Play(
+      {{"seed", 4},
+       {"commands", {{{"load", 0}}, {{"load", 1}}, {{"frames", 10}}, {{"own", {"Sniper"}}}, {{"weapon", "Sniper"}}}}});
   json before = s.Dump();
   const json* sofa = Session::Model(before, "Sofa");
   ASSERT_NE(sofa, nullptr);
@@ -102,7 +104,8 @@ TEST(WeaponSession, LockedWeaponAsksForARewardedAd) {
   Session s("session-locked");
   int failed = 0;
   auto h = SignalHub::OnAdsFailedToShown.Add([&] { ++failed; });
-  s.Play({{"seed", 1}, {"commands", {{{"load", 1}}, {{"own", {"Piercer"}}}, {{"weapon", "Pistol"}}, {{"weapon", "Piercer"}}}}});
+  s.Play({{"seed", 1},
+          {"commands", {{{"load", 1}}, {{"own", {"Piercer"}}}, {{"weapon", "Pistol"}}, {{"weapon", "Piercer"}}}}});
   EXPECT_EQ(failed, 1) << "no ad was ready";
   EXPECT_EQ(s.Dump()["currentWeapon"], "Pistol");
   ServiceManager::SetRewardedAnswer(true);

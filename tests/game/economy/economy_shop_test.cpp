@@ -278,8 +278,10 @@ TEST_F(ShopTest, BrokenCatalogueEntriesNameFileAndPlace) {
                            "currency": "economy/coin.json", "costAmount": 5})");
   Write("t/room9.json", R"({"type": "ShopItemDataForIndexer", "productType": "Map", "objectData": 9,
                            "currency": "economy/coin.json", "costAmount": 5})");
-  Write("t/shop_ghost.json", R"({"type": "ShopData", "productData": {"data": [{"Key": "Weapon", "Value": ["t/ghost.json"]}]}})");
-  Write("t/shop_kind.json", R"({"type": "ShopData", "productData": {"data": [{"Key": "Weapon", "Value": ["t/room9.json"]}]}})");
+  Write("t/shop_ghost.json",
+        R"({"type": "ShopData", "productData": {"data": [{"Key": "Weapon", "Value": ["t/ghost.json"]}]}})");
+  Write("t/shop_kind.json",
+        R"({"type": "ShopData", "productData": {"data": [{"Key": "Weapon", "Value": ["t/room9.json"]}]}})");
   auto problems = [](const char* path) {
     try {
       AssetDatabase::Load<ShopData>(path);
@@ -301,7 +303,8 @@ TEST_F(ShopTest, BrokenCatalogueEntriesNameFileAndPlace) {
   shop.productData.Add(ProductType::Map, {AssetRef<ShopItemData>{room, room->assetPath}});
   shop.productData.Rebuild();
   shop.InitState(2);
-  EXPECT_NE(Log::Last().find("t/room9.json: /objectData: no scene with build index 9"), std::string::npos) << Log::Last();
+  EXPECT_NE(Log::Last().find("t/room9.json: /objectData: no scene with build index 9"), std::string::npos)
+      << Log::Last();
 }
 
 // The game's catalogue sells every weapon of the weapon catalogue once, and a new player owns
