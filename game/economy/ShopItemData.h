@@ -56,6 +56,9 @@ class ShopItemData : public Asset, public std::enable_shared_from_this<ShopItemD
   // The product's name when there is a product, else _itemName.
   std::string ItemName() const;
   virtual std::string Icon() const;
+  // The big picture the shop shows: none when the icon serves, else displayTexture (empty until
+  // the model preview can stand in for a missing one).
+  std::string DisplayTexture() const { return useIconAsDisplayTexture ? std::string() : displayTexture; }
   // The product sold, or null.
   virtual IShopProductRef* ProductRef() const { return _shopProductRef.get(); }
   Currency CurrencyType() const { return currency ? currency->currencyType : Currency::Coin; }
