@@ -33,7 +33,7 @@ class WeaponDefine;
 class VoxelObject;
 
 struct ScriptCommand {
-  enum class Kind { Load, WeaponByName, WeaponByIndex, Tap, Hold, Sweep, Release, Wait, Frames, Screenshot, Dump };
+  enum class Kind { Load, WeaponByName, WeaponByIndex, Tap, Hold, Sweep, Release, Wait, Frames, Screenshot, Dump, Date };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
   int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group
@@ -41,7 +41,7 @@ struct ScriptCommand {
   glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
-  std::string text;     // WeaponByName; Screenshot and Dump file names
+  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time
 };
 
 struct Script {
@@ -82,6 +82,7 @@ class ScriptRunner {
   Engine& engine_;
   std::string outDir_;
   std::function<bool(const std::string&)> screenshot_;
+  bool dateSet_ = false;  // a date command replaced the local clock: dumps show the date
   std::function<void()> observer_;
   std::vector<std::string> written_;
   bool pressed_ = false;
