@@ -1,6 +1,7 @@
 #include "game/script/ScriptRunner.h"
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AtomicFile.h"
+#include "game/common/TimeSystem.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/economy/ShopData.h"
@@ -180,9 +182,14 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else if (name == "dump") {
       c.kind = ScriptCommand::Kind::Dump;
       c.text = OutName(v, ".json", file, at);
+    } else if (name == "date") {
+      c.kind = ScriptCommand::Kind::Date;
+      if (!v.is_string() || !TimeSystem::ParseDate(v.get<std::string>()))
+        Fail(file, at, "expected a local date and time such as \"2027-02-28T23:59:00\"");
+      c.text = v.get<std::string>();
     } else {
       Fail(file, at,
-           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump)");
+           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, date)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -398,6 +405,17 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       written_.push_back(path);
       break;
     }
+    case K::Date: {
+      // The local clock reads this date from now on and runs on with the session's frames, so
+      // "a day later" in a script is a later date command, never a wall-clock wait.
+      const std::int64_t start = TimeSystem::TicksFromDate(*TimeSystem::ParseDate(c.text));
+      const float at = Time::unscaledTime;
+      TimeSystem::SetClocks({}, [start, at] {
+        return start + static_cast<std::int64_t>(std::llround(double(Time::unscaledTime - at) * 1e7));
+      });
+      dateSet_ = true;
+      break;
+    }
     case K::Dump: {
       std::string path = OutPath(s, c);
       // Whole or not at all: whoever reads the dump never sees half of one.
@@ -428,6 +446,12 @@ std::string ScriptRunner::Dump() const {
   d["scene"] = engine_.activeScene().buildIndex;
   d["time"] = Time::time;
   d["frame"] = Time::frameCount;
+  if (dateSet_) {
+    const LocalDate t = TimeSystem::Today();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    d["date"] = buf;
+  }
   OrderedJson objects = OrderedJson::array();
   for (auto& t : tracked_) {
     VoxelObject* v = t->object.Get();

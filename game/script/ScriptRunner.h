@@ -51,7 +51,8 @@ struct ScriptCommand {
     Wait,
     Frames,
     Screenshot,
-    Dump
+    Dump,
+    Date
   };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
@@ -60,7 +61,7 @@ struct ScriptCommand {
   glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
-  std::string text;     // WeaponByName; Screenshot and Dump file names
+  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time
   std::vector<std::string> names;  // Own: shop entry names
 };
 
@@ -105,6 +106,7 @@ class ScriptRunner {
   Engine& engine_;
   std::string outDir_;
   std::function<bool(const std::string&)> screenshot_;
+  bool dateSet_ = false;  // a date command replaced the local clock: dumps show the date
   std::function<void()> observer_;
   std::vector<std::string> written_;
   bool pressed_ = false;
