@@ -47,7 +47,7 @@ class ExplosivesSessionTest : public ::testing::TestWithParam<LauncherCase> {};
 TEST_P(ExplosivesSessionTest, LauncherRemovesVoxelsFromItsTarget) {
   const LauncherCase& c = GetParam();
   ExplosivesSession s(std::string("explosives-") + c.weapon);
-  s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", c.weapon}}}}});
+  s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {c.weapon}}}, {{"weapon", c.weapon}}}}});
   ASSERT_EQ(s.Dump()["currentWeapon"], c.weapon);
   GameObject* target = s.engine->Find(c.target);
   ASSERT_NE(target, nullptr) << c.target;
@@ -104,7 +104,7 @@ TEST(ExplosivesSession, LobbedFragStopsAtTheModelItHits) {
   for (const char* name : {"Crate", "Barrel"}) {
     SCOPED_TRACE(name);
     ExplosivesSession s(std::string("explosives-frag-stop-") + name);
-    s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", "Frag"}}}}});
+    s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {"Frag"}}}, {{"weapon", "Frag"}}}}});
     GameObject* target = s.engine->Find(name);
     ASSERT_NE(target, nullptr);
     Bounds b = target->GetComponentInChildren<MeshCollider>()->bounds();
@@ -138,8 +138,9 @@ TEST(ExplosivesSession, LobbedFragStopsAtTheModelItHits) {
 // what is left of it stays in the room.
 TEST(ExplosivesSession, RagdollEggStandsAFigureThatAShotKnocksDownInsideTheRoom) {
   ExplosivesSession s("explosives-egg");
-  s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", "Ragdoll Egg"}}}}});
-  json floor = s.ScreenPoint({20.f, 0.f, -8.f});  // open floor between the table and the sofa
+  s.Play({{"seed", 5},
+          {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {"Ragdoll Egg", "Pistol"}}}, {{"weapon", "Ragdoll Egg"}}}}});
+  json floor = s.ScreenPoint({18.f, 0.f, 12.f});  // open floor between the table and the sofa
   s.Play({{"seed", 5}, {"commands", {{{"tap", floor}}, {{"wait", 2.0}}}}});
   EXPECT_EQ(s.engine->Find("RagdollEgg"), nullptr);
   EXPECT_EQ(s.engine->Find("RagdollSpawner"), nullptr);
