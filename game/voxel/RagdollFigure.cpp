@@ -6,8 +6,11 @@
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Joint.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/common/GameLayers.h"
 #include "game/common/SignalHub.h"
 #include "game/voxel/VoxelObject.h"
 
@@ -16,7 +19,7 @@ namespace rb {
 void RagdollFigure::Reflect(Fields& f) {
   f("torso", torso)("head", head)("standUntilHit", standUntilHit);
   f("hitPush", hitPush)("maxHitPush", maxHitPush)("brokenToDestroy", brokenToDestroy);
-  f("solverIterations", solverIterations);
+  f("solverIterations", solverIterations)("supportCheck", supportCheck);
 }
 RB_COMPONENT(RagdollFigure);
 RB_METHOD(RagdollFigure, Release);
@@ -42,6 +45,14 @@ bool RagdollFigure::Damaged() const {
     if (vo->mainRb && !vo->mainRb->isKinematic()) return true;
   }
   return false;
+}
+
+bool RagdollFigure::Supported() const {
+  // Straight down between the feet, where the figure itself has nothing.
+  const glm::vec3 feet = transform().position();
+  const int below = (1 << layers::Ground) | (1 << layers::Destruct) | (1 << layers::RigidWithNonDestruct);
+  return Physics::Raycast(feet + glm::vec3(0.f, 1.f, 0.f), glm::vec3(0.f, -1.f, 0.f), 2.f, below,
+                          QueryTriggers::Ignore);
 }
 
 bool RagdollFigure::ShapesReady() const {
@@ -111,6 +122,11 @@ int RagdollFigure::PartsLeft() const {
 void RagdollFigure::Update() {
   // Parts build their bodies as they start: a figure placed limp lets go at its first update.
   if (!released && (releaseWanted_ || !standUntilHit || Damaged())) Release();
+  // Stood on a box or a table that has since been knocked away or destroyed, it falls.
+  if (!released && supportCheck > 0.f && Time::time >= nextSupportCheck_) {
+    nextSupportCheck_ = Time::time + supportCheck;
+    if (!Supported()) Release();
+  }
   if (destroyed) {
     if (PartsLeft() == 0) Destroy(&gameObject());
     return;

@@ -4,8 +4,9 @@
 // the torso hangs on its neighbour through a joint with a break force.
 //
 // The figure stands held (its bodies kinematic, its joints off) until the first damage to any
-// part, or until a part is lost; then it goes limp: the bodies fall, the joints start holding from
-// the pose they are in, and each later blow pushes the part it struck. A part that loses too many
+// part, until a part is lost, or until nothing is left under its feet; then it goes limp: the
+// bodies fall, the joints start holding from the pose they are in, and each later blow pushes the
+// part it struck. A part that loses too many
 // voxels bursts into cubes and takes its joints with it; a joint pulled harder than its break
 // force tears. Once `brokenToDestroy` joints are gone, or the torso or the head is, the figure
 // counts as destroyed: SignalHub::OnRagdollDestroy is raised once.
@@ -36,6 +37,7 @@ class RagdollFigure : public Component {
   float maxHitPush = 200.f;   // cap of that speed
   int brokenToDestroy = 3;    // joints gone at which the figure counts as destroyed
   int solverIterations = 20;  // solver passes for the figure's bodies once limp
+  float supportCheck = 0.25f;  // seconds between looks for what it stands on while held (0: never)
 
   // ---- run-time state
   std::vector<Ref<VoxelObject>> parts;  // every VoxelObject below the figure, found at start
@@ -53,7 +55,9 @@ class RagdollFigure : public Component {
   void OnPartHit(const Ref<VoxelObject>& part, const glm::vec3& point, float strength);
   bool Damaged() const;
   bool ShapesReady() const;
+  bool Supported() const;
   bool releaseWanted_ = false;
+  float nextSupportCheck_ = 0.f;
   std::vector<Connection> hitConnections_;
 };
 

@@ -95,6 +95,19 @@ TEST_F(RagdollFigureTest, EveryLookStandsStillAndHeldUntilStruck) {
   EXPECT_EQ(destroyedSignals, 0);
 }
 
+TEST_F(RagdollFigureTest, FigureStandingOnABoxFallsWhenTheBoxGoes) {
+  GameObject* box = StaticBox({0, 5, 40}, {12, 10, 12}, "Destruct");
+  Frames(1);
+  RagdollFigure* f = Figure(kLooks[0], {0, 10, 40});
+  Frames(30);
+  EXPECT_FALSE(f->released) << "it stands on the box";
+  Destroy(box);
+  Frames(20);
+  EXPECT_TRUE(f->released);
+  Frames(60);
+  EXPECT_LT(Part(f, "Torso")->transform().position().y, 10.f + 18.f - 5.f) << "it fell off where the box was";
+}
+
 TEST_F(RagdollFigureTest, ShotTorsoKnocksTheFigureOverAwayFromTheShooterWithoutTearingIt) {
   RagdollFigure* f = Figure();
   VoxelObject* torso = Part(f, "Torso");
