@@ -63,8 +63,8 @@ GameObject* RagdollDrop::Drop() {
   Collider* near[4];
   auto blocked = [&](const glm::vec3& p) {
     const glm::vec3 up(0.f, 1.f, 0.f);
-    return Physics::OverlapCapsule(p + up * (reach + 1.f), p + up * std::max(height - reach, reach + 1.f), reach, near, 4,
-                                   1 << layers::Ground, QueryTriggers::Ignore) > 0;
+    return Physics::OverlapCapsule(p + up * (reach + 1.f), p + up * std::max(height - reach, reach + 1.f), reach, near,
+                                   4, 1 << layers::Ground, QueryTriggers::Ignore) > 0;
   };
   for (int step = 0; step < 40 && blocked(at) && glm::dot(toCamera, toCamera) > 0.f; ++step) at += toCamera;
   yaw += glm::radians(Random::Range(-chaostic, chaostic));

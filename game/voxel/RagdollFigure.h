@@ -32,11 +32,11 @@ class RagdollFigure : public Component {
   // ---- authored
   Ref<VoxelObject> torso;
   Ref<VoxelObject> head;
-  bool standUntilHit = true;  // false: limp from the start (it falls where it is placed)
-  float hitPush = 4.f;        // speed given to a struck part per unit of the blow's strength
-  float maxHitPush = 200.f;   // cap of that speed
-  int brokenToDestroy = 3;    // joints gone at which the figure counts as destroyed
-  int solverIterations = 20;  // solver passes for the figure's bodies once limp
+  bool standUntilHit = true;   // false: limp from the start (it falls where it is placed)
+  float hitPush = 4.f;         // speed given to a struck part per unit of the blow's strength
+  float maxHitPush = 200.f;    // cap of that speed
+  int brokenToDestroy = 3;     // joints gone at which the figure counts as destroyed
+  int solverIterations = 20;   // solver passes for the figure's bodies once limp
   float supportCheck = 0.25f;  // seconds between looks for what it stands on while held (0: never)
 
   // ---- run-time state

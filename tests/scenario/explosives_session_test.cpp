@@ -139,7 +139,8 @@ TEST(ExplosivesSession, LobbedFragStopsAtTheModelItHits) {
 TEST(ExplosivesSession, RagdollEggStandsAFigureThatAShotKnocksDownInsideTheRoom) {
   ExplosivesSession s("explosives-egg");
   s.Play({{"seed", 5},
-          {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {"Ragdoll Egg", "Pistol"}}}, {{"weapon", "Ragdoll Egg"}}}}});
+          {"commands",
+           {{{"load", 1}}, {{"frames", 20}}, {{"own", {"Ragdoll Egg", "Pistol"}}}, {{"weapon", "Ragdoll Egg"}}}}});
   json floor = s.ScreenPoint({18.f, 0.f, 12.f});  // open floor between the table and the sofa
   s.Play({{"seed", 5}, {"commands", {{{"tap", floor}}, {{"wait", 2.0}}}}});
   EXPECT_EQ(s.engine->Find("RagdollEgg"), nullptr);

@@ -25,7 +25,8 @@ std::multiset<std::string> Looks(rbtest::ScriptSession& s) {
 
 TEST(RagdollSession, FiguresWearOnlyOwnedLooksAndABoughtLookTurnsUp) {
   rbtest::ScriptSession s("ragdoll-looks", true);
-  s.Play({{"seed", 3}, {"commands", {{{"own", {"Ragdoll Egg"}}}, {{"load", 1}}, {{"frames", 20}}, {{"weapon", "Ragdoll Egg"}}}}});
+  s.Play({{"seed", 3},
+          {"commands", {{{"own", {"Ragdoll Egg"}}}, {{"load", 1}}, {{"frames", 20}}, {{"weapon", "Ragdoll Egg"}}}}});
   const json floor = s.ScreenPoint({18.f, 0.f, 12.f});
   json eggs = json::array();
   for (int i = 0; i < 6; ++i) {

@@ -27,7 +27,7 @@ class RagdollDropTest : public ExplosivesTest {
     ObjectLocks::Install(&locks);
     camera->transform().SetPosition({0, 20, -40});
     StaticBox({0, -0.5f, 0}, {200, 1, 200}, "Ground");
-    StaticBox({20, 4, 0}, {10, 8, 10}, "Destruct");    // a crate to stand on
+    StaticBox({20, 4, 0}, {10, 8, 10}, "Destruct");      // a crate to stand on
     StaticBox({-60.5f, 20, 0}, {1, 40, 200}, "Ground");  // a wall
     Frames(1);
   }
