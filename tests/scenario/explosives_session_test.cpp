@@ -137,7 +137,7 @@ TEST(ExplosivesSession, LobbedFragStopsAtTheModelItHits) {
 // The egg stands a figure on the floor of the room where it breaks; a shot knocks it down and
 // what is left of it stays in the room.
 TEST(ExplosivesSession, RagdollEggStandsAFigureThatAShotKnocksDownInsideTheRoom) {
-  ExplosivesSession s("explosives-egg");
+  ExplosivesSession s("explosives-egg", true);  // the living room, which has a figure of its own
   s.Play({{"seed", 5},
           {"commands",
            {{{"load", 1}}, {{"frames", 20}}, {{"own", {"Ragdoll Egg", "Pistol"}}}, {{"weapon", "Ragdoll Egg"}}}}});
