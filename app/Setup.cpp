@@ -9,6 +9,9 @@ GameConfig GameConfigFor(const AppOptions& /*options*/, bool headless) {
   config.sound = headless ? GameConfig::Sound::Silent : GameConfig::Sound::Device;
   // Scripted sessions cook on workers like the game: a cook lands at a fixed physics step.
   config.cookOnWorkers = true;
+  // The game's own ads. Headless runs have nobody to close them: they close as soon as they allow.
+  config.houseAds = true;
+  config.houseAdsCloseThemselves = headless;
   return config;  // the SQLite store and the analytics file in the data folder
 }
 

@@ -14,6 +14,7 @@ AdInfo ScriptedAdNetwork::Info(AdFormat f, const std::string& placement) const {
   i.revenue = revenue;
   i.revenuePrecision = "exact";
   i.isTestData = true;
+  i.personalised = personalised();
   return i;
 }
 
@@ -91,6 +92,15 @@ void ScriptedAdNetwork::FinishShow(bool rewardEarned) {
   AdInfo info = Info(f, placement_);
   if (f == AdFormat::Rewarded && rewardEarned && cb.onReceivedReward) cb.onReceivedReward(info);
   if (cb.onHidden) cb.onHidden(info);
+}
+
+bool ScriptedAdNetwork::Answer(AdAnswer answer) {
+  if (showingFormat_ < 0) return false;
+  if (answer == AdAnswer::Fail)
+    FailShow();
+  else
+    FinishShow(answer == AdAnswer::Watch);
+  return true;
 }
 
 void ScriptedAdNetwork::FailShow(const std::string& message) {

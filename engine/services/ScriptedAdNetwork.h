@@ -26,6 +26,8 @@ class ScriptedAdNetwork : public IAdNetwork {
   void Hide(AdFormat format) override;
   bool IsShowing() const override { return showingFormat_ >= 0; }
   void Tick(float) override {}
+  // Watch: FinishShow(true); Close: FinishShow(false); Fail: FailShow().
+  bool Answer(AdAnswer answer) override;
 
   // Test controls.
   void FinishInit();                           // runs the pending onInitialized
