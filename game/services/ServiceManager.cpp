@@ -135,8 +135,9 @@ void ServiceManager::MakeAds() {
     Delay(std::move(action), seconds);
   };
   if (!answeringAds_) {
-    if (!network_) throw std::runtime_error("no ad network was composed");
-    ads_ = std::make_unique<MediationAds>(network_, AdConfig::Load());
+    // Without a network (tools, tests that need no ads) the wrapper has nothing ready, ever.
+    if (!network_) Log::Info("ServiceManager: no ad network in this run; no ad is shown");
+    ads_ = std::make_unique<MediationAds>(network_, network_ ? AdConfig::Load() : std::make_shared<AdConfig>());
   }
   AdCallbackSet cb;
   cb.onAppOpenAd = &OnAppOpenAds;
@@ -168,6 +169,10 @@ void ServiceManager::OnAnalyticsChecked(IAnalytics* sink, bool ok, const std::st
     waitingEvents_.clear();
     return;
   }
+  Adopt(sink);
+}
+
+void ServiceManager::Adopt(IAnalytics* sink) {
   analyticsApp_ = sink;
   // In order, until the queue is empty (an event may queue nothing now: analytics is ready).
   while (!waitingEvents_.empty()) {
@@ -250,7 +255,9 @@ bool ServiceManager::TryLog(const std::string& message, const std::vector<Analyt
     Log::Debug("analytics service is not ready; event \"", message, "\" dropped");
     return false;
   }
-  Sink();  // follows the data directory
+  IAnalytics* sink = Sink();  // follows the data directory
+  // A sink whose check has passed by now (on this thread) is adopted here, after what waited.
+  if (!IsAnalyticsReady() && sink && sink->IsReady()) Adopt(sink);
   if (IsAnalyticsReady()) {
     std::int64_t before = eventsWritten_;
     Send(message, parameters);

@@ -162,6 +162,7 @@ class ServiceManager : public Component {
   static void Send(const std::string& message, const std::vector<AnalyticsParam>& parameters);
   static void OnAnalyticsChecked(IAnalytics* sink, bool ok, const std::string& status);
   static void MakeAds();
+  static void Adopt(IAnalytics* sink);
 
   static inline IAdNetwork* network_ = nullptr;
   static inline IAttribution* attribution_ = nullptr;
