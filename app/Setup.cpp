@@ -11,6 +11,7 @@ GameConfig GameConfigFor(const AppOptions& /*options*/, bool headless) {
   config.cookOnWorkers = true;
   // The game's own ads. Headless runs have nobody to close them: they close as soon as they allow.
   config.houseAds = true;
+  config.askConsent = true;
   config.houseAdsCloseThemselves = headless;
   return config;  // the SQLite store and the analytics file in the data folder
 }

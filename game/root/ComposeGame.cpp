@@ -67,10 +67,11 @@ ComposedGame ComposeGame(Engine& engine, const GameConfig& config) {
     services->UseNetwork(config.adNetwork);
   }
   // The player's privacy answer lives in the game's store with the rest of their progress.
-  services->UseConsent(std::make_unique<LocalConsent>(ConsentStorage{
-      [](const std::string& k, int d) { return KeyValueStore().GetInt(k, d); },
-      [](const std::string& k, int v) { KeyValueStore().SetInt(k, v); },
-      [](const std::string& k) { KeyValueStore().DeleteKey(k); }}));
+  if (config.askConsent)
+    services->UseConsent(std::make_unique<LocalConsent>(ConsentStorage{
+        [](const std::string& k, int d) { return KeyValueStore().GetInt(k, d); },
+        [](const std::string& k, int v) { KeyValueStore().SetInt(k, v); },
+        [](const std::string& k) { KeyValueStore().DeleteKey(k); }}));
   if (config.scriptedRewardedAnswer) ServiceManager::SetRewardedAnswer(config.scriptedRewardedAnswer);
 
   engine.AddModule<GameLinks>();  // the subsystems' connections, for as long as this engine lives

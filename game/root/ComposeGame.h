@@ -37,6 +37,8 @@ struct GameConfig {
   IAdNetwork* adNetwork = nullptr;
   // House ads close by themselves as soon as they allow it (headless runs nobody watches).
   bool houseAdsCloseThemselves = false;
+  // Ask for privacy consent on first start (the game). Off: no consent service, no form.
+  bool askConsent = false;
   // Rewarded ads answer this at the end of the frame they were asked for, whatever the network
   // (sessions that only need an answer); unset: the network decides.
   std::optional<bool> scriptedRewardedAnswer;

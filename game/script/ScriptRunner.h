@@ -13,6 +13,10 @@
 //     {"release": true},                   lift the finger
 //     {"wait": 2.0}, {"frames": 10},       game seconds, or frames
 //     {"screenshot": "shot.png"}, {"dump": "state.json"}   into the output folder
+//     {"ad": "watch" | "close" | "fail"}   answers the full-screen ad that is up (an error when
+//                                          none is); a script with an ad command answers its ads
+//                                          itself, so house ads wait for it instead of closing
+//     {"consent": "allow" | "decline"}     answers the privacy form (an error when it is not up)
 //   ]}
 //
 // A bad script throws AssetError naming the file and the JSON pointer of the bad part.
@@ -33,7 +37,7 @@ class WeaponDefine;
 class VoxelObject;
 
 struct ScriptCommand {
-  enum class Kind { Load, WeaponByName, WeaponByIndex, Tap, Hold, Sweep, Release, Wait, Frames, Screenshot, Dump };
+  enum class Kind { Load, WeaponByName, WeaponByIndex, Tap, Hold, Sweep, Release, Wait, Frames, Screenshot, Dump, Ad, Consent };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
   int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group
@@ -41,7 +45,7 @@ struct ScriptCommand {
   glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
-  std::string text;     // WeaponByName; Screenshot and Dump file names
+  std::string text;     // WeaponByName; Screenshot and Dump file names; Ad and Consent answers
 };
 
 struct Script {
