@@ -171,10 +171,10 @@ void HouseAdScreen::Build() {
   Label(badgeText, "AD  \xc2\xb7  Rubble house ad", 28.f, ui::TextAnchor::MiddleCenter, true, {0.1f, 0.1f, 0.1f, 1.f});
 
   GameObject* title = Child(card, "Title");
-  Rect(title, {1.f, 0.5f}, {1.f, 0.5f}, {-40.f, 150.f}, {580.f, 200.f}, {1.f, 0.5f});
+  Rect(title, {1.f, 0.5f}, {1.f, 0.5f}, {-40.f, 170.f}, {580.f, 220.f}, {1.f, 0.5f});
   title_ = Ref<ui::Text>(Label(title, "", 54.f, ui::TextAnchor::MiddleLeft, true));
   GameObject* body = Child(card, "Body");
-  Rect(body, {1.f, 0.5f}, {1.f, 0.5f}, {-40.f, -60.f}, {580.f, 220.f}, {1.f, 0.5f});
+  Rect(body, {1.f, 0.5f}, {1.f, 0.5f}, {-40.f, -110.f}, {580.f, 240.f}, {1.f, 0.5f});
   body_ = Ref<ui::Text>(Label(body, "", 34.f, ui::TextAnchor::UpperLeft, false, {0.88f, 0.9f, 0.95f, 1.f}));
 
   GameObject* back = Child(card, "Progress");
