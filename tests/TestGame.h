@@ -2,6 +2,8 @@
 // The game as the composition root makes it, for tests: an in-memory store, analytics and
 // attribution sinks (nothing reaches a data folder), a scripted ad network that does nothing
 // until the test says so, silent, cooking at the request so every run plays the same.
+#include <functional>
+
 #include "engine/core/Engine.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/Attribution.h"
@@ -17,6 +19,9 @@ struct TestGame {
   rb::MemoryAttribution attribution;
   rb::ScriptedAdNetwork ads;
 
+  // Changes a test makes to the configuration before the game is composed.
+  std::function<void(rb::GameConfig&)> configure;
+
   rb::GameConfig Config(rb::GameConfig::Render render = rb::GameConfig::Render::None) {
     rb::GameConfig config;
     config.render = render;
@@ -25,6 +30,7 @@ struct TestGame {
     config.attribution = &attribution;
     config.adNetwork = &ads;
     config.cookOnWorkers = false;
+    if (configure) configure(config);
     return config;
   }
   void Compose(rb::Engine& engine, rb::GameConfig::Render render = rb::GameConfig::Render::None) {

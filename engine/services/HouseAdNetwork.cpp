@@ -1,9 +1,9 @@
 #include "engine/services/HouseAdNetwork.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
 
 namespace rb {
 
@@ -237,10 +237,6 @@ void HouseAdNetwork::Tick(float dt) {
         showing_.canClose && (showing_.format != AdFormat::Rewarded || showing_.rewardEarned))
       Finish();
   }
-}
-
-void HouseAdClock::EndFrame() {
-  if (network_) network_->Tick(Time::unscaledDeltaTime);
 }
 
 }  // namespace rb

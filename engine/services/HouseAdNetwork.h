@@ -9,7 +9,6 @@
 #include <random>
 #include <string>
 
-#include "engine/core/Engine.h"
 #include "engine/services/Ads.h"
 
 namespace rb {
@@ -89,16 +88,6 @@ class HouseAdNetwork : public IAdNetwork {
   std::function<void()> onInitialized_;
   bool bannerVisible_ = false;
   bool bannerWanted_ = false;
-};
-
-// Drives a house network's clock from the frame (real time).
-class HouseAdClock : public EngineModule {
- public:
-  explicit HouseAdClock(IAdNetwork* network) : network_(network) {}
-  void EndFrame() override;
-
- private:
-  IAdNetwork* network_;
 };
 
 }  // namespace rb

@@ -21,6 +21,7 @@ AdInfo ScriptedAdNetwork::Info(AdFormat f, const std::string& placement) const {
 void ScriptedAdNetwork::Initialize(const std::string& sdkKey, std::function<void()> onInitialized) {
   calls_.push_back("Initialize " + sdkKey);
   onInit_ = std::move(onInitialized);
+  if (autoInit) FinishInit();
 }
 
 void ScriptedAdNetwork::FinishInit() {

@@ -14,6 +14,8 @@ class ScriptedAdNetwork : public IAdNetwork {
  public:
   // With autoLoad, a Load succeeds (fill) or fails (no fill) at once, raising its event.
   bool autoLoad = false;
+  // With autoInit, Initialize reports ready at once.
+  bool autoInit = false;
   std::array<bool, kAdFormatCount> fill{true, true, true, true};
   double revenue = 0.01;
 

@@ -205,14 +205,15 @@ void HouseAdScreen::Build() {
 
   // The banner strip at the bottom of rooms.
   banner_ = Child(&gameObject(), "House Banner");
-  Rect(banner_, {0.f, 0.f}, {1.f, 0.f}, {0.f, 0.f}, {0.f, 96.f}, {0.5f, 0.f});
-  Fill(banner_, {0.f, 0.f, 0.f, 1.f}, true);
+  // Thin, and it takes no touches: the room's controls along the bottom stay usable under it.
+  Rect(banner_, {0.f, 0.f}, {1.f, 0.f}, {0.f, 0.f}, {0.f, 64.f}, {0.5f, 0.f});
+  Fill(banner_, {0.f, 0.f, 0.f, 1.f}, false);
   GameObject* bArt = Child(banner_, "Art");
-  Rect(bArt, {0.5f, 0.5f}, {0.5f, 0.5f}, {-420.f, 0.f}, {150.f, 84.f});
+  Rect(bArt, {0.5f, 0.5f}, {0.5f, 0.5f}, {-420.f, 0.f}, {100.f, 56.f});
   Fill(bArt, {1.f, 1.f, 1.f, 1.f})->SetSprite(MakeArt(7));
   GameObject* bText = Child(banner_, "Text");
-  Rect(bText, {0.5f, 0.5f}, {0.5f, 0.5f}, {100.f, 0.f}, {820.f, 84.f});
-  Label(bText, "Rubble: smash every room  \xc2\xb7  house ad", 32.f, ui::TextAnchor::MiddleLeft, true,
+  Rect(bText, {0.5f, 0.5f}, {0.5f, 0.5f}, {100.f, 0.f}, {820.f, 56.f});
+  Label(bText, "Rubble: smash every room  \xc2\xb7  house ad", 28.f, ui::TextAnchor::MiddleLeft, true,
         {0.95f, 0.85f, 0.4f, 1.f});
   banner_->SetActive(false);
 }
