@@ -20,6 +20,9 @@
 
 namespace rb {
 
+static_assert(StoredKeys::ConsentState.name == LocalConsent::kStatusKey);
+static_assert(StoredKeys::ConsentPersonalised.name == LocalConsent::kAnswerKey);
+
 ComposedGame ComposeGame(Engine& engine, const GameConfig& config) {
   ComposedGame out;
   Physics::cookOnCallingThread = !config.cookOnWorkers;
