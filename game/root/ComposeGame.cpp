@@ -63,9 +63,7 @@ ComposedGame ComposeGame(Engine& engine, const GameConfig& config) {
   else if (!config.analytics)
     services->UseAttribution(std::make_unique<AttributionFileSink>());  // DataDir()/attribution.jsonl
   if (config.houseAds) {
-    HouseAdConfig house = adConfig->house.ToNetworkConfig();
-    if (config.houseAdsCloseThemselves) house.autoCloseAfter = 0.f;
-    services->UseNetwork(std::make_unique<HouseAdNetwork>(house));
+    services->UseNetwork(std::make_unique<HouseAdNetwork>(adConfig->house.ToNetworkConfig()));
   } else {
     services->UseNetwork(config.adNetwork);
   }

@@ -35,8 +35,6 @@ struct GameConfig {
   // the caller's (not owned; tests pass a ScriptedAdNetwork), or none: no ad is ever ready.
   bool houseAds = false;
   IAdNetwork* adNetwork = nullptr;
-  // House ads close by themselves as soon as they allow it (headless runs nobody watches).
-  bool houseAdsCloseThemselves = false;
   // Ask for privacy consent on first start (the game). Off: no consent service, no form.
   bool askConsent = false;
   // Rewarded ads answer this at the end of the frame they were asked for, whatever the network

@@ -22,7 +22,6 @@
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
-#include "engine/services/HouseAdNetwork.h"
 #include "game/mechanics/UnderLayer.h"
 #include "game/services/HouseAdScreen.h"
 #include "game/services/ServiceManager.h"
@@ -196,10 +195,6 @@ ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::Run(const Script& script) {
   Random::Seed(script.seed);
-  // A script that answers ads keeps the house ads up until it does.
-  for (const ScriptCommand& c : script.commands)
-    if (c.kind == ScriptCommand::Kind::Ad)
-      if (auto* house = dynamic_cast<HouseAdNetwork*>(ServiceManager::Network())) house->config().autoCloseAfter = -1.f;
   for (const ScriptCommand& c : script.commands) Execute(script, c);
   if (pressed_) Lift();
 }

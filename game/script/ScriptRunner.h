@@ -14,8 +14,7 @@
 //     {"wait": 2.0}, {"frames": 10},       game seconds, or frames
 //     {"screenshot": "shot.png"}, {"dump": "state.json"}   into the output folder
 //     {"ad": "watch" | "close" | "fail"}   answers the full-screen ad that is up (an error when
-//                                          none is); a script with an ad command answers its ads
-//                                          itself, so house ads wait for it instead of closing
+//                                          none is)
 //     {"consent": "allow" | "decline"}     answers the privacy form (an error when it is not up)
 //   ]}
 //
