@@ -77,7 +77,8 @@ bool JsonLinesFile::Write(std::string line) {
     Log::Error(what_, " file ", path_, ": ", err, "; lines are kept in memory and written when it takes writes again");
   failing_ = true;
   if (unwritten_.size() > kMaxUnwritten) {
-    if (dropped_ == 0) Log::Error(what_, " file ", path_, ": more than ", kMaxUnwritten, " lines wait; the oldest are let go");
+    if (dropped_ == 0)
+      Log::Error(what_, " file ", path_, ": more than ", kMaxUnwritten, " lines wait; the oldest are let go");
     unwritten_.pop_front();
     ++dropped_;
   }

@@ -19,9 +19,12 @@ const char* AdFormatName(AdFormat f) {
 
 const char* AdAnswerName(AdAnswer a) {
   switch (a) {
-    case AdAnswer::Watch: return "watch";
-    case AdAnswer::Close: return "close";
-    case AdAnswer::Fail: return "fail";
+    case AdAnswer::Watch:
+      return "watch";
+    case AdAnswer::Close:
+      return "close";
+    case AdAnswer::Fail:
+      return "fail";
   }
   return "unknown";
 }
@@ -208,10 +211,8 @@ void HouseAdNetwork::Tick(float dt) {
     const auto f = static_cast<AdFormat>(i);
     const float fill = config_.fillRate[static_cast<std::size_t>(i)];
     bool filled = false;
-    if (s.loadsFailed < config_.failFirstLoads[static_cast<std::size_t>(i)])
-      ++s.loadsFailed;
-    else
-      filled = std::uniform_real_distribution<float>(0.f, 1.f)(rng_) < fill;
+    if (s.loadsFailed < config_.failFirstLoads[static_cast<std::size_t>(i)]) ++s.loadsFailed;
+    else filled = std::uniform_real_distribution<float>(0.f, 1.f)(rng_) < fill;
     if (filled) {
       s.state = State::Ready;
       if (s.callbacks.onLoaded) s.callbacks.onLoaded(Info(f));

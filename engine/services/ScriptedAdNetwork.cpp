@@ -97,10 +97,8 @@ void ScriptedAdNetwork::FinishShow(bool rewardEarned) {
 
 bool ScriptedAdNetwork::Answer(AdAnswer answer) {
   if (showingFormat_ < 0) return false;
-  if (answer == AdAnswer::Fail)
-    FailShow();
-  else
-    FinishShow(answer == AdAnswer::Watch);
+  if (answer == AdAnswer::Fail) FailShow();
+  else FinishShow(answer == AdAnswer::Watch);
   return true;
 }
 

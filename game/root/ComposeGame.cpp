@@ -7,12 +7,12 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/App.h"
 #include "engine/render/Renderer.h"
+#include "engine/services/HouseAdNetwork.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiSystem.h"
-#include "engine/services/HouseAdNetwork.h"
 #include "game/common/KeyValueStore.h"
-#include "game/common/StoredKeys.h"
 #include "game/common/PrefsStore.h"
+#include "game/common/StoredKeys.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/root/GameLinks.h"
 #include "game/services/AdConfig.h"
@@ -58,8 +58,7 @@ ComposedGame ComposeGame(Engine& engine, const GameConfig& config) {
     sink->failDependencyCheck = adConfig->failAnalyticsDependencyCheck;
     services->UseAnalytics(std::move(sink));
   }
-  if (config.attribution)
-    services->UseAttribution(config.attribution);
+  if (config.attribution) services->UseAttribution(config.attribution);
   else if (!config.analytics)
     services->UseAttribution(std::make_unique<AttributionFileSink>());  // DataDir()/attribution.jsonl
   if (config.houseAds) {
@@ -69,10 +68,10 @@ ComposedGame ComposeGame(Engine& engine, const GameConfig& config) {
   }
   // The player's privacy answer lives in the game's store with the rest of their progress.
   if (config.askConsent)
-    services->UseConsent(std::make_unique<LocalConsent>(ConsentStorage{
-        [](const std::string& k, int d) { return KeyValueStore().GetInt(k, d); },
-        [](const std::string& k, int v) { KeyValueStore().SetInt(k, v); },
-        [](const std::string& k) { KeyValueStore().DeleteKey(k); }}));
+    services->UseConsent(std::make_unique<LocalConsent>(
+        ConsentStorage{[](const std::string& k, int d) { return KeyValueStore().GetInt(k, d); },
+                       [](const std::string& k, int v) { KeyValueStore().SetInt(k, v); },
+                       [](const std::string& k) { KeyValueStore().DeleteKey(k); }}));
   if (config.scriptedRewardedAnswer) ServiceManager::SetRewardedAnswer(config.scriptedRewardedAnswer);
 
   engine.AddModule<GameLinks>();  // the subsystems' connections, for as long as this engine lives

@@ -19,7 +19,8 @@ void AppOpenAdController::Reflect(Fields& f) {
 void AppOpenAdController::Start() {
   if (Instance() != this) return;
   // The game does not run in the background, so there is nothing to catch up on when it returns.
-  Commons::SetTimeoutUnscaledTime(this, [this] { ShowAdIfReady(); }, 3.f);
+  Commons::SetTimeoutUnscaledTime(
+      this, [this] { ShowAdIfReady(); }, 3.f);
 }
 
 void AppOpenAdController::Update() {

@@ -68,25 +68,34 @@ ui::Button* MakeButton(GameObject* parent, const char* name, glm::vec2 aMin, glm
 
 const char* Headline(AdFormat f) {
   switch (f) {
-    case AdFormat::Rewarded: return "Watch to the end for your reward";
-    case AdFormat::AppOpen: return "Welcome back to Rubble";
-    default: return "Rubble: every room, every weapon";
+    case AdFormat::Rewarded:
+      return "Watch to the end for your reward";
+    case AdFormat::AppOpen:
+      return "Welcome back to Rubble";
+    default:
+      return "Rubble: every room, every weapon";
   }
 }
 
 const char* Body(AdFormat f) {
   switch (f) {
-    case AdFormat::Rewarded: return "Stay until the bar is full. Closing early keeps the reward back.";
-    case AdFormat::AppOpen: return "The rooms are where you left them. Pick a weapon and carry on.";
-    default: return "Knock down walls, melt furniture, flood the kitchen. A house ad from the Rubble team.";
+    case AdFormat::Rewarded:
+      return "Stay until the bar is full. Closing early keeps the reward back.";
+    case AdFormat::AppOpen:
+      return "The rooms are where you left them. Pick a weapon and carry on.";
+    default:
+      return "Knock down walls, melt furniture, flood the kitchen. A house ad from the Rubble team.";
   }
 }
 
 glm::vec4 CardColor(AdFormat f) {
   switch (f) {
-    case AdFormat::Rewarded: return {0.20f, 0.13f, 0.30f, 1.f};
-    case AdFormat::AppOpen: return {0.11f, 0.27f, 0.22f, 1.f};
-    default: return {0.12f, 0.17f, 0.29f, 1.f};
+    case AdFormat::Rewarded:
+      return {0.20f, 0.13f, 0.30f, 1.f};
+    case AdFormat::AppOpen:
+      return {0.11f, 0.27f, 0.22f, 1.f};
+    default:
+      return {0.12f, 0.17f, 0.29f, 1.f};
   }
 }
 

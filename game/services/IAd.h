@@ -8,12 +8,12 @@
 namespace rb {
 
 struct AdCallbackSet {
-  std::function<void()> onAppOpenAd;            // an app-open ad closed
-  std::function<void()> onInter;                // an interstitial closed or failed to display
-  std::function<void()> onRewardSuccess;        // a rewarded ad paid
-  std::function<void()> onRewardFail;           // a rewarded ad ended without paying
+  std::function<void()> onAppOpenAd;      // an app-open ad closed
+  std::function<void()> onInter;          // an interstitial closed or failed to display
+  std::function<void()> onRewardSuccess;  // a rewarded ad paid
+  std::function<void()> onRewardFail;     // a rewarded ad ended without paying
   std::function<void(const AdInfo&)> onRevenuePaid;
-  std::function<void()> onCompleteInitAd;       // Init is done (it does not wait for the network)
+  std::function<void()> onCompleteInitAd;  // Init is done (it does not wait for the network)
 };
 
 class IAd {

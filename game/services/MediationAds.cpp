@@ -16,10 +16,8 @@ float MediationAds::RetryDelay(int attempt) {
 }
 
 void MediationAds::Delay(std::function<void()> action, float seconds) {
-  if (DelayExecuteMethod)
-    DelayExecuteMethod(std::move(action), seconds);
-  else
-    action();
+  if (DelayExecuteMethod) DelayExecuteMethod(std::move(action), seconds);
+  else action();
 }
 
 void MediationAds::Init(bool isRemoveAds, AdCallbackSet callbacks) {

@@ -123,7 +123,8 @@ void ServiceManager::AdInit() {
     isRemoveAds_ = true;
     // Credited only while below the credit, so restarts never wrap a balance past its range.
     for (Currency c : {Currency::Coin, Currency::Gem})
-      if (PlayerGlobalInfo::GetCurrency(c) < kDevelopmentCredit) PlayerGlobalInfo::UpdateCurrency(c, kDevelopmentCredit);
+      if (PlayerGlobalInfo::GetCurrency(c) < kDevelopmentCredit)
+        PlayerGlobalInfo::UpdateCurrency(c, kDevelopmentCredit);
   } else {
     isRemoveAds_ = false;
   }
@@ -389,7 +390,7 @@ void ServiceManager::OnRewardFail() {
 void ServiceManager::OnRevenuePaid(const AdInfo& info) {
   ++counters_.impressions;
   try {
-    std::vector<AnalyticsParam> p{{"ad_platform", kAdPlatform},   {"ad_source", info.networkName},
+    std::vector<AnalyticsParam> p{{"ad_platform", kAdPlatform},    {"ad_source", info.networkName},
                                   {"ad_unit_name", info.adUnitId}, {"ad_format", AdFormatName(info.format)},
                                   {"value", info.revenue},         {"currency", "USD"}};
     // Made-up revenue says so, after the six fields every impression has.

@@ -54,11 +54,11 @@ struct AdCounters {
   int interstitialsShown = 0;
   int interstitialsSkipped = 0;  // asked for, not shown (spacing, none ready, ads off)
   int rewardedShown = 0;
-  int rewardsPaid = 0;           // onReward(true) delivered
-  int rewardsNotPaid = 0;        // onReward(false) delivered
+  int rewardsPaid = 0;     // onReward(true) delivered
+  int rewardsNotPaid = 0;  // onReward(false) delivered
   int rewardedNotReady = 0;
   int appOpenShown = 0;
-  int impressions = 0;           // paid impressions reported
+  int impressions = 0;  // paid impressions reported
   int eventsDropped = 0;
 };
 

@@ -29,7 +29,7 @@ TEST(AdsSession, FirstStartConsentInterstitialSpacingAndARewardedUnlock) {
             {{"weapon", "Shotgun"}},  // leaving the pistol asks for an interstitial
             {{"ad", "watch"}},
             {{"wait", 10.0}},
-            {{"weapon", "Pistol"}},  // 10 s later: suppressed
+            {{"weapon", "Pistol"}},   // 10 s later: suppressed
             {{"weapon", "Piercer"}},  // locked: a rewarded ad
             {{"ad", "close"}},        // closed early: stays locked
             {{"weapon", "Piercer"}},

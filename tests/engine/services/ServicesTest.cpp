@@ -359,11 +359,11 @@ TEST_F(HouseAds, ConfiguredFailuresAndScriptAnswersReachEveryPath) {
   net->Show(AdFormat::Rewarded);
   EXPECT_TRUE(net->Answer(AdAnswer::Fail));
   Tick(0.25f);
-  EXPECT_EQ(log.Take(), (std::vector<std::string>{"INTER displayed", "INTER revenue test", "INTER hidden",
-                                                  "REWARDED loaded", "REWARDED displayed", "REWARDED revenue test",
-                                                  "REWARDED reward", "REWARDED hidden", "REWARDED loaded",
-                                                  "REWARDED displayed", "REWARDED revenue test",
-                                                  "REWARDED displayFailed"}));
+  EXPECT_EQ(log.Take(),
+            (std::vector<std::string>{"INTER displayed", "INTER revenue test", "INTER hidden", "REWARDED loaded",
+                                      "REWARDED displayed", "REWARDED revenue test", "REWARDED reward",
+                                      "REWARDED hidden", "REWARDED loaded", "REWARDED displayed",
+                                      "REWARDED revenue test", "REWARDED displayFailed"}));
 }
 
 TEST(JsonLinesFile, AFullDiskKeepsLinesAndLogsOnce) {
