@@ -72,6 +72,9 @@ void AdConfig::Reflect(Fields& f) {
   f("android", android);
   f("ios", ios);
   f("house", house);
+  f("bannerPosition", bannerPosition);
+  if (f.loading() && bannerPosition != "bottom" && bannerPosition != "centreRight")
+    f.Fail("/bannerPosition", "expected \"bottom\" or \"centreRight\"");
   f("failAnalyticsDependencyCheck", failAnalyticsDependencyCheck);
 }
 

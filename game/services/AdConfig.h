@@ -56,6 +56,9 @@ class AdConfig : public Asset {
   AdUnitIds android;
   AdUnitIds ios;
   HouseAdSettings house;
+  // Where the house banner sits: "bottom" (a strip along the bottom edge) or "centreRight" (a
+  // small banner at the middle of the right edge, clear of controls along the bottom).
+  std::string bannerPosition = "bottom";
   bool failAnalyticsDependencyCheck = false;
 
   void Reflect(Fields& f) override;

@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScreenStack.h"
 #include "engine/ui/Widgets.h"
+#include "game/services/AdConfig.h"
 #include "game/services/ServiceManager.h"
 
 namespace rb {
@@ -214,16 +215,20 @@ void HouseAdScreen::Build() {
 
   // The banner strip at the bottom of rooms.
   banner_ = Child(&gameObject(), "House Banner");
-  // Thin, and it takes no touches: the room's controls along the bottom stay usable under it.
-  Rect(banner_, {0.f, 0.f}, {1.f, 0.f}, {0.f, 0.f}, {0.f, 64.f}, {0.5f, 0.f});
+  // Thin, and it takes no touches: controls under it stay usable.
+  const bool right = AdConfig::Load()->bannerPosition == "centreRight";
+  if (right)
+    Rect(banner_, {1.f, 0.5f}, {1.f, 0.5f}, {0.f, 0.f}, {640.f, 64.f}, {1.f, 0.5f});
+  else
+    Rect(banner_, {0.f, 0.f}, {1.f, 0.f}, {0.f, 0.f}, {0.f, 64.f}, {0.5f, 0.f});
   Fill(banner_, {0.f, 0.f, 0.f, 1.f}, false);
   GameObject* bArt = Child(banner_, "Art");
-  Rect(bArt, {0.5f, 0.5f}, {0.5f, 0.5f}, {-420.f, 0.f}, {100.f, 56.f});
+  Rect(bArt, {0.5f, 0.5f}, {0.5f, 0.5f}, {right ? -260.f : -420.f, 0.f}, {100.f, 56.f});
   Fill(bArt, {1.f, 1.f, 1.f, 1.f})->SetSprite(MakeArt(7));
   GameObject* bText = Child(banner_, "Text");
-  Rect(bText, {0.5f, 0.5f}, {0.5f, 0.5f}, {100.f, 0.f}, {820.f, 56.f});
-  Label(bText, "Rubble: smash every room  \xc2\xb7  house ad", 28.f, ui::TextAnchor::MiddleLeft, true,
-        {0.95f, 0.85f, 0.4f, 1.f});
+  Rect(bText, {0.5f, 0.5f}, {0.5f, 0.5f}, {right ? 60.f : 100.f, 0.f}, {right ? 500.f : 820.f, 56.f});
+  Label(bText, right ? "Rubble: smash every room" : "Rubble: smash every room  \xc2\xb7  house ad", 28.f,
+        ui::TextAnchor::MiddleLeft, true, {0.95f, 0.85f, 0.4f, 1.f});
   banner_->SetActive(false);
 }
 

@@ -4,7 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/Log.h"
+#include "game/services/AdConfig.h"
+#include "tests/TestData.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -297,6 +304,35 @@ TEST_F(Services, AppOpenAdAfterThreeSecondsOnResumeAndOnTheBackQuoteKey) {
   engine->SetPaused(true);
   engine->SetPaused(false);
   EXPECT_EQ(Calls("Show APPOPEN").size(), 3u) << "switched off";
+}
+
+}  // namespace
+
+namespace {
+
+// A broken ad configuration is named with its place; ads start on the built-in values.
+TEST(AdConfigTest, ABrokenFileIsNamedAndTheDefaultsStand) {
+  const auto roots = AssetDatabase::Roots();
+  const std::string dir = rbtest::ScratchDir("ad-config");
+  std::filesystem::create_directories(dir + "/services");
+  std::ofstream(dir + "/services/ad_config.json")
+      << R"({"type": "AdConfig", "house": {"fillRate": {"rewarded": "full"}}})";
+  std::vector<std::string> with{dir};
+  with.insert(with.end(), roots.begin(), roots.end());
+  AssetDatabase::SetRoots(with);
+  AssetDatabase::Forget(AdConfig::kPath);
+  std::string logged;
+  Log::SetListener([&](LogLevel level, const std::string& m) {
+    if (level == LogLevel::Error) logged = m;
+  });
+  auto config = AdConfig::Load();
+  Log::SetListener(nullptr);
+  AssetDatabase::SetRoots(roots);
+  AssetDatabase::Forget(AdConfig::kPath);
+  ASSERT_NE(config, nullptr);
+  EXPECT_FLOAT_EQ(config->house.fillRate.rewarded, 1.f);
+  EXPECT_NE(logged.find("services/ad_config.json"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("/house/fillRate/rewarded"), std::string::npos) << logged;
 }
 
 }  // namespace
