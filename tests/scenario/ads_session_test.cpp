@@ -30,7 +30,8 @@ TEST(AdsSession, FirstStartConsentInterstitialSpacingAndARewardedUnlock) {
             {{"ad", "watch"}},
             {{"wait", 10.0}},
             {{"weapon", "Pistol"}},   // 10 s later: suppressed
-            {{"weapon", "Piercer"}},  // locked: a rewarded ad
+            {{"own", {"Piercer"}}},   // owned, yet it asks for an ad each time it is picked
+            {{"weapon", "Piercer"}},  // a rewarded ad
             {{"ad", "close"}},        // closed early: stays locked
             {{"weapon", "Piercer"}},
             {{"ad", "watch"}},
