@@ -332,8 +332,12 @@ bool ServiceManager::ShowReward(std::function<void(bool)> onReward) {
 }
 
 void ServiceManager::ShowAppOpen(std::function<void()> onAppOpen) {
+  // Without an ad to show the caller carries on at once, as a failed display would let it.
+  if (!ads_ || !ads_->IsAppOpenAdsReady()) {
+    if (onAppOpen) onAppOpen();
+    return;
+  }
   OnAppOpenAction = std::move(onAppOpen);
-  if (!ads_) return;
   ++counters_.appOpenShown;
   ads_->ShowAppOpenAds();
 }
