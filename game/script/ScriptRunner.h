@@ -32,6 +32,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Event.h"
+
 namespace rb {
 
 class Engine;
@@ -118,6 +120,8 @@ class ScriptRunner {
   glm::vec2 pressPixel_{0.f};
   struct Tracked;
   std::vector<std::unique_ptr<Tracked>> tracked_;
+  int ragdollsDestroyed_ = 0;  // figures that fell apart while the runner played
+  Connection ragdollCounter_;
 };
 
 }  // namespace rb

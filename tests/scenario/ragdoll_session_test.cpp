@@ -8,6 +8,7 @@
 
 #include "engine/core/GameObject.h"
 #include "game/voxel/RagdollFigure.h"
+#include "game/voxel/VoxelObject.h"
 #include "tests/scenario/ScriptSession.h"
 
 namespace {
@@ -42,6 +43,23 @@ TEST(RagdollSession, FiguresWearOnlyOwnedLooksAndABoughtLookTurnsUp) {
   s.Play({{"seed", 3}, {"commands", eggs}});
   std::multiset<std::string> after = Looks(s);
   EXPECT_GT(after.count("Ragdoll Suit") + after.count("Ragdoll Worker"), 0u) << "bought looks are drawn too";
+}
+
+// A rocket at the room's figure takes it apart, and the session counts one ragdoll destroyed.
+TEST(RagdollSession, ARocketTakesTheRoomsFigureApartAndItCountsOnce) {
+  rbtest::ScriptSession s("ragdoll-rocket", true);
+  s.Play({{"seed", 4}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", "Rocket"}}}}});
+  RagdollFigure* figure = nullptr;
+  s.engine->activeScene().ForEach([&](GameObject& g) {
+    if (auto* f = g.GetComponent<RagdollFigure>()) figure = f;
+  });
+  ASSERT_NE(figure, nullptr) << "the living room has its figure";
+  EXPECT_EQ(s.Dump()["ragdollsDestroyed"], 0);
+  const json torso = s.ScreenPoint(figure->torso->transform().position());
+  s.Play({{"seed", 4}, {"commands", {{{"tap", torso}}, {{"wait", 2.5}}}}});
+  EXPECT_EQ(s.Dump()["ragdollsDestroyed"], 1);
+  s.Play({{"seed", 4}, {"commands", {{{"tap", torso}}, {{"wait", 2.5}}}}});
+  EXPECT_EQ(s.Dump()["ragdollsDestroyed"], 1) << "a figure counts once, however often it is hit";
 }
 
 }  // namespace
