@@ -25,7 +25,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Screen.h"
+#include "engine/platform/GlContext.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/services/Analytics.h"
 #include "game/common/KeyValueStore.h"
 #include "game/common/QualitySettings.h"
@@ -73,19 +76,22 @@ FrameTime PacedFrame(Engine& engine) {
   return f;
 }
 
-// A fresh game drawing nothing, as the game runs (collider cooks on workers).
+// A fresh game on the game's build list, as the game runs (collider cooks on workers), drawing
+// nothing or drawing with GL.
 struct Game {
   MemoryKeyValueStore store;  // outlive the engine: rooms report as they go
   MemoryAnalytics analytics;
   std::unique_ptr<Engine> engine;
-  Game() {
+  Renderer* renderer = nullptr;
+  explicit Game(GameConfig::Render render = GameConfig::Render::Null) {
     analytics.CheckDependencies({});
     engine = std::make_unique<Engine>();
     GameConfig config;
-    config.render = GameConfig::Render::Null;
+    config.render = render;
     config.store = &store;
     config.analytics = &analytics;
-    ComposeGame(*engine, config);
+    renderer = ComposeGame(*engine, config).renderer;
+    engine->scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
   }
   ~Game() { engine.reset(); }
 };
@@ -93,6 +99,7 @@ struct Game {
 struct Figures {
   long voxels = 0, destructible = 0;
   double loadMs = 0;
+  double drawnMs = 0, triangles = 0;  // a frame drawn by the GL renderer at 1280 x 720, shadows on
   double idleMeanMs = 0, idleWorstMs = 0;
   double nukeWorstMs = 0, nukeMedianRunMs = 0, nukeWorstCpuMs = 0;
   double destroyedShare = 0;  // of the room's destructible voxels, 5 s after the launch
@@ -207,6 +214,40 @@ void BM_Frames(benchmark::State& state, RoomFile room, bool nuke) {
   state.counters["mean_ms"] = runs ? meanSum / runs : 0;
 }
 
+// Frames of the loaded room drawn with GL on a headless context (the software renderer here).
+void BM_Drawn(benchmark::State& state, RoomFile room) {
+  std::string err;
+  std::unique_ptr<GlContext> gl = CreateHeadlessGl(&err);
+  if (!gl) {
+    state.SkipWithError(("no headless GL: " + err).c_str());
+    return;
+  }
+  Screen::width = 1280;
+  Screen::height = 720;
+  Figures& f = Table()[room.name];
+  {
+    Game game(GameConfig::Render::Gl);
+    try {
+      LoadSceneFile(room.scene, game.engine->activeScene());
+    } catch (const AssetError& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+    game.engine->RunFrames(10);  // meshes, colliders and uploads settle
+    game.renderer->Finish();
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+      game.engine->RunFrames(1);
+      game.renderer->Finish();
+      f.triangles = double(game.renderer->stats().triangles);
+    }
+    f.drawnMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (state.iterations() > 0) f.drawnMs /= double(state.iterations());
+  }
+  state.counters["triangles"] = f.triangles;
+  state.counters["ms_per_frame"] = f.drawnMs;
+}
+
 double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
 }  // namespace
@@ -219,6 +260,11 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Iterations(5);
   for (const RoomFile& r : kRooms)
+    benchmark::RegisterBenchmark((std::string("BM_Drawn/") + r.name).c_str(), BM_Drawn, r)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(10);
+  for (const RoomFile& r : kRooms)
     benchmark::RegisterBenchmark((std::string("BM_Idle/") + r.name).c_str(), BM_Frames, r, false)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
@@ -229,21 +275,36 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(3);
   benchmark::Initialize(&argc, argv);
+  // One load of every room first, discarded: the first load of the process pays for the files
+  // the system has not cached yet and for one-time set-up, which would fall on whichever room
+  // comes first. Every measured load still starts from an empty asset cache.
+  for (const RoomFile& r : kRooms) {
+    Game game;
+    try {
+      LoadSceneFile(r.scene, game.engine->activeScene());
+      game.engine->RunFrames(2);
+    } catch (const AssetError&) {
+      // reported by the benchmark itself
+    }
+  }
+  AssetDatabase::Clear();
   benchmark::RunSpecifiedBenchmarks();
 
   const Figures base = Table().count("living_room") ? Table()["living_room"] : Figures{};
-  std::printf("\n%-12s %8s %8s %7s %11s %11s %11s %6s %12s %7s\n", "room", "voxels", "load ms", "x room",
-              "idle ms", "idle worst", "nuke worst", "x room", "of 33 ms", "nuked");
+  std::printf("\n%-12s %8s %8s %7s %10s %8s %8s %8s %10s %10s %7s %9s %6s\n", "room", "voxels", "load ms", "x room",
+              "triangles", "drawn ms", "x room", "idle ms", "idle worst", "nuke worst", "x room", "of 33 ms", "nuked");
   for (const RoomFile& r : kRooms) {
     if (!Table().count(r.name)) continue;
     const Figures& f = Table()[r.name];
-    std::printf("%-12s %8ld %8.0f %7.2f %11.1f %11.1f %11.1f %6.2f %12.2f %6.0f%%\n", r.name, f.voxels, f.loadMs,
-                Ratio(f.loadMs, base.loadMs), f.idleMeanMs, f.idleWorstMs, f.nukeWorstMs,
-                Ratio(f.nukeWorstMs, base.nukeWorstMs), f.nukeWorstMs / 33.0, f.destroyedShare * 100.0);
+    std::printf("%-12s %8ld %8.0f %7.2f %10.0f %8.0f %8.2f %8.1f %10.1f %10.1f %7.2f %9.2f %5.0f%%\n", r.name, f.voxels,
+                f.loadMs, Ratio(f.loadMs, base.loadMs), f.triangles, f.drawnMs, Ratio(f.drawnMs, base.drawnMs),
+                f.idleMeanMs, f.idleWorstMs, f.nukeWorstMs, Ratio(f.nukeWorstMs, base.nukeWorstMs),
+                f.nukeWorstMs / 33.0, f.destroyedShare * 100.0);
   }
-  std::printf("(load: the mean of 5 cold loads, 1000 ms budget; idle: mean frame and worst frame of 3 x %d paced\n"
-              " frames; nuke worst: the worst frame of 3 runs of %d frames after the launch, 33 ms budget; the middle\n"
-              " run's worst frame and the main thread's worst CPU time are in the benchmark counters)\n",
+  std::printf("(load: the mean of 5 cold loads, 1000 ms budget; drawn: a GL frame at 1280 x 720 with shadows,\n"
+              " triangles of both passes; idle: mean and worst frame of 3 x %d paced frames drawing nothing; nuke\n"
+              " worst: the worst frame of 3 runs of %d frames after the launch, 33 ms budget; the middle run's worst frame\n"
+              " and the main thread's worst CPU time are in the benchmark counters)\n",
               kIdleFrames, kBlastFrames);
   benchmark::Shutdown();
   return 0;

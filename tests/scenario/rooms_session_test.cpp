@@ -99,7 +99,7 @@ TEST_P(RoomSessions, ABreakAwayPieceFallsAndTheWeaponsDestroyTheRoom) {
 
 INSTANTIATE_TEST_SUITE_P(NewRooms, RoomSessions,
                          ::testing::Values(RoomSession{"kitchen.json", "Dining Table", "Top", 3.f},
-                                           RoomSession{"bedroom.json", "Table Lamp Left", "Shade", 2.f},
+                                           RoomSession{"bedroom.json", "Nightstand Left", "Shade", 2.f},
                                            RoomSession{"bathroom.json", "Wall Shelf", "Board 1", 5.f},
                                            RoomSession{"office.json", "Desk", "Top", 3.f}),
                          [](const ::testing::TestParamInfo<RoomSession>& i) {

@@ -231,3 +231,44 @@ TEST(RoomOffer, OffersEveryRoomAndTakesThePlayerThere) {
   EXPECT_EQ(visited, (std::set<std::string>{"Living Room", "Kitchen", "Bedroom", "Bathroom", "Office"}));
   DestructProgress::ClearCounters();
 }
+
+// A bedside lamp stands on its nightstand: when the nightstand gives way under fire, the lamp and
+// its shade let go with it, so they never hang where the nightstand was.
+TEST(Bedroom, TheLampFallsWithTheNightstandItStandsOn) {
+  rbtest::TestGame game;
+  Engine engine;
+  game.Compose(engine, GameConfig::Render::Null);
+  engine.scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
+  engine.scenes().LoadScene(3);
+  engine.RunFrames(3);
+  GameObject* group = engine.Find("Nightstand Right");
+  ASSERT_NE(group, nullptr);
+  auto part = [&](const char* name) -> Ref<VoxelObject> {
+    for (Transform* t : group->transform().children())
+      if (t->gameObject().name == name) return t->gameObject().GetComponent<VoxelObject>();
+    return nullptr;
+  };
+  Ref<VoxelObject> stand = part("Nightstand"), lamp = part("Lamp"), shade = part("Shade");
+  ASSERT_TRUE(stand && lamp && shade);
+  auto held = [](const Ref<VoxelObject>& v) { return v && v->mainRb && v->mainRb->isKinematic(); };
+  EXPECT_TRUE(held(stand) && held(lamp) && held(shade));
+  const float lampY = lamp->transform().position().y;
+
+  // Shots into the nightstand's front, below the lamp.
+  Box b;
+  ASSERT_TRUE(MeshBox(*stand, b));
+  for (float y : {0.3f, 0.6f}) {
+    stand->OnGotShot(5.f, glm::vec3(b.centre().x, b.lo.y + y * (b.hi.y - b.lo.y), b.lo.z + 0.2f), {0, 0, -1}, 4);
+    engine.RunFrames(2);
+  }
+  EXPECT_FALSE(held(stand)) << "the nightstand gave way";
+  EXPECT_FALSE(held(lamp)) << "the lamp on it comes down";
+  EXPECT_FALSE(held(shade));
+  // Blown away altogether, the nightstand leaves nothing holding the lamp up.
+  Destroy(&stand->gameObject());
+  engine.RunFrames(60);
+  ASSERT_TRUE(lamp);
+  EXPECT_LT(lamp->transform().position().y, lampY - 5.f);
+  EXPECT_GT(lamp->transform().position().y, 0.f);
+  DestructProgress::ClearCounters();
+}
