@@ -5,12 +5,14 @@
 // middle of the floor (the high preset's loose cubes). Frames are paced at 30 per second as the
 // game's frame cap paces them, so work handed to worker threads lands when it would in play.
 // Run it on two cores (taskset -c 0,1): every room loads in under a second and keeps its worst
-// frame under the 33 ms frame budget.
+// frame under the 33 ms frame budget. RB_BENCH_TRACE=1 prints every frame over 20 ms with where
+// its time went.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -186,6 +188,9 @@ void BM_Frames(benchmark::State& state, RoomFile room, bool nuke) {
     double runMax = 0, sum = 0;
     for (int i = 0; i < frames; ++i) {
       FrameTime t = PacedFrame(engine);
+      if (std::getenv("RB_BENCH_TRACE") && t.wallMs > 20)  // where a slow frame's time went
+        std::fprintf(stderr, "%s frame %d: %.1f ms (cpu %.1f): %s\n", room.name, i, t.wallMs, t.cpuMs,
+                     engine.lastFrameTimes().Describe().c_str());
       runMax = std::max(runMax, t.wallMs);
       worstCpu = std::max(worstCpu, t.cpuMs);
       sum += t.wallMs;
