@@ -306,11 +306,12 @@ int main(int argc, char** argv) {
                 f.idleMeanMs, f.idleWorstMs, f.nukeWorstMs, Ratio(f.nukeWorstMs, base.nukeWorstMs),
                 f.nukeWorstMs / 33.0, f.destroyedShare * 100.0);
   }
-  std::printf("(load: the mean of 5 cold loads, 1000 ms budget; drawn: a GL frame at 1280 x 720 with shadows,\n"
-              " triangles of both passes; idle: mean and worst frame of 3 x %d paced frames drawing nothing; nuke\n"
-              " worst: the worst frame of 3 runs of %d frames after the launch, 33 ms budget; the middle run's worst frame\n"
-              " and the main thread's worst CPU time are in the benchmark counters)\n",
-              kIdleFrames, kBlastFrames);
+  std::printf(
+      "(load: the mean of 5 cold loads, 1000 ms budget; drawn: a GL frame at 1280 x 720 with shadows,\n"
+      " triangles of both passes; idle: mean and worst frame of 3 x %d paced frames drawing nothing; nuke\n"
+      " worst: the worst frame of 3 runs of %d frames after the launch, 33 ms budget; the middle run's worst frame\n"
+      " and the main thread's worst CPU time are in the benchmark counters)\n",
+      kIdleFrames, kBlastFrames);
   benchmark::Shutdown();
   return 0;
 }

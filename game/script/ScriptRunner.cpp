@@ -15,10 +15,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/platform/AtomicFile.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/AtomicFile.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
@@ -257,7 +257,8 @@ void ScriptRunner::Track() {
       // A newly seen model: count its break points and supports as they go.
       std::shared_ptr<PieceCounts> counts = pieces_;
       for (BreakCallback* b : g.GetComponents<BreakCallback>()) b->onBreak.Add([counts] { ++counts->breakPoints; });
-      for (HybridRigidBody* h : g.GetComponents<HybridRigidBody>()) h->onDestroy.Add([counts] { ++counts->supportsGivenWay; });
+      for (HybridRigidBody* h : g.GetComponents<HybridRigidBody>())
+        h->onDestroy.Add([counts] { ++counts->supportsGivenWay; });
     }
   });
 }

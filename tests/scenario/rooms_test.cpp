@@ -184,12 +184,11 @@ TEST_P(Rooms, FurnishedLitInViewAndStill) {
         << pieces[i].vo->gameObject().name << " moved";
 }
 
-INSTANTIATE_TEST_SUITE_P(BuildList, Rooms, ::testing::ValuesIn(kRooms),
-                         [](const ::testing::TestParamInfo<Room>& i) {
-                           std::string n = i.param.name;
-                           n.erase(std::remove(n.begin(), n.end(), ' '), n.end());
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(BuildList, Rooms, ::testing::ValuesIn(kRooms), [](const ::testing::TestParamInfo<Room>& i) {
+  std::string n = i.param.name;
+  n.erase(std::remove(n.begin(), n.end(), ' '), n.end());
+  return n;
+});
 
 // The offer at a quarter destroyed draws every room of the build list, and yes takes the player
 // into the room it showed.
