@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -22,9 +24,12 @@
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/economy/ShopData.h"
+#include "game/economy/ShopItemData.h"
 #include "game/gameflow/ChangeRoomPanel.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/gameflow/GameplayScene.h"
+#include "game/settings/GlobalData.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/HybridRigidBody.h"
 #include "game/voxel/VoxelObject.h"
@@ -269,5 +274,35 @@ TEST(Bedroom, TheLampFallsWithTheNightstandItStandsOn) {
   ASSERT_TRUE(lamp);
   EXPECT_LT(lamp->transform().position().y, lampY - 5.f);
   EXPECT_GT(lamp->transform().position().y, 0.f);
+  DestructProgress::ClearCounters();
+}
+
+// Every room is for sale under its own name and build index: a new player owns the living room,
+// the other rooms are locked until bought, each at a price.
+TEST(RoomShop, EveryRoomHasItsEntryAndOnlyTheLivingRoomIsFree) {
+  rbtest::TestGame game;
+  Engine engine;
+  game.Compose(engine, GameConfig::Render::Null);
+  engine.scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
+  engine.scenes().LoadScene(1);
+  engine.RunFrames(3);
+  ASSERT_NE(GlobalData::Instance(), nullptr);
+  ShopData* shop = GlobalData::Instance()->shopData.get();
+  ASSERT_NE(shop, nullptr);
+  std::map<int, const ShopItemDataForIndexer*> byIndex;
+  for (const ShopItemData* e : shop->Entries())
+    if (auto* room = dynamic_cast<const ShopItemDataForIndexer*>(e)) {
+      EXPECT_EQ(room->productType, ProductType::Map) << room->ItemName();
+      EXPECT_TRUE(byIndex.emplace(room->objectData, room).second) << "two entries for room " << room->objectData;
+    }
+  for (const Room& r : kRooms) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(byIndex.count(r.index));
+    EXPECT_EQ(byIndex[r.index]->ItemName(), r.name);
+    const bool free = r.index == 1;
+    EXPECT_EQ(byIndex[r.index]->costAmount == 0, free);
+    EXPECT_EQ(ShopItemDataForIndexer::IsLocked(r.index), !free);
+  }
+  EXPECT_EQ(byIndex.size(), std::size(kRooms)) << "an entry for a room the build list does not have";
   DestructProgress::ClearCounters();
 }
