@@ -56,9 +56,8 @@ class QuadBuffer {
   std::size_t capacity_ = 0;
 };
 
-// The job's copy of the grid's colours, flat-index order. Only surface cells (solid with an empty
-// or outside neighbour) are written: no face belongs to any other, and the pages of a deep
-// interior are never touched.
+// The job's copy of the grid's cells (colour and alpha), flat-index order, kept when the job is
+// reused.
 class ColorBuffer {
  public:
   ColorBuffer() = default;
@@ -79,12 +78,17 @@ class ColorBuffer {
 // terrain meshes in a fraction of a millisecond on one thread), so the caller's thread does it all.
 inline constexpr std::size_t kParallelMeshMinCells = std::size_t(1) << 20;
 inline constexpr std::size_t kParallelMeshMinFaces = 50000;
+// The first pass over the cells (solid bits, faces, colours) is split over the workers from this
+// many cells on, before the faces are known: it costs per cell, whatever the grid's shape.
+inline constexpr std::size_t kParallelScanMinCells = std::size_t(1) << 17;
 
-// The mesh job. Setup copies the grid (so the caller may go on editing its own); Prepare builds
-// per-axis bit rows of the solid cells and sizes the quad buffer for the exact number of faces,
-// which bounds the quads any slice can emit; Execute(item) meshes one slice on bit masks (face
-// culling, width runs and height checks are word operations; colours are compared once per face
-// into "same as the next cell" bit rows) and reserves its run of slots with one atomic add.
+// The mesh job. Setup copies the grid (so the caller may go on editing its own) and does nothing
+// else. Prepare, in batches of z-layers, builds per-axis bit rows of the solid cells, counts the
+// faces and sees whether all solid cells share one colour, then sizes the quad buffer for the
+// exact number of faces, which bounds the quads any slice can emit. Execute(item) meshes one
+// slice on bit masks (face culling, width runs and height checks are word operations; colours
+// are compared once per face into "same as the next cell" bit rows) and reserves its run of slots
+// with one atomic add.
 class VoxelRenderJobParallel {
  public:
   void Setup(const OptimizedVoxelData& chunk);
@@ -113,14 +117,14 @@ class VoxelRenderJobParallel {
   void MergePass(Scratch& s, int d, int layer, int normal, int plane);
   void Flush(Scratch& s, int d, int plane);
 
-  ColorBuffer cells_;                   // copy of the grid's surface cells
+  ColorBuffer cells_;                   // copy of the grid's cells
   std::vector<std::uint64_t> rows_[3];  // rows_[d][layer][v] = bits along u of solid cells
   int words_[3] = {0, 0, 0};
   bool uniformColor_ = false;  // every solid cell has the same colour (all four bytes)
   Color32 firstColor_{};
   std::atomic<bool> overflow_{false};
   std::size_t capacity_ = 0;
-  std::size_t faces_ = 0;  // counted by Setup
+  std::size_t faces_ = 0;  // counted by Prepare
   bool parallel_ = false;  // this run uses the workers
   static bool WorthParallel(std::size_t cells, std::size_t faces);
 };
