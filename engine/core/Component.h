@@ -4,6 +4,7 @@
 // Update, even for components added mid-frame), then every frame FixedUpdate / Update /
 // LateUpdate while enabled and active in the hierarchy; OnDisable, and OnDestroy at the end of
 // the frame in which the component or its object was destroyed.
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
@@ -36,9 +37,12 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base versions do nothing and note that they ran: the engine stops calling a per-frame
+  // step that this component leaves to them (a room's thousand loose cubes and their bodies and
+  // colliders have none). An override that calls them would be skipped too; none does.
+  virtual void FixedUpdate() { baseSteps_ |= kBaseFixedUpdate; }
+  virtual void Update() { baseSteps_ |= kBaseUpdate; }
+  virtual void LateUpdate() { baseSteps_ |= kBaseLateUpdate; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
@@ -113,6 +117,8 @@ class Component : public Object {
   const std::string* authoredFile_ = nullptr;  // interned: a few hundred files at most
   std::string authoredPointer_;
   int updateSlot_ = -1;
+  enum : std::uint8_t { kBaseFixedUpdate = 1, kBaseUpdate = 2, kBaseLateUpdate = 4 };
+  std::uint8_t baseSteps_ = 0;  // the per-frame steps this component leaves to the base
 };
 
 }  // namespace rb

@@ -260,7 +260,8 @@ void Engine::FixedStep() {
     PhaseTimer scripts(FramePhase::Scripts);
     std::size_t n = live_.size();
     for (std::size_t i = 0; i < n; ++i)
-      if (Component* c = live_[i]; c && c->started_) Component::Guarded(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+      if (Component* c = live_[i]; c && c->started_ && !(c->baseSteps_ & Component::kBaseFixedUpdate))
+        Component::Guarded(c, "FixedUpdate", [c] { c->FixedUpdate(); });
     routines_->Run(RoutinePhase::FixedStep);
   }
   EachModule([](EngineModule& m) { m.PhysicsStep(Time::fixedDeltaTime); });
@@ -311,7 +312,8 @@ void Engine::Frame(float realDelta) {
     RunStarts();
     std::size_t n = live_.size();  // components enabled during Update wait for the next frame
     for (std::size_t i = 0; i < n; ++i)
-      if (Component* c = live_[i]; c && c->started_) Component::Guarded(c, "Update", [c] { c->Update(); });
+      if (Component* c = live_[i]; c && c->started_ && !(c->baseSteps_ & Component::kBaseUpdate))
+        Component::Guarded(c, "Update", [c] { c->Update(); });
     routines_->Run(RoutinePhase::Update);
   }
   EachModule([](EngineModule& m) { m.UpdateTweens(Time::deltaTime, Time::unscaledDeltaTime); });
@@ -319,7 +321,8 @@ void Engine::Frame(float realDelta) {
     PhaseTimer scripts(FramePhase::Scripts);
     std::size_t n = live_.size();
     for (std::size_t i = 0; i < n; ++i)
-      if (Component* c = live_[i]; c && c->started_) Component::Guarded(c, "LateUpdate", [c] { c->LateUpdate(); });
+      if (Component* c = live_[i]; c && c->started_ && !(c->baseSteps_ & Component::kBaseLateUpdate))
+        Component::Guarded(c, "LateUpdate", [c] { c->LateUpdate(); });
   }
   EachModule([](EngineModule& m) { m.Render(); });
   {

@@ -94,14 +94,17 @@ std::uint8_t HeardFor(const Collider* c) {
 // object's colliders change (which resets listenStamp).
 std::uint64_t ListenStamp() { return GameObject::componentSetVersion() + Heard().generation; }
 
-std::uint8_t HeardFor(BodyRec* r, std::uint64_t stamp) {
-  if (r->listenStamp != stamp) {
-    std::uint8_t m = 0;
-    for (Collider* c : r->colliders) m |= HeardFor(c);
-    r->listenMask = m;
-    r->listenStamp = stamp;
-  }
-  return r->listenMask;
+[[gnu::noinline]] std::uint8_t LearnHeardFor(BodyRec* r, std::uint64_t stamp) {
+  std::uint8_t m = 0;
+  for (Collider* c : r->colliders) m |= HeardFor(c);
+  r->listenMask = m;
+  r->listenStamp = stamp;
+  return m;
+}
+// Asked for both sides of every manifold, every step (a settled heap is a thousand manifolds):
+// the remembered answer is read in place.
+inline std::uint8_t HeardFor(BodyRec* r, std::uint64_t stamp) {
+  return r->listenStamp == stamp ? r->listenMask : LearnHeardFor(r, stamp);
 }
 
 // The callbacks of one kind (collision or trigger) that either collider's components may hear.

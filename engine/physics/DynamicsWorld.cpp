@@ -70,6 +70,10 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
   // ten-pass batch (nor lower a joint's count). A world where every body asks for the same count
   // is solved exactly as Bullet would.
   void solveConstraints(btContactSolverInfo& info) override {
+    if (quiet_) {  // see calculateSimulationIslands: every island would be found asleep
+      islands_.solved.clear();
+      return;
+    }
     sorted_.resize(m_constraints.size());
     for (int i = 0; i < m_constraints.size(); ++i) sorted_[i] = m_constraints[i];
     sorted_.quickSort(ConstraintIslandOrder());
@@ -81,6 +85,93 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
   }
 
   const std::vector<SolvedBatch>& lastBatches() const { return islands_.solved; }
+
+  // A step in which every moving body is asleep (a room of settled rubble) has no island to wake
+  // or solve, yet Bullet regroups every object into islands, sorts them and walks every contact
+  // manifold to find that out, each step. Such a step skips the grouping and the solve. It is
+  // only taken when the full version would change nothing: no body that joins islands is awake
+  // (or about to sleep, or kept awake), and no awake kinematic body touches a sleeping one, which
+  // it would wake. The island tags left on the objects are stale until the next full step, which
+  // computes them afresh before anything reads them.
+  void calculateSimulationIslands() override {
+    quiet_ = allAsleep_ || NothingToSolve();
+    if (!quiet_) btDiscreteDynamicsWorld::calculateSimulationIslands();
+  }
+
+  // When no object at all is awake (kinematic and static ones included), every pair of the
+  // broadphase is a pair of sleeping objects, which the narrowphase skips: the walk over the pair
+  // cache is skipped instead, and with nothing awake nothing can wake a sleeping body, so the
+  // step has nothing to solve either. Bounds and the broadphase are kept up to date as always.
+  void performDiscreteCollisionDetection() override {
+    allAsleep_ = true;
+    for (int i = 0; i < m_collisionObjects.size(); ++i)
+      if (m_collisionObjects[i]->isActive()) {
+        allAsleep_ = false;
+        break;
+      }
+    if (!allAsleep_) {
+      btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+      return;
+    }
+    updateAabbs();
+    computeOverlappingPairs();
+  }
+
+  // Bullet's activation bookkeeping, with a short way for the common body of a settled room: a
+  // moving body asleep in its island, whose only change is to have its velocities held at zero.
+  // Every other body goes through the same steps as in Bullet.
+  void updateActivationState(btScalar timeStep) override {
+    const bool canSleep = !gDisableDeactivation && gDeactivationTime != btScalar(0.);
+    const btVector3 zero(0, 0, 0);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (!body) continue;
+      const bool moving = !body->isStaticOrKinematicObject();
+      if (canSleep && moving && body->getActivationState() == ISLAND_SLEEPING) {
+        body->setAngularVelocity(zero);
+        body->setLinearVelocity(zero);
+        continue;
+      }
+      body->updateDeactivation(timeStep);
+      if (body->wantsSleeping()) {
+        if (!moving) {
+          body->setActivationState(ISLAND_SLEEPING);
+        } else {
+          if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
+          if (body->getActivationState() == ISLAND_SLEEPING) {
+            body->setAngularVelocity(zero);
+            body->setLinearVelocity(zero);
+          }
+        }
+      } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+        body->setActivationState(ACTIVE_TAG);
+      }
+    }
+  }
+
+  bool NothingToSolve() {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      const btCollisionObject* o = m_collisionObjects[i];
+      if (o->isStaticOrKinematicObject()) continue;
+      const int state = o->getActivationState();
+      if (state != ISLAND_SLEEPING && state != DISABLE_SIMULATION) return false;
+    }
+    const bool skipEmpty = getDispatchInfo().m_deterministicOverlappingPairs;
+    auto wakes = [](const btCollisionObject* kinematic, const btCollisionObject* other) {
+      return kinematic->isKinematicObject() && kinematic->getActivationState() != ISLAND_SLEEPING &&
+             kinematic->hasContactResponse() && !other->isStaticOrKinematicObject() &&
+             other->getActivationState() == ISLAND_SLEEPING;
+    };
+    btDispatcher* d = m_dispatcher1;
+    for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
+      const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+      if (skipEmpty && m->getNumContacts() == 0) continue;
+      const btCollisionObject* a = m->getBody0();
+      const btCollisionObject* b = m->getBody1();
+      if (wakes(a, b) || wakes(b, a)) return false;
+    }
+    return true;
+  }
 
   // Continuous detection. A body with it that would move more than its motion threshold in this
   // step looks along the move for the static and kinematic objects it collides with (see
@@ -284,6 +375,8 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
 
   btAlignedObjectArray<btTypedConstraint*> sorted_;
   IslandSolver islands_;
+  bool quiet_ = false;      // this step has nothing to solve (calculateSimulationIslands)
+  bool allAsleep_ = false;  // no object was awake when this step's collisions were found
   btAlignedObjectArray<btCollisionObject*> sweepTargets_;
 };
 
