@@ -86,6 +86,39 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
 
   const std::vector<SolvedBatch>& lastBatches() const { return islands_.solved; }
 
+  // Bullet walks its list of moving bodies several times a step (forces, gravity, prediction,
+  // integration, sleep bookkeeping), each time passing over the asleep ones. A moving body that
+  // has gone to sleep with no joint on it is taken off that list ("parked": it stays in the
+  // collision world, its islands and its contacts) and put back as soon as anything wakes it: a
+  // force or velocity from the game (which always wakes it), a teleport, or its island waking in
+  // the middle of a step, in time to be integrated. For such a body every one of those walks
+  // would have done nothing: its velocities are zero and stay so while it sleeps, its forces are
+  // cleared when it is parked (as the step's end would), and the walks do not depend on each
+  // other's order.
+  // Put back before the step applies gravity to the awake bodies (which it does ahead of the
+  // single steps), parked again after the step's sleep bookkeeping.
+  int stepSimulation(btScalar timeStep, int maxSubSteps, btScalar fixedTimeStep) override {
+    Unpark();
+    return btDiscreteDynamicsWorld::stepSimulation(timeStep, maxSubSteps, fixedTimeStep);
+  }
+  void internalSingleStepSimulation(btScalar timeStep) override {
+    btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+    Park();
+  }
+
+  void addRigidBody(btRigidBody* body) override {
+    Forget(body, false);
+    btDiscreteDynamicsWorld::addRigidBody(body);
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    Forget(body, false);
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    Forget(body, true);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+
   // A step in which every moving body is asleep (a room of settled rubble) has no island to wake
   // or solve, yet Bullet regroups every object into islands, sorts them and walks every contact
   // manifold to find that out, each step. Such a step skips the grouping and the solve. It is
@@ -182,6 +215,7 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
   // honour the same filters as their contacts (layers, pass-through groups, the stale shape of the
   // model they were knocked out of). Compounds and meshes are covered too.
   void integrateTransforms(btScalar timeStep) override {
+    if (!quiet_) Unpark();  // woken by the island pass of this step
     bool gathered = false;
     btTransform predicted;
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
@@ -373,6 +407,56 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
     return std::max(allowed, btScalar(0)) / length;
   }
 
+  // Parked bodies keep their place in parked_ plus one in user index 3 (0: not parked).
+  static bool Parkable(const btRigidBody* b) {
+    return b->getActivationState() == ISLAND_SLEEPING && !b->isStaticOrKinematicObject() &&
+           b->getNumConstraintRefs() == 0 && !b->getMotionState();
+  }
+  void Park() {
+    for (int i = 0; i < m_nonStaticRigidBodies.size();) {
+      btRigidBody* b = m_nonStaticRigidBodies[i];
+      if (!b || !Parkable(b)) {
+        ++i;
+        continue;
+      }
+      m_nonStaticRigidBodies.swap(i, m_nonStaticRigidBodies.size() - 1);
+      m_nonStaticRigidBodies.pop_back();
+      b->clearForces();
+      parked_.push_back(b);
+      b->setUserIndex3(parked_.size());
+    }
+  }
+  void Unpark() {
+    for (int i = 0; i < parked_.size();) {
+      btRigidBody* b = parked_[i];
+      if (Parkable(b)) {
+        ++i;
+        continue;
+      }
+      TakeOut(i);
+      m_nonStaticRigidBodies.push_back(b);
+    }
+  }
+  void TakeOut(int i) {
+    btRigidBody* b = parked_[i];
+    b->setUserIndex3(0);
+    const int last = parked_.size() - 1;
+    if (i != last) {
+      parked_[i] = parked_[last];
+      parked_[i]->setUserIndex3(i + 1);
+    }
+    parked_.pop_back();
+  }
+  // A parked body leaving the world (or added again) is no longer parked; one being removed goes
+  // back on Bullet's list first, where removal looks for it.
+  void Forget(btRigidBody* b, bool backOnList) {
+    const int at = b->getUserIndex3() - 1;
+    if (at < 0 || at >= parked_.size() || parked_[at] != b) return;
+    TakeOut(at);
+    if (backOnList) m_nonStaticRigidBodies.push_back(b);
+  }
+
+  btAlignedObjectArray<btRigidBody*> parked_;
   btAlignedObjectArray<btTypedConstraint*> sorted_;
   IslandSolver islands_;
   bool quiet_ = false;      // this step has nothing to solve (calculateSimulationIslands)

@@ -130,7 +130,7 @@ struct BodyRec {
   std::uint8_t listenMask = 0;
   int slot = -1;                        // index in the world's list
   btRigidBody* rigid() const { return static_cast<btRigidBody*>(object.get()); }
-  Transform& transform() const;
+  Transform& transform() const { return body ? body->transform() : staticCollider->transform(); }
   Collider* ColliderAt(int childIndex) const;
 };
 

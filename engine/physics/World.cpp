@@ -174,10 +174,6 @@ void PassThroughNearCallback(btBroadphasePair& pair, btCollisionDispatcher& disp
 
 }  // namespace
 
-Transform& BodyRec::transform() const {
-  return body ? body->transform() : staticCollider->transform();
-}
-
 Collider* BodyRec::ColliderAt(int childIndex) const {
   if (colliders.empty()) return nullptr;
   if (compound && childIndex >= 0 && childIndex < static_cast<int>(colliders.size()))
