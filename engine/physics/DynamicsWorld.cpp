@@ -85,6 +85,8 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
   }
 
   const std::vector<SolvedBatch>& lastBatches() const { return islands_.solved; }
+  bool foundAllAsleep() const { return allAsleep_; }
+  void SetStaticsAwake(bool awake) { staticsAwake_ = awake; }
 
   // Bullet walks its list of moving bodies several times a step (forces, gravity, prediction,
   // integration, sleep bookkeeping), each time passing over the asleep ones. A moving body that
@@ -135,13 +137,12 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
   // broadphase is a pair of sleeping objects, which the narrowphase skips: the walk over the pair
   // cache is skipped instead, and with nothing awake nothing can wake a sleeping body, so the
   // step has nothing to solve either. Bounds and the broadphase are kept up to date as always.
+  // Only the moving and kinematic bodies Bullet keeps on its list can be awake (parked bodies are
+  // asleep), besides the static objects that have moved, which the physics module counts.
   void performDiscreteCollisionDetection() override {
-    allAsleep_ = true;
-    for (int i = 0; i < m_collisionObjects.size(); ++i)
-      if (m_collisionObjects[i]->isActive()) {
-        allAsleep_ = false;
-        break;
-      }
+    allAsleep_ = !staticsAwake_;
+    for (int i = 0; allAsleep_ && i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->isActive()) allAsleep_ = false;
     if (!allAsleep_) {
       btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
       return;
@@ -461,6 +462,7 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
   IslandSolver islands_;
   bool quiet_ = false;      // this step has nothing to solve (calculateSimulationIslands)
   bool allAsleep_ = false;  // no object was awake when this step's collisions were found
+  bool staticsAwake_ = true;  // some static object may be awake (see SetStaticsAwake)
   btAlignedObjectArray<btCollisionObject*> sweepTargets_;
 };
 
@@ -478,6 +480,14 @@ void UpdateBodyBounds(btDiscreteDynamicsWorld& world, btCollisionObject* object)
 
 const std::vector<SolvedBatch>& SolvedBatchesOf(const btDiscreteDynamicsWorld& world) {
   return static_cast<const GameDynamicsWorld&>(world).lastBatches();
+}
+
+void SetStaticsAwake(btDiscreteDynamicsWorld& world, bool awake) {
+  static_cast<GameDynamicsWorld&>(world).SetStaticsAwake(awake);
+}
+
+bool LastStepFoundAllAsleep(const btDiscreteDynamicsWorld& world) {
+  return static_cast<const GameDynamicsWorld&>(world).foundAllAsleep();
 }
 
 }  // namespace rb::physics_detail
