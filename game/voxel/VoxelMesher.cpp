@@ -406,9 +406,7 @@ void ColorBuffer::Release() {
   capacity_ = 0;
 }
 
-bool VoxelRenderJobParallel::WorthParallel(std::size_t cells, std::size_t faces) {
-  return cells >= kParallelMeshMinCells || faces >= kParallelMeshMinFaces;
-}
+bool VoxelRenderJobParallel::WorthParallel(std::size_t faces) { return faces >= kParallelMeshMinFaces; }
 
 void VoxelRenderJobParallel::Setup(const OptimizedVoxelData& chunk) {
   const glm::ivec3 s = chunk.Size;
@@ -462,7 +460,7 @@ void VoxelRenderJobParallel::Prepare(bool parallel) {
 
   // Then what needs every layer: the slices along y (rows along z, indexed [y][x]) and the faces
   // between neighbouring layers.
-  const bool restParallel = parallel && WorthParallel(cellCount, facesXY);
+  const bool restParallel = parallel && WorthParallel(facesXY);
   std::vector<std::size_t> facesZ(std::size_t(s.z));
   voxeljobs::For(s.y + s.z, BatchSize(s.y + s.z, restParallel), restParallel, [&](int item) {
     if (item < s.y) {
@@ -480,7 +478,7 @@ void VoxelRenderJobParallel::Prepare(bool parallel) {
   for (std::size_t f : facesZ) faces_ += f;
   uniformColor_ = uniform;
   std::memcpy(static_cast<void*>(&firstColor_), &first, sizeof firstColor_);
-  parallel_ = parallel && WorthParallel(cellCount, faces_);
+  parallel_ = parallel && WorthParallel(faces_);
   // No slice can emit more quads than it has faces.
   capacity_ = faces_;
   quads.Reserve(faces_);  // a reused job keeps its buffer

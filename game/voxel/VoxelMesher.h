@@ -73,14 +73,16 @@ class ColorBuffer {
   std::size_t capacity_ = 0;
 };
 
-// A parallel run uses the workers only for grids of at least this many cells or this many faces:
-// below both, waking the workers and handing out slices costs more than it saves (a 62^3 box or
-// terrain meshes in a fraction of a millisecond on one thread), so the caller's thread does it all.
-inline constexpr std::size_t kParallelMeshMinCells = std::size_t(1) << 20;
-inline constexpr std::size_t kParallelMeshMinFaces = 50000;
-// The first pass over the cells (solid bits, faces, colours) is split over the workers from this
-// many cells on, before the faces are known: it costs per cell, whatever the grid's shape.
-inline constexpr std::size_t kParallelScanMinCells = std::size_t(1) << 17;
+// A parallel run uses the workers only for grids with at least this many faces. The per-face work
+// (colours, merging, writing quads) is what two threads share well; the per-cell work of a large
+// grid with few faces (a 128^3 terrain, a block with a hundred holes: a couple of milliseconds) is
+// bound by memory, and on two cores waking the workers and handing out slices cost as much as
+// they saved, so the caller's thread does it all and a parallel run is never the slower one.
+inline constexpr std::size_t kParallelMeshMinFaces = 200000;
+// The first pass over the cells (solid bits, faces, colours), before the faces are known, is
+// split over the workers only for grids larger than 128^3: below, it is a memory-bound
+// millisecond.
+inline constexpr std::size_t kParallelScanMinCells = std::size_t(1) << 22;
 
 // The mesh job. Setup copies the grid (so the caller may go on editing its own) and does nothing
 // else. Prepare, in batches of z-layers, builds per-axis bit rows of the solid cells, counts the
@@ -126,7 +128,7 @@ class VoxelRenderJobParallel {
   std::size_t capacity_ = 0;
   std::size_t faces_ = 0;  // counted by Prepare
   bool parallel_ = false;  // this run uses the workers
-  static bool WorthParallel(std::size_t cells, std::size_t faces);
+  static bool WorthParallel(std::size_t faces);
 };
 
 // Quads for a grid, computed at once (tests, baking, benchmarks).
