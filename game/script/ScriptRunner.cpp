@@ -1,6 +1,7 @@
 #include "game/script/ScriptRunner.h"
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,11 +20,13 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AtomicFile.h"
+#include "game/common/TimeSystem.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/economy/ShopData.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/mechanics/UnderLayer.h"
+#include "game/services/HouseAdScreen.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
 #include "game/voxel/VoxelObject.h"
@@ -180,9 +183,24 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else if (name == "dump") {
       c.kind = ScriptCommand::Kind::Dump;
       c.text = OutName(v, ".json", file, at);
+    } else if (name == "date") {
+      c.kind = ScriptCommand::Kind::Date;
+      if (!v.is_string() || !TimeSystem::ParseDate(v.get<std::string>()))
+        Fail(file, at, "expected a local date and time such as \"2027-02-28T23:59:00\"");
+      c.text = v.get<std::string>();
+    } else if (name == "ad") {
+      c.kind = ScriptCommand::Kind::Ad;
+      if (!v.is_string() || (v != "watch" && v != "close" && v != "fail"))
+        Fail(file, at, "expected \"watch\", \"close\" or \"fail\"");
+      c.text = v.get<std::string>();
+    } else if (name == "consent") {
+      c.kind = ScriptCommand::Kind::Consent;
+      if (!v.is_string() || (v != "allow" && v != "decline")) Fail(file, at, "expected \"allow\" or \"decline\"");
+      c.text = v.get<std::string>();
     } else {
       Fail(file, at,
-           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump)");
+           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, date, "
+           "ad, consent)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -398,6 +416,33 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       written_.push_back(path);
       break;
     }
+    case K::Date: {
+      // The local clock reads this date from now on and runs on with the session's frames, so
+      // "a day later" in a script is a later date command, never a wall-clock wait.
+      const std::int64_t start = TimeSystem::TicksFromDate(*TimeSystem::ParseDate(c.text));
+      const float at = Time::unscaledTime;
+      TimeSystem::SetClocks({}, [start, at] {
+        return start + static_cast<std::int64_t>(std::llround(double(Time::unscaledTime - at) * 1e7));
+      });
+      dateSet_ = true;
+      break;
+    }
+    case K::Ad: {
+      const AdAnswer a = c.text == "watch" ? AdAnswer::Watch : c.text == "close" ? AdAnswer::Close : AdAnswer::Fail;
+      if (!ServiceManager::AnswerAd(a)) Fail(s.file, c.pointer + "/ad", "no full-screen ad is up to " + c.text);
+      Frames(1);  // the network reports the close at the end of the frame
+      break;
+    }
+    case K::Consent: {
+      ConsentForm* form = nullptr;
+      engine_.ForEachObject([&](GameObject& g) {
+        if (!form) form = g.GetComponent<ConsentForm>();
+      });
+      if (!form || !form->shown()) Fail(s.file, c.pointer + "/consent", "the consent form is not showing");
+      form->Answer(c.text == "allow");
+      Frames(1);
+      break;
+    }
     case K::Dump: {
       std::string path = OutPath(s, c);
       // Whole or not at all: whoever reads the dump never sees half of one.
@@ -428,6 +473,12 @@ std::string ScriptRunner::Dump() const {
   d["scene"] = engine_.activeScene().buildIndex;
   d["time"] = Time::time;
   d["frame"] = Time::frameCount;
+  if (dateSet_) {
+    const LocalDate t = TimeSystem::Today();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    d["date"] = buf;
+  }
   OrderedJson objects = OrderedJson::array();
   for (auto& t : tracked_) {
     VoxelObject* v = t->object.Get();
@@ -457,6 +508,22 @@ std::string ScriptRunner::Dump() const {
   d["looseCubesActive"] = loose;
   d["fallenOut"] = FallenOut(engine_);
   d["analyticsEvents"] = ServiceManager::EventsWritten();
+  const AdCounters& ads = ServiceManager::counters();
+  IAd* wrapper = ServiceManager::ads();
+  d["ads"] = {{"interstitialsShown", ads.interstitialsShown},
+              {"interstitialsSkipped", ads.interstitialsSkipped},
+              {"rewardedShown", ads.rewardedShown},
+              {"rewardsPaid", ads.rewardsPaid},
+              {"rewardsNotPaid", ads.rewardsNotPaid},
+              {"rewardedNotReady", ads.rewardedNotReady},
+              {"appOpenShown", ads.appOpenShown},
+              {"impressions", ads.impressions},
+              {"showing", wrapper && wrapper->IsShowingAds()},
+              {"interTimerReady", ServiceManager::IsTimerInterReady()}};
+  d["analytics"] = {{"ready", ServiceManager::IsAnalyticsReady()},
+                    {"failed", ServiceManager::FailedInitAnalytics()},
+                    {"queuedEvents", ServiceManager::QueuedEvents()},
+                    {"droppedEvents", ads.eventsDropped}};
   Weapon* current = WeaponControl::CurrentWeapon();
   d["currentWeapon"] = current ? OrderedJson(current->name) : OrderedJson(nullptr);
   OrderedJson weapons = OrderedJson::array();
