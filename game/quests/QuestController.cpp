@@ -210,7 +210,8 @@ void QuestItemView::Init(QuestItem* quest, int index, QuestController* owner) {
   if (p < 0) {
     look_ = "claimed", bg = claimedBackground;
   } else {
-    const std::string name = std::filesystem::path(quest->Icon()).stem().string();
+    const std::string name =
+        quest->iconName.empty() ? std::filesystem::path(quest->Icon()).stem().string() : quest->iconName;
     if (name == "ragdoll")
       look_ = "ragdoll", bg = ragdollSprite;
     else if (name == "shop")

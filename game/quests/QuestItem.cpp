@@ -53,6 +53,7 @@ void BackToGameGo::OnGo() {
 void QuestItem::Reflect(Fields& f) {
   f("trackingEventName", trackingEventName);
   f("questIcon", questIcon);
+  f("iconName", iconName);
   f("questGoBehaviour", questGoBehaviour);
   f("rewardType", rewardType);
 }

@@ -41,7 +41,10 @@ class QuestItem : public Asset {
   Action action;
   // Authored.
   std::string trackingEventName;  // the world event the plain quest counts
-  std::string questIcon;          // the card's icon; its file name also picks the card background
+  std::string questIcon;          // the card's icon (an emoji or a sprite name)
+  // The icon sprite's asset name, which picks the card's background ("weapon", "ragdoll",
+  // "shop", "map"); empty: the file name of questIcon.
+  std::string iconName;
   AssetRef<QuestGoBehaviour> questGoBehaviour;
   AssetRef<CurrencyItem> rewardType;
 
