@@ -13,6 +13,9 @@
 //     {"release": true},                   lift the finger
 //     {"wait": 2.0}, {"frames": 10},       game seconds, or frames
 //     {"screenshot": "shot.png"}, {"dump": "state.json"}   into the output folder
+//     {"open": "quests"}, {"close": "quests"}   show or hide a screen as its menu button does
+//     {"claim": 2}, {"claimChest": 3}      on the open quest screen: the claim button of the
+//                                          day's quest 2, of the chest that needs 3 quests
 //   ]}
 //
 // A bad script throws AssetError naming the file and the JSON pointer of the bad part.
@@ -33,15 +36,16 @@ class WeaponDefine;
 class VoxelObject;
 
 struct ScriptCommand {
-  enum class Kind { Load, WeaponByName, WeaponByIndex, Tap, Hold, Sweep, Release, Wait, Frames, Screenshot, Dump, Date };
+  enum class Kind { Load, WeaponByName, WeaponByIndex, Tap, Hold, Sweep, Release, Wait, Frames, Screenshot, Dump, Date, Open, Close,
+                    Claim, ClaimChest };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
-  int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group
+  int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group; Claim: quest; ClaimChest: quests needed
   int index = 0;        // WeaponByIndex: weapon index
   glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
-  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time
+  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time; Open, Close: screen
 };
 
 struct Script {
