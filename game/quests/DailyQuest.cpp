@@ -22,25 +22,45 @@ void DailyQuest::Reset() {
   keptUnder_.clear();
 }
 
+namespace {
+// FNV-1a over the counters, so a record that decodes to noise (another device's) is told apart.
+std::uint32_t CheckWord(const Bytes& bytes, std::size_t n) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 16777619u;
+  return h;
+}
+void PutU32(Bytes& out, std::uint32_t u) {
+  for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>((u >> (8 * b)) & 0xFFu));
+}
+std::uint32_t GetU32(const Bytes& in, std::size_t at) {
+  std::uint32_t u = 0;
+  for (int b = 0; b < 4; ++b) u |= static_cast<std::uint32_t>(in[at + static_cast<std::size_t>(b)]) << (8 * b);
+  return u;
+}
+}  // namespace
+
 Bytes DailyQuest::PackProgress(const std::vector<int>& values) {
   Bytes out;
-  out.reserve(values.size() * 4);
-  for (int v : values) {
-    auto u = static_cast<std::uint32_t>(v);
-    for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>((u >> (8 * b)) & 0xFFu));
-  }
+  out.reserve(kCheckedRecordBytes);
+  for (int i = 0; i < QUEST_COUNT; ++i)
+    PutU32(out, static_cast<std::uint32_t>(i < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(i)] : 0));
+  PutU32(out, CheckWord(out, kPlainRecordBytes));
   return out;
 }
 
-bool DailyQuest::UnpackProgress(const Bytes& bytes, std::vector<int>& out) {
-  if (bytes.size() != static_cast<std::size_t>(QUEST_COUNT) * 4) return false;
-  out.assign(QUEST_COUNT, 0);
+std::string DailyQuest::UnpackProgress(const Bytes& bytes, std::vector<int>& out) {
+  if (bytes.size() != kPlainRecordBytes && bytes.size() != kCheckedRecordBytes)
+    return "expected " + std::to_string(kCheckedRecordBytes) + " bytes, read " + std::to_string(bytes.size());
+  if (bytes.size() == kCheckedRecordBytes && GetU32(bytes, kPlainRecordBytes) != CheckWord(bytes, kPlainRecordBytes))
+    return "the check word does not match (damaged, or written on another device)";
+  std::vector<int> v(QUEST_COUNT, 0);
   for (int i = 0; i < QUEST_COUNT; ++i) {
-    std::uint32_t u = 0;
-    for (int b = 0; b < 4; ++b) u |= static_cast<std::uint32_t>(bytes[static_cast<std::size_t>(4 * i + b)]) << (8 * b);
-    out[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(u);
+    v[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(GetU32(bytes, static_cast<std::size_t>(4 * i)));
+    if (v[static_cast<std::size_t>(i)] < kClaimed || v[static_cast<std::size_t>(i)] > kMaxProgress)
+      return "counter " + std::to_string(i) + " is out of range (damaged, or written on another device)";
   }
-  return true;
+  out = std::move(v);
+  return {};
 }
 
 std::string DailyQuest::KeepAside(const std::string& baseKey, const std::string& text) {
@@ -56,31 +76,19 @@ std::string DailyQuest::KeepAside(const std::string& baseKey, const std::string&
   }
 }
 
-// Reads one encoded record; an unreadable one is kept aside under a key of its own, logged once
-// and replaced by the empty text (its default), so the next start does not trip on it again.
-bool DailyQuest::ReadRecord(const StringKey& key, std::size_t size, Bytes& out) {
-  const bool chests = &key == &StoredKeys::DailyQuestChest;
+// Reads one encoded record through `check` (empty: readable); an unreadable one is kept aside
+// under a key of its own, logged once and replaced by the empty text (its default), so the next
+// start does not trip on it again.
+bool DailyQuest::ReadRecord(const StringKey& key, const std::function<std::string(const Bytes&)>& check) {
   const std::string text = Read(key);
   if (text.empty()) return false;
-  std::string why;
   DecodeResult raw = ByteEncoder::Decrypt(text);
-  if (!raw)
-    why = raw.error;
-  else if (raw.bytes->size() != size)
-    why = "expected " + std::to_string(size) + " bytes, read " + std::to_string(raw.bytes->size());
-  else if (chests && std::any_of(raw.bytes->begin(), raw.bytes->end(), [](std::uint8_t b) { return b > 1; }))
-    why = "a chest flag other than 0 or 1 (another device's record?)";
-  else if (std::vector<int> v; !chests && UnpackProgress(*raw.bytes, v) &&
-           std::any_of(v.begin(), v.end(), [](int x) { return x < kClaimed || x > kMaxProgress; }))
-    why = "a counter out of range (another device's record?)";
-  if (why.empty()) {
-    out = *raw.bytes;
-    return true;
-  }
+  const std::string why = raw ? check(*raw.bytes) : raw.error;
+  if (why.empty()) return true;
   keptUnder_ = KeepAside(std::string(key.name), text);
   Write(key, "");
-  Log::Error("stored key \"", key.name, "\": today's ",
-             chests ? "chests" : "quests", " cannot be read (", why,
+  const bool chests = &key == &StoredKeys::DailyQuestChest;
+  Log::Error("stored key \"", key.name, "\": today's ", chests ? "chests" : "quests", " cannot be read (", why,
              ") and start over; the record is kept under \"", keptUnder_, "\"");
   return false;
 }
@@ -88,11 +96,17 @@ bool DailyQuest::ReadRecord(const StringKey& key, std::size_t size, Bytes& out) 
 void DailyQuest::LoadProgress() {
   const int today = TodayDay();
   if (Read(StoredKeys::Day) == today) {
-    Bytes raw;
-    if (!ReadRecord(StoredKeys::DailyQuestProgress, static_cast<std::size_t>(QUEST_COUNT) * 4, raw) ||
-        !UnpackProgress(raw, questProgress))
-      questProgress.assign(QUEST_COUNT, 0);
-    if (!ReadRecord(StoredKeys::DailyQuestChest, CHEST_COUNT, claimedChest)) claimedChest.assign(CHEST_COUNT, 0);
+    questProgress.assign(QUEST_COUNT, 0);
+    claimedChest.assign(CHEST_COUNT, 0);
+    ReadRecord(StoredKeys::DailyQuestProgress, [](const Bytes& b) { return UnpackProgress(b, questProgress); });
+    ReadRecord(StoredKeys::DailyQuestChest, [](const Bytes& b) -> std::string {
+      if (b.size() != static_cast<std::size_t>(CHEST_COUNT))
+        return "expected " + std::to_string(CHEST_COUNT) + " bytes, read " + std::to_string(b.size());
+      if (std::any_of(b.begin(), b.end(), [](std::uint8_t x) { return x > 1; }))
+        return "a chest flag other than 0 or 1 (damaged, or written on another device)";
+      claimedChest = b;
+      return {};
+    });
     return;
   }
   questProgress.assign(QUEST_COUNT, 0);

@@ -2,9 +2,11 @@
 // Today's quest progress and claimed chests, kept in the key-value store and started over when
 // the day of the month changes (a month later on the same day counts as the same day).
 //
-// "DailyQuestProgress" holds five 32-bit little-endian signed counters in quest order, and
+// "DailyQuestProgress" holds five 32-bit little-endian signed counters in quest order followed by
+// a 32-bit check word over them (a record of the five counters alone still reads), and
 // "DailyQuestChest" one byte per chest indexed by its required quest count, both encoded with
-// the device-keyed ByteEncoder. A counter of kClaimed means the quest's reward was taken and
+// the device-keyed ByteEncoder. The encoder carries no check of its own: a record written on
+// another device decodes to noise, which the check word and the flags' 0/1 tell apart. A counter of kClaimed means the quest's reward was taken and
 // ignores every further report.
 //
 // A stored record that cannot be read (damaged, written on another device) starts the day's
@@ -12,6 +14,7 @@
 // own ("DailyQuestProgress_Unreadable", then "..._2", ...; never deleted), so nothing is lost.
 // The other record is read as usual.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,9 +49,12 @@ class DailyQuest {
   static void LoadProgress();
   static void SaveProgress();
 
-  // The 20-byte image of five counters and its inverse (false for another length).
+  static constexpr std::size_t kPlainRecordBytes = 20;    // five counters
+  static constexpr std::size_t kCheckedRecordBytes = 24;  // and the check word
+  // The image of five counters with its check word, and its inverse: empty when readable (out
+  // is then set), else why not.
   static Bytes PackProgress(const std::vector<int>& values);
-  static bool UnpackProgress(const Bytes& bytes, std::vector<int>& out);
+  static std::string UnpackProgress(const Bytes& bytes, std::vector<int>& out);
 
   // Where the last unreadable record was kept (empty when none this run).
   static const std::string& KeptUnder() { return keptUnder_; }
@@ -56,7 +62,7 @@ class DailyQuest {
   static void Reset();
 
  private:
-  static bool ReadRecord(const StringKey& key, std::size_t size, Bytes& out);
+  static bool ReadRecord(const StringKey& key, const std::function<std::string(const Bytes&)>& check);
   static std::string KeepAside(const std::string& baseKey, const std::string& text);
   static inline std::string keptUnder_;
 };

@@ -298,8 +298,20 @@ TEST_F(Quests, AnUnreadableRecordStartsTheDayOverAndIsKeptAside) {
       {"another device", ByteEncoder::Encrypt(DailyQuest::PackProgress({1, 2, 3, 4, 5}), "other-device"), "",
        "DailyQuestProgress_Unreadable"},
       {"wrong length", ByteEncoder::Encrypt(Bytes(7, 1)), "", "DailyQuestProgress_Unreadable"},
+      {"check word", ByteEncoder::Encrypt([] {
+         Bytes b = DailyQuest::PackProgress({1, 2, 3, 4, 5});
+         b[2] ^= 0x10;
+         return b;
+       }()), "", "DailyQuestProgress_Unreadable"},
       {"chest damaged", goodProgress, "AAAA", "DailyQuestChest_Unreadable"},
   };
+  // A record of the five counters without the check word still reads.
+  Bytes plain = DailyQuest::PackProgress({4, -1, 0, 9, 2});
+  plain.resize(DailyQuest::kPlainRecordBytes);
+  Write(StoredKeys::Day, 3);
+  Write(StoredKeys::DailyQuestProgress, ByteEncoder::Encrypt(plain));
+  Restart();
+  EXPECT_EQ(Progress(), (std::vector<int>{4, -1, 0, 9, 2}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* k : {"DailyQuestProgress_Unreadable", "DailyQuestProgress_Unreadable_2",
