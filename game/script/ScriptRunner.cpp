@@ -16,13 +16,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/platform/AtomicFile.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/AtomicFile.h"
 #include "game/common/TimeSystem.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
+#include "game/economy/ShopData.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/common/StoredKeys.h"
 #include "game/economy/CurrencyItem.h"
@@ -31,6 +32,7 @@
 #include "game/quests/NotifyDot.h"
 #include "game/quests/QuestController.h"
 #include "game/quests/QuestObserver.h"
+#include "game/services/HouseAdScreen.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
 #include "game/voxel/VoxelObject.h"
@@ -88,6 +90,19 @@ int WholeIn(const Json& j, long long lo, long long hi, const std::string& file, 
 
 int Frames(float seconds) { return static_cast<int>(std::ceil(seconds / ScriptRunner::kFrameDelta - 1e-3f)); }
 
+// What the player owns: the names of the owned entries and every entry's paid state.
+OrderedJson DumpShop(const ShopData* shop) {
+  OrderedJson owned = OrderedJson::array();
+  OrderedJson paid = OrderedJson::object();
+  if (shop)
+    for (const ShopItemData* e : shop->Entries()) {
+      int state = e->PaidState();
+      if (state == ShopItemData::kOwned) owned.push_back(e->ItemName());
+      paid[e->ItemName()] = state;
+    }
+  return {{"owned", owned}, {"paidStates", paid}};
+}
+
 }  // namespace
 
 Script Script::Parse(const std::string& text, const std::string& file) {
@@ -122,6 +137,17 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     if (name == "load") {
       c.kind = ScriptCommand::Kind::Load;
       c.number = WholeIn(v, 0, INT_MAX, file, at, "expected a scene build index");
+    } else if (name == "own") {
+      c.kind = ScriptCommand::Kind::Own;
+      if (!v.is_array() || v.empty()) Fail(file, at, "expected a list of shop entry names, such as [\"Nuke\"]");
+      for (std::size_t k = 0; k < v.size(); ++k) {
+        if (!v[k].is_string() || v[k].get<std::string>().empty())
+          Fail(file, at + "/" + std::to_string(k), "expected a shop entry name");
+        c.names.push_back(v[k].get<std::string>());
+      }
+    } else if (name == "ownAll") {
+      if (!v.is_boolean() || !v.get<bool>()) Fail(file, at, "expected true");
+      c.kind = ScriptCommand::Kind::OwnAll;
     } else if (name == "weapon") {
       if (v.is_string()) {
         c.kind = ScriptCommand::Kind::WeaponByName;
@@ -178,10 +204,19 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else if (name == "claimChest") {
       c.kind = ScriptCommand::Kind::ClaimChest;
       c.number = WholeIn(v, 0, 5, file, at, "expected the number of quests the chest needs, 0 to 5");
+    } else if (name == "ad") {
+      c.kind = ScriptCommand::Kind::Ad;
+      if (!v.is_string() || (v != "watch" && v != "close" && v != "fail"))
+        Fail(file, at, "expected \"watch\", \"close\" or \"fail\"");
+      c.text = v.get<std::string>();
+    } else if (name == "consent") {
+      c.kind = ScriptCommand::Kind::Consent;
+      if (!v.is_string() || (v != "allow" && v != "decline")) Fail(file, at, "expected \"allow\" or \"decline\"");
+      c.text = v.get<std::string>();
     } else {
       Fail(file, at,
-           "unknown command (load, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, date, open, "
-           "close, claim, claimChest)");
+           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, date, "
+           "ad, consent, open, close, claim, claimChest)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -262,6 +297,41 @@ WeaponDefine* ScriptRunner::Catalogue() const {
   }
 }
 
+ShopData* ScriptRunner::Shop() const {
+  if (GlobalData* g = GlobalData::Instance())
+    if (ShopData* d = g->shopData.get()) return d;
+  try {
+    return AssetDatabase::Load<ShopData>("shop/shop_data.json").get();
+  } catch (const AssetError& e) {
+    Log::Error("script: no shop catalogue: ", e.what());
+    return nullptr;
+  }
+}
+
+void ScriptRunner::Own(const Script& s, const ScriptCommand& c) {
+  ShopData* shop = Shop();
+  const std::string at = c.pointer + (c.kind == ScriptCommand::Kind::OwnAll ? "/ownAll" : "/own");
+  if (!shop) Fail(s.file, at, "the shop catalogue could not be loaded (see the log)");
+  if (c.kind == ScriptCommand::Kind::OwnAll) {
+    for (const ShopItemData* e : shop->Entries()) e->UnlockImmediately();
+    return;
+  }
+  // Every name is checked before anything is owned, so a bad list changes nothing.
+  std::vector<const ShopItemData*> entries;
+  for (std::size_t k = 0; k < c.names.size(); ++k) {
+    const ShopItemData* e = shop->Find(c.names[k]);
+    if (!e) Fail(s.file, at + "/" + std::to_string(k), "no shop entry named \"" + c.names[k] + "\"");
+    entries.push_back(e);
+  }
+  for (const ShopItemData* e : entries) e->UnlockImmediately();
+}
+
+void ScriptRunner::CheckUnlocked(const Script& s, const ScriptCommand& c, const Weapon& w) const {
+  if (w.IsShopUnlocked()) return;
+  Fail(s.file, c.pointer + "/weapon",
+       "weapon \"" + w.name + "\" is locked in the shop (not owned); own it first: {\"own\": [\"" + w.name + "\"]}");
+}
+
 void ScriptRunner::Track() {
   engine_.activeScene().ForEach([&](GameObject& g) {
     for (VoxelObject* v : g.GetComponents<VoxelObject>()) {
@@ -298,6 +368,10 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       Frames(2);  // the load happens at the end of the first frame, Start runs in the second
       break;
     }
+    case K::Own:
+    case K::OwnAll:
+      Own(s, c);
+      break;
     case K::WeaponByName:
     case K::WeaponByIndex: {
       WeaponDefine* def = Catalogue();
@@ -312,6 +386,7 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
         if (!control) control = g.GetComponent<WeaponControl>();
       });
       if (!control) Fail(s.file, c.pointer + "/weapon", "the scene has no weapon control (load a room first)");
+      CheckUnlocked(s, c, *w);
       control->SetWeapon(w);
       Frames(1);
       if (WeaponControl::CurrentWeapon() != w)
@@ -408,6 +483,22 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       Frames(1);
       break;
     }
+    case K::Ad: {
+      const AdAnswer a = c.text == "watch" ? AdAnswer::Watch : c.text == "close" ? AdAnswer::Close : AdAnswer::Fail;
+      if (!ServiceManager::AnswerAd(a)) Fail(s.file, c.pointer + "/ad", "no full-screen ad is up to " + c.text);
+      Frames(1);  // the network reports the close at the end of the frame
+      break;
+    }
+    case K::Consent: {
+      ConsentForm* form = nullptr;
+      engine_.ForEachObject([&](GameObject& g) {
+        if (!form) form = g.GetComponent<ConsentForm>();
+      });
+      if (!form || !form->shown()) Fail(s.file, c.pointer + "/consent", "the consent form is not showing");
+      form->Answer(c.text == "allow");
+      Frames(1);
+      break;
+    }
     case K::Dump: {
       std::string path = OutPath(s, c);
       // Whole or not at all: whoever reads the dump never sees half of one.
@@ -500,6 +591,22 @@ std::string ScriptRunner::Dump() const {
   d["looseCubesActive"] = loose;
   d["fallenOut"] = FallenOut(engine_);
   d["analyticsEvents"] = ServiceManager::EventsWritten();
+  const AdCounters& ads = ServiceManager::counters();
+  IAd* wrapper = ServiceManager::ads();
+  d["ads"] = {{"interstitialsShown", ads.interstitialsShown},
+              {"interstitialsSkipped", ads.interstitialsSkipped},
+              {"rewardedShown", ads.rewardedShown},
+              {"rewardsPaid", ads.rewardsPaid},
+              {"rewardsNotPaid", ads.rewardsNotPaid},
+              {"rewardedNotReady", ads.rewardedNotReady},
+              {"appOpenShown", ads.appOpenShown},
+              {"impressions", ads.impressions},
+              {"showing", wrapper && wrapper->IsShowingAds()},
+              {"interTimerReady", ServiceManager::IsTimerInterReady()}};
+  d["analytics"] = {{"ready", ServiceManager::IsAnalyticsReady()},
+                    {"failed", ServiceManager::FailedInitAnalytics()},
+                    {"queuedEvents", ServiceManager::QueuedEvents()},
+                    {"droppedEvents", ads.eventsDropped}};
   Weapon* current = WeaponControl::CurrentWeapon();
   d["currentWeapon"] = current ? OrderedJson(current->name) : OrderedJson(nullptr);
   OrderedJson weapons = OrderedJson::array();
@@ -512,6 +619,7 @@ std::string ScriptRunner::Dump() const {
     }
   d["weapons"] = weapons;
   d["quests"] = QuestState();
+  d["shop"] = DumpShop(Shop());
   return d.dump(2);
 }
 

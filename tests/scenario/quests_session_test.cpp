@@ -45,7 +45,7 @@ class QuestSession : public ::testing::Test {
 
 TEST_F(QuestSession, PlayInARoomMovesTheQuestsAndAClaimPaysAndSurvivesARestart) {
   rbtest::ScriptSession s("quests-play", true);
-  s.Play({{"seed", 3}, {"commands", {{{"date", "2027-03-03T10:00:00"}}, {{"load", 1}}, {{"frames", 20}}}}});
+  s.Play({{"seed", 3}, {"commands", {{{"date", "2027-03-03T10:00:00"}}, {{"own", {"Shotgun", "Minigun", "SMG"}}}, {{"load", 1}}, {{"frames", 20}}}}});
   const json sofa = s.ScreenPointOf("Sofa"), tv = s.ScreenPointOf("Coffee Table");
   s.Play({{"seed", 3},
           {"commands",
@@ -98,7 +98,7 @@ TEST_F(QuestSession, TheSameDateGivesTheSameQuestsAndTheNextDayStartsOver) {
 
   // Progress and a chest on the evening of the 3rd; the app stays open past midnight.
   rbtest::ScriptSession s("quests-midnight", true);
-  s.Play({{"seed", 2}, {"commands", {{{"date", "2027-03-03T23:59:00"}}, {{"load", 1}}, {{"frames", 20}}}}});
+  s.Play({{"seed", 2}, {"commands", {{{"date", "2027-03-03T23:59:00"}}, {{"own", {"Shotgun", "Minigun", "SMG"}}}, {{"load", 1}}, {{"frames", 20}}}}});
   const json sofa = s.ScreenPointOf("Sofa"), tv = s.ScreenPointOf("Coffee Table");
   s.Play({{"seed", 2},
           {"commands",
