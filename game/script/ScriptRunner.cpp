@@ -28,6 +28,7 @@
 #include "game/common/StoredKeys.h"
 #include "game/economy/CurrencyItem.h"
 #include "game/mechanics/UnderLayer.h"
+#include "game/quests/Achievements.h"
 #include "game/quests/DailyQuest.h"
 #include "game/quests/NotifyDot.h"
 #include "game/quests/QuestController.h"
@@ -196,11 +197,16 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       c.text = v.get<std::string>();
     } else if (name == "open" || name == "close") {
       c.kind = name == "open" ? ScriptCommand::Kind::Open : ScriptCommand::Kind::Close;
-      if (!v.is_string() || v.get<std::string>() != "quests") Fail(file, at, "expected a screen name: \"quests\"");
+      if (!v.is_string() || (v != "quests" && v != "achievements"))
+        Fail(file, at, "expected a screen name: \"quests\" or \"achievements\"");
       c.text = v.get<std::string>();
     } else if (name == "claim") {
       c.kind = ScriptCommand::Kind::Claim;
       c.number = WholeIn(v, 0, 4, file, at, "expected the index of one of the day's five quests, 0 to 4");
+    } else if (name == "claimAchievement") {
+      c.kind = ScriptCommand::Kind::ClaimAchievement;
+      if (!v.is_string() || v.get<std::string>().empty()) Fail(file, at, "expected an achievement's name");
+      c.text = v.get<std::string>();
     } else if (name == "claimChest") {
       c.kind = ScriptCommand::Kind::ClaimChest;
       c.number = WholeIn(v, 0, 5, file, at, "expected the number of quests the chest needs, 0 to 5");
@@ -216,7 +222,7 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else {
       Fail(file, at,
            "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, date, "
-           "ad, consent, open, close, claim, claimChest)");
+           "ad, consent, open, close, claim, claimChest, claimAchievement)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -445,13 +451,31 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
     }
     case K::Open:
     case K::Close: {
-      QuestController* screen = nullptr;
+      Component* screen = nullptr;
       for (Scene* scene : {&engine_.activeScene(), &engine_.persistentScene()})
         scene->ForEach([&](GameObject& g) {
-          if (!screen) screen = g.GetComponent<QuestController>();
+          if (screen) return;
+          if (c.text == "quests")
+            screen = g.GetComponent<QuestController>();
+          else
+            screen = g.GetComponent<AchievementController>();
         });
       if (!screen) Fail(s.file, c.pointer, "this scene has no " + c.text + " screen");
       screen->gameObject().SetActive(c.kind == K::Open);
+      Frames(1);
+      break;
+    }
+    case K::ClaimAchievement: {
+      AchievementController* screen = AchievementController::Instance();
+      if (!screen || !screen->gameObject().activeInHierarchy())
+        Fail(s.file, c.pointer, "the achievement screen is not open (open it with {\"open\": \"achievements\"})");
+      AchivementItem* card = nullptr;
+      for (AchivementItem* a : screen->cards())
+        if (a->achivement && a->achivement->achivementName == c.text) card = a;
+      if (!card) Fail(s.file, c.pointer + "/claimAchievement", "no achievement named \"" + c.text + "\" on the screen");
+      if (!card->achivement->CanClaim())
+        Log::Warning(s.file, ": ", c.pointer, ": achievement ", c.text, " has no milestone to claim now");
+      card->Claim();
       Frames(1);
       break;
     }
@@ -546,6 +570,14 @@ static OrderedJson QuestState() {
     if (DailyQuest::IsChestClaimed(k)) chests.push_back(k);
   q["chestsClaimed"] = chests;
   q["coinsFromQuest"] = Read(StoredKeys::CoinsFromQuest);
+  OrderedJson achievements = OrderedJson::array();
+  if (AchivementObserver* o = AchivementObserver::Instance())
+    for (const auto& a : o->achivements)
+      if (a)
+        achievements.push_back({{"name", a->achivementName}, {"progress", a->CurrentProgress()},
+                                {"milestone", a->CurrentMilestone()}, {"goal", a->Goal()},
+                                {"canClaim", a->CanClaim()}, {"allClaimed", a->AllClaimed()}});
+  q["achievements"] = achievements;
   q["notify"] = {{"quest", NotifyDot::State(NotifyEventType::Quest)},
                  {"achievement", NotifyDot::State(NotifyEventType::Achievement)}};
   return q;

@@ -73,10 +73,25 @@ TEST_F(QuestSession, PlayInARoomMovesTheQuestsAndAClaimPaysAndSurvivesARestart) 
   EXPECT_EQ(menu["quests"]["list"][index]["claimed"], true);
   EXPECT_EQ(menu["quests"]["chestsClaimed"], json::array({1}));
 
+  // The starter achievement's first milestone (100 blocks) pays at once on the screen.
+  const json* starter = nullptr;
+  for (const auto& a : menu["quests"]["achievements"])
+    if (a["name"] == "DestroyBlockStarter") starter = &a;
+  ASSERT_NE(starter, nullptr);
+  EXPECT_EQ((*starter)["progress"], room["destructProgress"]["destroyed"]) << "every block broken counts";
+  EXPECT_TRUE((*starter)["canClaim"]);
+  EXPECT_TRUE(menu["quests"]["notify"]["achievement"]);
+  s.Play({{"seed", 3}, {"commands", {{{"open", "achievements"}}, {{"claimAchievement", "DestroyBlockStarter"}}}}});
+  json claimed = s.Dump();
+  EXPECT_EQ(claimed["wallet"]["Coin"], coins + reward + 50 + 50);
+  for (const auto& a : claimed["quests"]["achievements"])
+    if (a["name"] == "DestroyBlockStarter") EXPECT_EQ(a["milestone"], 1);
+
   Restart(s);
   s.Play({{"seed", 3}, {"commands", {{{"date", "2027-03-03T18:00:00"}}, {{"load", 0}}}}});
   json again = s.Dump();
-  EXPECT_EQ(again["wallet"]["Coin"], coins + reward + 50);
+  EXPECT_EQ(again["wallet"]["Coin"], coins + reward + 50 + 50);
+  EXPECT_EQ(again["quests"]["achievements"], claimed["quests"]["achievements"]);
   EXPECT_EQ(again["quests"]["list"][index]["claimed"], true);
   EXPECT_EQ(again["quests"]["chestsClaimed"], json::array({1}));
   EXPECT_EQ(Assets(again), Assets(menu));
@@ -120,6 +135,7 @@ TEST_F(QuestSession, TheSameDateGivesTheSameQuestsAndTheNextDayStartsOver) {
   for (const auto& q : morning["quests"]["list"]) EXPECT_EQ(q["progress"], 0) << q["asset"];
   EXPECT_EQ(morning["quests"]["chestsClaimed"], json::array());
   EXPECT_EQ(morning["wallet"], evening["wallet"]) << "what was paid stays paid";
+  EXPECT_EQ(morning["quests"]["achievements"], evening["quests"]["achievements"]) << "achievements are for life";
 }
 
 }  // namespace
