@@ -84,8 +84,11 @@ TEST_F(QuestSession, PlayInARoomMovesTheQuestsAndAClaimPaysAndSurvivesARestart) 
   s.Play({{"seed", 3}, {"commands", {{{"open", "achievements"}}, {{"claimAchievement", "DestroyBlockStarter"}}}}});
   json claimed = s.Dump();
   EXPECT_EQ(claimed["wallet"]["Coin"], coins + reward + 50 + 50);
-  for (const auto& a : claimed["quests"]["achievements"])
-    if (a["name"] == "DestroyBlockStarter") EXPECT_EQ(a["milestone"], 1);
+  for (const auto& a : claimed["quests"]["achievements"]) {
+    if (a["name"] == "DestroyBlockStarter") {
+      EXPECT_EQ(a["milestone"], 1);
+    }
+  }
 
   Restart(s);
   s.Play({{"seed", 3}, {"commands", {{{"date", "2027-03-03T18:00:00"}}, {{"load", 0}}}}});

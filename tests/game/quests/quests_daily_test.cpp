@@ -15,6 +15,7 @@
 #include "engine/platform/DataDir.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Widgets.h"
 #include "game/common/ByteEncoder.h"
 #include "game/common/KeyValueStore.h"
 #include "game/common/SignalHub.h"
@@ -444,6 +445,20 @@ TEST_F(QuestScreen, AChestOpensOnClaimedQuestsNotCompletedOnes) {
   Restart();
   EXPECT_TRUE(DailyQuest::IsChestClaimed(3));
   EXPECT_FALSE(DailyQuest::IsChestClaimed(5));
+}
+
+TEST_F(QuestScreen, TheGoButtonOfAnOpenQuestTakesThePlayerBackToTheRoom) {
+  auto quests = Standard();
+  quests[0]->questGoBehaviour.ptr = std::make_shared<BackToGameGo>();
+  Build(quests);
+  ASSERT_TRUE(Card(0)->goButton && Card(1)->goButton);
+  EXPECT_TRUE(Card(0)->goButton->gameObject().activeSelf());
+  EXPECT_FALSE(Card(1)->goButton->gameObject().activeSelf()) << "no go behaviour, no go button";
+  Card(0)->Go();
+  EXPECT_FALSE(controller->gameObject().activeSelf()) << "the quest screen closed";
+  controller->gameObject().SetActive(true);
+  Card(1)->Go();  // a quest without a go behaviour does nothing
+  EXPECT_TRUE(controller->gameObject().activeSelf());
 }
 
 TEST(NotifyDotTest, ADotShowsTheKindsOfItsOwnFlags) {
