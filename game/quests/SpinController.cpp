@@ -22,6 +22,7 @@
 #include "game/common/TimeSystem.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/services/ServiceManager.h"
+#include "game/ui/NotEnoughResourcePanel.h"
 
 namespace rb {
 
@@ -59,7 +60,8 @@ void SpinController::Reflect(Fields& f) {
       "rewardPanel", rewardPanel)("price", price)("priceText", priceText)("currency", currency)(
       "spinButton", spinButton)("adButton", adButton)("freeButton", freeButton)(
       "closeRewardButton", closeRewardButton)("coinCurrencyUI", coinCurrencyUI)("gemCurrencyUI", gemCurrencyUI)(
-      "minRoll", minRoll)("visualFXTemplate", visualFXTemplate)("visualFXCount", visualFXCount);
+      "minRoll", minRoll)("visualFXTemplate", visualFXTemplate)("visualFXCount", visualFXCount)(
+      "notEnoughPanel", notEnoughPanel)("priceColor", priceColor)("shortPriceColor", shortPriceColor);
 }
 
 void SpinController::Awake() {
@@ -166,11 +168,16 @@ std::int64_t SpinController::NextFreeSpinTicks() {
   return since > wait ? now : now + (wait - since) + 1;
 }
 
+bool SpinController::CanPay() const {
+  const Currency c = currency ? currency->currencyType : Currency::Coin;
+  return PlayerGlobalInfo::GetCurrency(c) >= price;
+}
+
 void SpinController::RefreshSpinButton() {
-  if (ui::Button* b = spinButton.Get()) {
-    const Currency c = currency ? currency->currencyType : Currency::Coin;
-    b->interactable = PlayerGlobalInfo::GetCurrency(c) >= price;
-  }
+  const bool can = CanPay();
+  if (ui::Text* t = priceText.Get()) t->SetColor(can ? priceColor : shortPriceColor);
+  // Without a panel to explain, a press that cannot pay would do nothing: grey it out instead.
+  if (ui::Button* b = spinButton.Get()) b->interactable = can || notEnoughPanel.Get() != nullptr;
 }
 
 void SpinController::RefreshFreeButton() {
@@ -182,7 +189,10 @@ void SpinController::OnCurrencyChange(Currency, int) { RefreshSpinButton(); }
 void SpinController::SpinByCurrency() {
   if (choosenRewardIndex != -1) return;
   const Currency c = currency ? currency->currencyType : Currency::Coin;
-  if (PlayerGlobalInfo::GetCurrency(c) < price) return;
+  if (!CanPay()) {
+    if (NotEnoughResourcePanel* p = notEnoughPanel.Get()) p->ShowWarning(c);
+    return;
+  }
   PlayerGlobalInfo::UpdateCurrency(c, -price);
   Spin();
 }

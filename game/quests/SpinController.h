@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
@@ -21,6 +23,7 @@
 namespace rb {
 
 class GameObject;
+class NotEnoughResourcePanel;
 class SpinRewardItem;
 namespace ui {
 class Button;
@@ -57,6 +60,11 @@ class SpinController : public Component {
   int minRoll = 3;
   Ref<ui::Image> visualFXTemplate;
   int visualFXCount = 10;
+  // Opened by a paid spin the wallet cannot pay. The spin button stays clickable so the press
+  // answers; its price turns red while the wallet is short.
+  Ref<NotEnoughResourcePanel> notEnoughPanel;
+  glm::vec4 priceColor{1.f, 1.f, 1.f, 1.f};
+  glm::vec4 shortPriceColor{0.86f, 0.16f, 0.16f, 1.f};
 
   // Run time.
   int choosenRewardIndex = -1;
@@ -95,6 +103,8 @@ class SpinController : public Component {
   const std::string& LastPrize() const { return lastPrize_; }
   int LastPrizeAmount() const { return lastPrizeAmount_; }
   bool Spinning() const { return choosenRewardIndex != -1; }
+  // Whether the wallet holds the price of a paid spin.
+  bool CanPay() const;
 
  private:
   void SetAngle(float deg);

@@ -17,6 +17,7 @@
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/quests/SpinController.h"
 #include "game/services/ServiceManager.h"
+#include "game/ui/NotEnoughResourcePanel.h"
 
 using namespace rb;
 
@@ -179,6 +180,19 @@ TEST_F(SpinTest, ClosingDuringTheTurnPaysAtOnceAndAPaidSpinNeedsThePrice) {
   c->SpinByCurrency();
   EXPECT_EQ(c->choosenRewardIndex, -1);
   EXPECT_EQ(Wallet(), 49);
+  // With a not-enough panel the press answers: the panel opens with the coin warning.
+  GameObject* panel = CreateObject("Not Enough", &canvas_->transform());
+  GameObject* coinWarning = CreateObject("Coin Warning", &panel->transform());
+  coinWarning->SetActive(false);
+  panel->SetActive(false);
+  auto* notEnough = panel->AddComponent<NotEnoughResourcePanel>();
+  notEnough->coinWarning = coinWarning;
+  c->notEnoughPanel = notEnough;
+  c->SpinByCurrency();
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_TRUE(coinWarning->activeSelf());
+  EXPECT_EQ(Wallet(), 49);
+  EXPECT_EQ(c->choosenRewardIndex, -1);
   SetCoins(50);  // the wallet's signal makes the button clickable
   EXPECT_TRUE(c->spinButton->interactable);
   c->SpinByCurrency();
