@@ -21,6 +21,7 @@
 #include "game/common/StoredKeys.h"
 #include "game/common/TimeSystem.h"
 #include "game/economy/PlayerGlobalInfo.h"
+#include "game/mechanics/ClickSounds.h"
 #include "game/services/ServiceManager.h"
 #include "game/ui/NotEnoughResourcePanel.h"
 
@@ -61,7 +62,8 @@ void SpinController::Reflect(Fields& f) {
       "spinButton", spinButton)("adButton", adButton)("freeButton", freeButton)(
       "closeRewardButton", closeRewardButton)("coinCurrencyUI", coinCurrencyUI)("gemCurrencyUI", gemCurrencyUI)(
       "minRoll", minRoll)("visualFXTemplate", visualFXTemplate)("visualFXCount", visualFXCount)(
-      "notEnoughPanel", notEnoughPanel)("priceColor", priceColor)("shortPriceColor", shortPriceColor);
+      "notEnoughPanel", notEnoughPanel)("priceColor", priceColor)("shortPriceColor", shortPriceColor)(
+      "tickSound", tickSound)("winSound", winSound);
 }
 
 void SpinController::Awake() {
@@ -135,11 +137,21 @@ void SpinController::Init() {
 
 void SpinController::SetAngle(float deg) {
   angle_ = deg;
+  if (ticking_ && !spinRewardItems.empty()) {
+    const int slice = static_cast<int>(std::floor(deg / (360.f / static_cast<float>(spinRewardItems.size()))));
+    if (slice != lastTickSlice_) {
+      // A fast frame passes several pegs; it is heard as one tick.
+      ticks_ += std::abs(slice - lastTickSlice_);
+      lastTickSlice_ = slice;
+      if (FXCentral* fx = FXCentral::Instance()) fx->PlaySound(tickSound);
+    }
+  }
   if (ui::RectTransform* b = spinBoard.Get())
     b->transform().SetLocalRotation(glm::angleAxis(glm::radians(deg), glm::vec3(0.f, 0.f, 1.f)));
 }
 
 void SpinController::StopWheel() {
+  ticking_ = false;
   autoRotate.Kill();
   autoRotate = Tween();
   wheelTween_.Kill();
@@ -256,6 +268,8 @@ void SpinController::Spin() {
   StopWheel();
   const float a = Wrap360(angle_);
   SetAngle(a);
+  ticking_ = true;
+  lastTickSlice_ = static_cast<int>(std::floor(a / (360.f / static_cast<float>(std::max<std::size_t>(spinRewardItems.size(), 1)))));
   const int b = static_cast<int>(std::find(prizes.begin(), prizes.end(), prize) - prizes.begin());
   choosenRewardIndex = b;
   const int n = static_cast<int>(prizes.size());
@@ -268,6 +282,8 @@ void SpinController::Spin() {
   wheelTween_ = DOFloat(get, set, a + 50.f, 1.f).SetEase(Ease::OutExpo).SetTarget(&gameObject()).OnComplete([this, get, set, target] {
     wheelTween_ = DOFloat(get, set, target, 8.f).SetEase(Ease::OutQuint).SetTarget(&gameObject()).OnComplete([this] {
       wheelTween_ = Tween();
+      ticking_ = false;
+      if (FXCentral* fx = FXCentral::Instance()) fx->PlaySound(winSound);
       ReceiveReward();
       autoRotate = DelayedCall(kRestartIdleSeconds, [this] {
                      autoRotate = Tween();
@@ -371,6 +387,7 @@ void SpinController::ShowReward(SpinShopItemReward& reward) {
     if (display.empty()) i->SetEmoji(item->Icon());
   }
   ShowPanel("You got <color=#BA1F1F>" + item->ItemName() + "</color>");
+  Init();  // the slice now offers the next item not owned
 }
 
 void SpinController::HideReward() {

@@ -16,6 +16,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/tween/Tween.h"
+#include "engine/audio/AudioClip.h"
 #include "game/economy/Currency.h"
 #include "game/economy/CurrencyItem.h"
 #include "game/quests/SpinRewardData.h"
@@ -65,6 +66,10 @@ class SpinController : public Component {
   Ref<NotEnoughResourcePanel> notEnoughPanel;
   glm::vec4 priceColor{1.f, 1.f, 1.f, 1.f};
   glm::vec4 shortPriceColor{0.86f, 0.16f, 0.16f, 1.f};
+  // Played through the interface sound player: a tick each time a slice passes the pointer
+  // during a spin, and the win when the wheel stops.
+  AssetRef<AudioClip> tickSound;
+  AssetRef<AudioClip> winSound;
 
   // Run time.
   int choosenRewardIndex = -1;
@@ -103,6 +108,9 @@ class SpinController : public Component {
   const std::string& LastPrize() const { return lastPrize_; }
   int LastPrizeAmount() const { return lastPrizeAmount_; }
   bool Spinning() const { return choosenRewardIndex != -1; }
+  // Slice boundaries the spins have passed under the pointer so far (each frame that passes any
+  // plays one tick).
+  int TicksPlayed() const { return ticks_; }
   // Whether the wallet holds the price of a paid spin.
   bool CanPay() const;
 
@@ -118,6 +126,9 @@ class SpinController : public Component {
   std::vector<SpinRewardData*> Prizes() const;
 
   float angle_ = 0.f;
+  bool ticking_ = false;
+  int lastTickSlice_ = 0;
+  int ticks_ = 0;
   Tween wheelTween_;
   Tween autoRotate;  // the pending restart of idle turning
   Tween panelFade_;

@@ -168,6 +168,9 @@ TEST_F(SpinTest, TheWheelStopsWithTheDrawnSliceUnderThePointerAndPaysIt) {
       EXPECT_LE(off, 22.5f - 6.f + 0.1f) << "slice " << b << " seed " << seed;
       EXPECT_EQ(c->choosenRewardIndex, -1);
       EXPECT_EQ(Wallet(), 450 + 100 + b) << "paid when the wheel stopped";
+      // Every slice boundary the pointer passed is counted. The target is absolute (three turns from
+      // zero), so from wherever the wheel idled that is more than two full turns.
+      EXPECT_GE(c->TicksPlayed(), 2 * 8);
       Destroy(canvas_);
       Step();
     }
