@@ -372,11 +372,12 @@ void SpinController::ShowReward(SpinShopItemReward& reward) {
     // Every item of the slice is owned already: coins instead, so a win is still a win.
     if (reward.fallbackCoins > 0) PlayerGlobalInfo::UpdateCurrency(Currency::Coin, reward.fallbackCoins);
     lastPrize_ += ":coins";
-    ShowPanel("You got <color=#BA1F1F>" + std::to_string(reward.fallbackCoins) + " coins</color>");
+    ShowPanel(std::string("You got <color=#BA1F1F>").append(std::to_string(reward.fallbackCoins)).append(" coins</color>"));
     return;
   }
   item->UnlockImmediately();
-  lastPrize_ += ":" + item->ItemName();
+  const std::string name = item->ItemName();
+  lastPrize_.append(":").append(name);
   const std::string display = item->DisplayTexture();
   if (ui::Image* m = rewardModel.Get()) {
     m->gameObject().SetActive(!display.empty());
@@ -386,7 +387,7 @@ void SpinController::ShowReward(SpinShopItemReward& reward) {
     i->gameObject().SetActive(display.empty());
     if (display.empty()) i->SetEmoji(item->Icon());
   }
-  ShowPanel("You got <color=#BA1F1F>" + item->ItemName() + "</color>");
+  ShowPanel(std::string("You got <color=#BA1F1F>").append(name).append("</color>"));
   Init();  // the slice now offers the next item not owned
 }
 

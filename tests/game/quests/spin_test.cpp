@@ -289,4 +289,23 @@ TEST_F(SpinTest, ShopItemPrizeIsTodaysNotOwnedItemAndUnlocksIt) {
   EXPECT_EQ(shop->Icon(), "E");
 }
 
+TEST_F(SpinTest, SpinObjectTurnsAndKeepsItsLockedChildrenUpright) {
+  GameObject* top = CreateObject("Spinner");
+  GameObject* upright = CreateObject("Upright", &top->transform());
+  GameObject* carried = CreateObject("Carried", &top->transform());
+  auto* spin = top->AddComponent<SpinObject>();
+  spin->zAngle = 90.f;
+  spin->lockRotationsObject.push_back(upright);
+  Step(30);  // one second of turning
+  const glm::vec3 x = top->transform().rotation() * glm::vec3(1, 0, 0);
+  EXPECT_NEAR(x.x, 0.f, 1e-3f);
+  EXPECT_NEAR(x.y, 1.f, 1e-3f) << "a quarter turn about z in one second";
+  EXPECT_NEAR(std::abs(glm::dot(upright->transform().rotation(), glm::quat(1, 0, 0, 0))), 1.f, 1e-5f);
+  EXPECT_NEAR((carried->transform().rotation() * glm::vec3(1, 0, 0)).y, 1.f, 1e-3f) << "unlocked children turn along";
+  spin->StopSpinning();
+  const glm::quat held = top->transform().rotation();
+  Step(10);
+  EXPECT_NEAR(std::abs(glm::dot(top->transform().rotation(), held)), 1.f, 1e-6f);
+}
+
 }  // namespace
