@@ -59,8 +59,10 @@ TEST(SpinSession, TheMenuOpensTheWheelAndEachSpinPaysTheSliceThePointerStopsIn) 
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->gameObject().activeInHierarchy()) << "the menu's button opens the spin screen";
     ASSERT_EQ(c->spinRewardItems.size(), 8u);
-    session.Play({{"seed", seed},
-                  {"commands", {{{"date", "2027-03-10T12:00:00"}}, {{"spin", "free"}}, {{"wait", 9.2}}}}});
+    // The free button, pressed as a player does.
+    session.Play({{"seed", seed}, {"commands", {{{"date", "2027-03-10T12:00:00"}}, TapOn(session, "Free Button")}}});
+    ASSERT_NE(c->choosenRewardIndex, -1) << "the free button spins";
+    session.Play({{"commands", {{{"wait", 9.2}}}}});
     const nlohmann::json d = session.Dump();
     ASSERT_TRUE(d["spin"]["lastPrize"].is_string()) << "seed " << seed;
     const int slice = SliceUnderPointer(session, *c);
