@@ -59,11 +59,10 @@ void SpinController::Reflect(Fields& f) {
   f("spinBoard", spinBoard)("spinRewardDatas", spinRewardDatas)("spinRewardItems", spinRewardItems)(
       "sliceRadius", sliceRadius)("rewardModel", rewardModel)("rewardIcon", rewardIcon)("rewardText", rewardText)(
       "rewardPanel", rewardPanel)("price", price)("priceText", priceText)("currency", currency)(
-      "spinButton", spinButton)("adButton", adButton)("freeButton", freeButton)(
-      "closeRewardButton", closeRewardButton)("coinCurrencyUI", coinCurrencyUI)("gemCurrencyUI", gemCurrencyUI)(
-      "minRoll", minRoll)("visualFXTemplate", visualFXTemplate)("visualFXCount", visualFXCount)(
-      "notEnoughPanel", notEnoughPanel)("priceColor", priceColor)("shortPriceColor", shortPriceColor)(
-      "tickSound", tickSound)("winSound", winSound);
+      "spinButton", spinButton)("adButton", adButton)("freeButton", freeButton)("closeRewardButton", closeRewardButton)(
+      "coinCurrencyUI", coinCurrencyUI)("gemCurrencyUI", gemCurrencyUI)("minRoll", minRoll)(
+      "visualFXTemplate", visualFXTemplate)("visualFXCount", visualFXCount)("notEnoughPanel", notEnoughPanel)(
+      "priceColor", priceColor)("shortPriceColor", shortPriceColor)("tickSound", tickSound)("winSound", winSound);
 }
 
 void SpinController::Awake() {
@@ -173,7 +172,8 @@ bool SpinController::FreeSpinReady() {
 }
 
 std::int64_t SpinController::NextFreeSpinTicks() {
-  const std::int64_t since = TimeSystem::GetTimeFromMilestone(std::string(StoredKeys::LastTimeGotFreeSpin.name)).count();
+  const std::int64_t since =
+      TimeSystem::GetTimeFromMilestone(std::string(StoredKeys::LastTimeGotFreeSpin.name)).count();
   const std::int64_t wait = static_cast<std::int64_t>(kFreeSpinHours) * kTicksPerHour;
   const std::int64_t now = TimeSystem::NowTicks();
   // "More than 23 hours": due one tick after the 23 hours are up.
@@ -269,7 +269,8 @@ void SpinController::Spin() {
   const float a = Wrap360(angle_);
   SetAngle(a);
   ticking_ = true;
-  lastTickSlice_ = static_cast<int>(std::floor(a / (360.f / static_cast<float>(std::max<std::size_t>(spinRewardItems.size(), 1)))));
+  lastTickSlice_ =
+      static_cast<int>(std::floor(a / (360.f / static_cast<float>(std::max<std::size_t>(spinRewardItems.size(), 1)))));
   const int b = static_cast<int>(std::find(prizes.begin(), prizes.end(), prize) - prizes.begin());
   choosenRewardIndex = b;
   const int n = static_cast<int>(prizes.size());
@@ -279,18 +280,23 @@ void SpinController::Spin() {
   const float target = TargetAngle(n, b, minRoll, jitter);
   auto get = [this] { return angle_; };
   auto set = [this](float v) { SetAngle(v); };
-  wheelTween_ = DOFloat(get, set, a + 50.f, 1.f).SetEase(Ease::OutExpo).SetTarget(&gameObject()).OnComplete([this, get, set, target] {
-    wheelTween_ = DOFloat(get, set, target, 8.f).SetEase(Ease::OutQuint).SetTarget(&gameObject()).OnComplete([this] {
-      wheelTween_ = Tween();
-      ticking_ = false;
-      if (FXCentral* fx = FXCentral::Instance()) fx->PlaySound(winSound);
-      ReceiveReward();
-      autoRotate = DelayedCall(kRestartIdleSeconds, [this] {
-                     autoRotate = Tween();
-                     StartIdle();
-                   }).SetTarget(&gameObject());
-    });
-  });
+  wheelTween_ =
+      DOFloat(get, set, a + 50.f, 1.f)
+          .SetEase(Ease::OutExpo)
+          .SetTarget(&gameObject())
+          .OnComplete([this, get, set, target] {
+            wheelTween_ =
+                DOFloat(get, set, target, 8.f).SetEase(Ease::OutQuint).SetTarget(&gameObject()).OnComplete([this] {
+                  wheelTween_ = Tween();
+                  ticking_ = false;
+                  if (FXCentral* fx = FXCentral::Instance()) fx->PlaySound(winSound);
+                  ReceiveReward();
+                  autoRotate = DelayedCall(kRestartIdleSeconds, [this] {
+                                 autoRotate = Tween();
+                                 StartIdle();
+                               }).SetTarget(&gameObject());
+                });
+          });
 }
 
 void SpinController::ReceiveReward() {
@@ -344,8 +350,14 @@ void SpinController::FlyIcons(const SpinCurrencyReward& reward) {
         .SetEase(Ease::OutQuint)
         .SetTarget(copy)
         .OnComplete([copy, get, set, to, im] {
-          DOAnchorPos(get, set, to, 2.f).SetEase(Ease::OutQuint).SetTarget(copy).OnComplete([copy] { Destroy(copy, 0.5f); });
-          DOFade([im] { return im ? im->GetAlpha() : 0.f; }, [im](float a) { if (im) im->SetAlpha(a); }, 0.f, 2.f)
+          DOAnchorPos(get, set, to, 2.f).SetEase(Ease::OutQuint).SetTarget(copy).OnComplete([copy] {
+            Destroy(copy, 0.5f);
+          });
+          DOFade([im] { return im ? im->GetAlpha() : 0.f; },
+                 [im](float a) {
+                   if (im) im->SetAlpha(a);
+                 },
+                 0.f, 2.f)
               .SetEase(Ease::OutQuint)
               .SetTarget(copy);
         });
@@ -361,7 +373,11 @@ void SpinController::ShowPanel(const std::string& text) {
     Ref<ui::CanvasGroup> cg(g);
     panelFade_.Kill();
     g->alpha = 0.f;
-    panelFade_ = DOFade([cg] { return cg ? cg->alpha : 1.f; }, [cg](float a) { if (cg) cg->alpha = a; }, 1.f, 0.5f)
+    panelFade_ = DOFade([cg] { return cg ? cg->alpha : 1.f; },
+                        [cg](float a) {
+                          if (cg) cg->alpha = a;
+                        },
+                        1.f, 0.5f)
                      .SetTarget(panel);
   }
 }
@@ -372,7 +388,8 @@ void SpinController::ShowReward(SpinShopItemReward& reward) {
     // Every item of the slice is owned already: coins instead, so a win is still a win.
     if (reward.fallbackCoins > 0) PlayerGlobalInfo::UpdateCurrency(Currency::Coin, reward.fallbackCoins);
     lastPrize_ += ":coins";
-    ShowPanel(std::string("You got <color=#BA1F1F>").append(std::to_string(reward.fallbackCoins)).append(" coins</color>"));
+    ShowPanel(
+        std::string("You got <color=#BA1F1F>").append(std::to_string(reward.fallbackCoins)).append(" coins</color>"));
     return;
   }
   item->UnlockImmediately();
@@ -402,7 +419,11 @@ void SpinController::HideReward() {
   Ref<ui::CanvasGroup> cg(g);
   Ref<GameObject> p(panel);
   panelFade_.Kill();
-  panelFade_ = DOFade([cg] { return cg ? cg->alpha : 0.f; }, [cg](float a) { if (cg) cg->alpha = a; }, 0.f, 0.5f)
+  panelFade_ = DOFade([cg] { return cg ? cg->alpha : 0.f; },
+                      [cg](float a) {
+                        if (cg) cg->alpha = a;
+                      },
+                      0.f, 0.5f)
                    .SetTarget(panel)
                    .OnComplete([p] {
                      if (p) p->SetActive(false);
@@ -416,12 +437,13 @@ void SpinRewardItem::Reflect(Fields& f) { f("icon", icon)("rewardAmount", reward
 void SpinRewardItem::Init(SpinRewardData* data) {
   data_ = data;
   if (ui::Image* i = icon.Get()) i->SetEmoji(data ? data->Icon() : std::string());
-  if (ui::Text* t = rewardAmount.Get()) t->SetText(data && data->amount > 0 ? std::to_string(data->amount) : std::string());
+  if (ui::Text* t = rewardAmount.Get())
+    t->SetText(data && data->amount > 0 ? std::to_string(data->amount) : std::string());
 }
 
 void SpinObject::Reflect(Fields& f) {
-  f("xAngle", xAngle)("yAngle", yAngle)("zAngle", zAngle)("lockRotationsObject", lockRotationsObject)(
-      "isSpinning", isSpinning);
+  f("xAngle", xAngle)("yAngle", yAngle)("zAngle", zAngle)("lockRotationsObject", lockRotationsObject)("isSpinning",
+                                                                                                      isSpinning);
 }
 
 void SpinObject::Update() {

@@ -12,11 +12,11 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/tween/Tween.h"
-#include "engine/audio/AudioClip.h"
 #include "game/economy/Currency.h"
 #include "game/economy/CurrencyItem.h"
 #include "game/quests/SpinRewardData.h"

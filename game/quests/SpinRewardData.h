@@ -41,7 +41,7 @@ class SpinShopItemReward : public SpinRewardData {
  public:
   std::vector<AssetRef<ShopItemData>> Items;
   std::string backupIcon;
-  std::string emptyIcon;  // when every item is owned
+  std::string emptyIcon;    // when every item is owned
   int fallbackCoins = 100;  // paid instead when every item is owned
 
   void Reflect(Fields& f) override;

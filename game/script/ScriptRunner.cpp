@@ -211,8 +211,8 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       c.text = v.get<std::string>();
     } else {
       Fail(file, at,
-           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, date, "
-           "ad, consent, spin)");
+           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, "
+           "date, ad, consent, spin)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -512,8 +512,7 @@ void ScriptRunner::SpinCommand(const Script& s, const ScriptCommand& c) {
   if (!screen.activeInHierarchy()) Fail(s.file, at, "the spin screen is not open (use {\"spin\": \"open\"} first)");
   if (spin->Spinning()) Log::Warning(s.file, ": ", at, ": the wheel is still turning; the press does nothing");
   if (c.text == "paid") {
-    if (!spin->CanPay())
-      Log::Warning(s.file, ": ", at, ": not enough for a paid spin; nothing happens");
+    if (!spin->CanPay()) Log::Warning(s.file, ": ", at, ": not enough for a paid spin; nothing happens");
     spin->SpinByCurrency();
   } else if (c.text == "ad") {
     spin->SpinByAd();

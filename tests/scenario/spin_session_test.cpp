@@ -71,7 +71,8 @@ TEST(SpinSession, TheMenuOpensTheWheelAndEachSpinPaysTheSliceThePointerStopsIn) 
     EXPECT_EQ(prize.substr(0, c->spinRewardDatas[std::size_t(slice)].path.size()),
               c->spinRewardDatas[std::size_t(slice)].path)
         << "seed " << seed << ": drawn " << prize << ", pointer on slice " << slice;
-    EXPECT_EQ(d["wallet"]["Coin"].get<int>() + d["wallet"]["Gem"].get<int>() > 0, prize.find("shop_item") == std::string::npos)
+    EXPECT_EQ(d["wallet"]["Coin"].get<int>() + d["wallet"]["Gem"].get<int>() > 0,
+              prize.find("shop_item") == std::string::npos)
         << "a currency prize reached the wallet";
   }
 }
@@ -104,8 +105,7 @@ TEST(SpinSession, FreeSpinIsRefusedAt22h59AndGivenAfter23Hours) {
   EXPECT_EQ(d["spin"]["drawn"], -1);
 
   // Shown again, the screen offers the free spin once more than 23 hours have passed.
-  session.Play({{"commands",
-                 {{{"date", "2027-03-01T11:00:01"}}, {{"spin", "close"}}, {{"spin", "open"}}}}});
+  session.Play({{"commands", {{{"date", "2027-03-01T11:00:01"}}, {{"spin", "close"}}, {{"spin", "open"}}}}});
   EXPECT_TRUE(freeButton->activeSelf());
   session.Play({{"commands", {{{"spin", "free"}}}}});
   d = session.Dump();

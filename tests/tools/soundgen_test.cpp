@@ -89,9 +89,9 @@ TEST(SoundGen, MusicLoopIsStereoOfLoopableLengthWithoutASeam) {
 
 TEST(SoundGen, SoundsHaveTheCharacterOfWhatTheyAre) {
   std::map<std::string, double> hz;
-  for (const char* n : {"explosion_nuke", "explosion_big", "explosion_small", "gun_pistol", "coin_pickup",
-                        "gem_pickup", "gun_laser", "voxel_break_small_1", "voxel_break_big_1", "whoosh", "button_click",
-                        "button_back", "spin_tick", "spin_win"})
+  for (const char* n :
+       {"explosion_nuke", "explosion_big", "explosion_small", "gun_pistol", "coin_pickup", "gem_pickup", "gun_laser",
+        "voxel_break_small_1", "voxel_break_big_1", "whoosh", "button_click", "button_back", "spin_tick", "spin_win"})
     hz[n] = CrossingHz(*Load(n));
   EXPECT_LT(hz["explosion_nuke"], hz["explosion_big"]);
   EXPECT_LT(hz["explosion_big"], hz["explosion_small"]);

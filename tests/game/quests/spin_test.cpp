@@ -101,7 +101,9 @@ class SpinTest : public rbtest::UiFixture {
     if (offDegrees) *offDegrees = glm::degrees(bestAngle);
     return best;
   }
-  void SetCoins(int n) { PlayerGlobalInfo::UpdateCurrency(Currency::Coin, n - PlayerGlobalInfo::GetCurrency(Currency::Coin)); }
+  void SetCoins(int n) {
+    PlayerGlobalInfo::UpdateCurrency(Currency::Coin, n - PlayerGlobalInfo::GetCurrency(Currency::Coin));
+  }
   int Wallet() { return PlayerGlobalInfo::GetCurrency(Currency::Coin); }
 
   MemoryKeyValueStore store;
