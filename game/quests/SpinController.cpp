@@ -91,6 +91,11 @@ void SpinController::OnDestroy() {
 }
 
 void SpinController::OnEnable() {
+  if (spinRewardItems.size() != spinRewardDatas.size() && !reportedMismatch_) {
+    reportedMismatch_ = true;
+    Log::Error("SpinController on \"", gameObject().name, "\": ", spinRewardItems.size(), " slices (spinRewardItems) but ",
+               spinRewardDatas.size(), " prizes (spinRewardDatas); only prizes with a slice are drawn");
+  }
   choosenRewardIndex = -1;
   Init();
   StopWheel();
@@ -110,9 +115,16 @@ void SpinController::OnDisable() {
 }
 
 std::vector<SpinRewardData*> SpinController::Prizes() const {
+  // Only prizes with a slice can be drawn: the pointer has to be able to stop on them.
+  std::size_t n = spinRewardDatas.size();
+  if (!spinRewardItems.empty()) n = std::min(n, spinRewardItems.size());
   std::vector<SpinRewardData*> out;
-  for (const AssetRef<SpinRewardData>& d : spinRewardDatas) out.push_back(d.get());
+  for (std::size_t i = 0; i < n; ++i) out.push_back(spinRewardDatas[i].get());
   return out;
+}
+
+int SpinController::SliceCount() const {
+  return static_cast<int>(spinRewardItems.empty() ? spinRewardDatas.size() : spinRewardItems.size());
 }
 
 void SpinController::Init() {
@@ -237,7 +249,7 @@ SpinRewardData* SpinController::PickByRate(const std::vector<SpinRewardData*>& p
                    [](const SpinRewardData* a, const SpinRewardData* b) { return a->rate > b->rate; });
   float sum = 0.f;
   for (SpinRewardData* p : ordered) {
-    sum += static_cast<float>(p->rate);
+    sum += static_cast<float>(std::max(p->rate, 0));  // a negative weight is no weight
     if (sum >= r) return p;
   }
   return ordered.front();
@@ -247,7 +259,7 @@ SpinRewardData* SpinController::GetRandomByRate() const {
   std::vector<SpinRewardData*> prizes = Prizes();
   float total = 0.f;
   for (SpinRewardData* p : prizes)
-    if (p) total += static_cast<float>(p->rate);
+    if (p) total += static_cast<float>(std::max(p->rate, 0));
   return PickByRate(prizes, Random::Range(0.f, total));
 }
 
@@ -273,7 +285,7 @@ void SpinController::Spin() {
       static_cast<int>(std::floor(a / (360.f / static_cast<float>(std::max<std::size_t>(spinRewardItems.size(), 1)))));
   const int b = static_cast<int>(std::find(prizes.begin(), prizes.end(), prize) - prizes.begin());
   choosenRewardIndex = b;
-  const int n = static_cast<int>(prizes.size());
+  const int n = SliceCount();
   const float half = 180.f / static_cast<float>(n);
   // Slices narrower than the margins (very many prizes) aim at the centre.
   const float jitter = half > kMarginDegrees ? Random::Range(kMarginDegrees - half, half - kMarginDegrees) : 0.f;

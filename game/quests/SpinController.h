@@ -124,9 +124,11 @@ class SpinController : public Component {
   void FlyIcons(const SpinCurrencyReward& reward);
   void ShowPanel(const std::string& text);
   std::vector<SpinRewardData*> Prizes() const;
+  int SliceCount() const;
 
   float angle_ = 0.f;
   bool ticking_ = false;
+  bool reportedMismatch_ = false;
   int lastTickSlice_ = 0;
   int ticks_ = 0;
   Tween wheelTween_;
