@@ -6,6 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
+#include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "game/common/StoredKeys.h"
@@ -110,6 +111,23 @@ TEST(SpinSession, FreeSpinIsRefusedAt22h59AndGivenAfter23Hours) {
   session.Play({{"commands", {{{"spin", "free"}}}}});
   d = session.Dump();
   EXPECT_NE(d["spin"]["drawn"], -1) << "given after 23 hours";
+
+  // Back during the turn closes the screen and pays the drawn prize at once.
+  const std::string before = d["spin"]["lastPrize"];
+  const int paidBefore = int(d["wallet"]["Coin"]) + int(d["wallet"]["Gem"]);
+  for (auto type : {InputEvent::Type::KeyDown, InputEvent::Type::KeyUp}) {
+    InputEvent e;
+    e.type = type;
+    e.key = Key::Escape;
+    Input::QueueEvent(e);
+    session.Play({{"commands", {{{"frames", 1}}}}});
+  }
+  d = session.Dump();
+  EXPECT_FALSE(d["spin"]["open"].get<bool>());
+  EXPECT_EQ(d["spin"]["drawn"], -1);
+  EXPECT_TRUE(int(d["wallet"]["Coin"]) + int(d["wallet"]["Gem"]) > paidBefore ||
+              std::string(d["spin"]["lastPrize"]).find("shop_item") != std::string::npos)
+      << "paid " << d["spin"]["lastPrize"] << " (before: " << before << ")";
 }
 
 }  // namespace
