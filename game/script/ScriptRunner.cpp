@@ -20,6 +20,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AtomicFile.h"
+#include "game/common/SignalHub.h"
 #include "game/common/TimeSystem.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
@@ -234,7 +235,9 @@ struct ScriptRunner::Tracked {
 };
 
 ScriptRunner::ScriptRunner(Engine& engine, std::string outDir, std::function<bool(const std::string&)> screenshot)
-    : engine_(engine), outDir_(std::move(outDir)), screenshot_(std::move(screenshot)) {}
+    : engine_(engine), outDir_(std::move(outDir)), screenshot_(std::move(screenshot)) {
+  ragdollCounter_ = SignalHub::OnRagdollDestroy.Connect([this] { ++ragdollsDestroyed_; });
+}
 
 ScriptRunner::~ScriptRunner() = default;
 
@@ -565,6 +568,7 @@ std::string ScriptRunner::Dump() const {
   d["piecesCut"] = {{"separated", pieces_->separated},
                     {"breakPoints", pieces_->breakPoints},
                     {"supportsGivenWay", pieces_->supportsGivenWay}};
+  d["ragdollsDestroyed"] = ragdollsDestroyed_;
   bool wallet = PlayerGlobalInfo::IsInitialized();
   d["wallet"] = {{"Coin", wallet ? PlayerGlobalInfo::GetCurrency(Currency::Coin) : 0},
                  {"Gem", wallet ? PlayerGlobalInfo::GetCurrency(Currency::Gem) : 0}};

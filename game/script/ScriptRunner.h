@@ -135,6 +135,8 @@ class ScriptRunner {
   };
   std::shared_ptr<PieceCounts> pieces_ = std::make_shared<PieceCounts>();
   Connection piecesCut_;
+  int ragdollsDestroyed_ = 0;  // figures that fell apart while the runner played
+  Connection ragdollCounter_;
 };
 
 }  // namespace rb
