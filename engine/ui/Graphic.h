@@ -19,6 +19,14 @@ class UiMeshBuilder {
  public:
   UiMeshBuilder(UiDrawList& list, glm::vec2 screenScale) : list_(list), scale_(screenScale) {}
   void SetClip(const glm::ivec4& clip) { clip_ = clip; }
+  // Turns every vertex that follows about `pivot` (screen pixels): p -> pivot + m * (p - pivot).
+  // Graphics emit as if unturned; this is how a turned rectangle is drawn.
+  void SetTurn(glm::vec2 pivot, const glm::mat2& m) {
+    turnPivot_ = pivot;
+    turn_ = m;
+    turned_ = true;
+  }
+  void ClearTurn() { turned_ = false; }
   // Positions in screen pixels.
   void Triangle(const std::shared_ptr<Texture>& tex, const UiVertex& a, const UiVertex& b, const UiVertex& c);
   // Axis-aligned quad: p0 top-left, p1 bottom-right (pixels); uv0/uv1 likewise.
@@ -27,7 +35,11 @@ class UiMeshBuilder {
 
  private:
   void Begin(const std::shared_ptr<Texture>& tex);
+  glm::vec2 Place(glm::vec2 p) const { return (turned_ ? turnPivot_ + turn_ * (p - turnPivot_) : p) * scale_; }
   UiDrawList& list_;
+  bool turned_ = false;
+  glm::vec2 turnPivot_{0.f};
+  glm::mat2 turn_{1.f};
   glm::vec2 scale_;
   glm::ivec4 clip_{0, 0, -1, -1};
 };

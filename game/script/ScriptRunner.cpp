@@ -34,6 +34,7 @@
 #include "game/quests/NotifyDot.h"
 #include "game/quests/QuestController.h"
 #include "game/quests/QuestObserver.h"
+#include "game/quests/SpinController.h"
 #include "game/services/HouseAdScreen.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
@@ -214,6 +215,14 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else if (name == "claimChest") {
       c.kind = ScriptCommand::Kind::ClaimChest;
       c.number = WholeIn(v, 0, 5, file, at, "expected the number of quests the chest needs, 0 to 5");
+    } else if (name == "spin") {
+      c.kind = ScriptCommand::Kind::Spin;
+      static const char* kWhat[] = {"open", "close", "paid", "ad", "free"};
+      bool known = false;
+      if (v.is_string())
+        for (const char* w : kWhat) known = known || v.get<std::string>() == w;
+      if (!known) Fail(file, at, "expected \"open\", \"close\", \"paid\", \"ad\" or \"free\"");
+      c.text = v.get<std::string>();
     } else if (name == "ad") {
       c.kind = ScriptCommand::Kind::Ad;
       if (!v.is_string() || (v != "watch" && v != "close" && v != "fail"))
@@ -226,7 +235,7 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else {
       Fail(file, at,
            "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, date, "
-           "ad, consent, open, close, claim, claimChest, claimAchievement)");
+           "ad, consent, open, close, claim, claimChest, claimAchievement, spin)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -523,6 +532,9 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       Frames(1);
       break;
     }
+    case K::Spin:
+      SpinCommand(s, c);
+      break;
     case K::Ad: {
       const AdAnswer a = c.text == "watch" ? AdAnswer::Watch : c.text == "close" ? AdAnswer::Close : AdAnswer::Fail;
       if (!ServiceManager::AnswerAd(a)) Fail(s.file, c.pointer + "/ad", "no full-screen ad is up to " + c.text);
@@ -548,6 +560,50 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       break;
     }
   }
+}
+
+namespace {
+// The scene's spin screen, open or not.
+SpinController* FindSpin(Engine& engine) {
+  SpinController* found = nullptr;
+  engine.activeScene().ForEach([&](GameObject& g) {
+    if (!found && !g.IsDestroying()) found = g.GetComponent<SpinController>();
+  });
+  return found;
+}
+
+std::string DateText(std::int64_t ticks) {
+  const LocalDate t = TimeSystem::DateFromTicks(ticks);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return buf;
+}
+}  // namespace
+
+// Opens or closes the spin screen, or presses one of its three ways to spin (as its buttons do;
+// a paid spin the wallet cannot pay and a free spin not yet due do nothing, as on screen).
+void ScriptRunner::SpinCommand(const Script& s, const ScriptCommand& c) {
+  SpinController* spin = FindSpin(engine_);
+  const std::string at = c.pointer + "/spin";
+  if (!spin) Fail(s.file, at, "the scene has no spin screen (load the menu first)");
+  GameObject& screen = spin->gameObject();
+  if (c.text == "open" || c.text == "close") {
+    screen.SetActive(c.text == "open");
+    Frames(1);
+    return;
+  }
+  if (!screen.activeInHierarchy()) Fail(s.file, at, "the spin screen is not open (use {\"spin\": \"open\"} first)");
+  if (spin->Spinning()) Log::Warning(s.file, ": ", at, ": the wheel is still turning; the press does nothing");
+  if (c.text == "paid") {
+    if (!spin->CanPay()) Log::Warning(s.file, ": ", at, ": not enough for a paid spin; nothing happens");
+    spin->SpinByCurrency();
+  } else if (c.text == "ad") {
+    spin->SpinByAd();
+  } else {
+    if (!SpinController::FreeSpinReady()) Log::Warning(s.file, ": ", at, ": no free spin due yet; nothing happens");
+    spin->SpinByFree();
+  }
+  Frames(1);
 }
 
 namespace {
@@ -672,6 +728,18 @@ std::string ScriptRunner::Dump() const {
   d["weapons"] = weapons;
   d["quests"] = QuestState();
   d["shop"] = DumpShop(Shop());
+  if (SpinController* spin = FindSpin(engine_)) {
+    OrderedJson sp;
+    sp["open"] = spin->gameObject().activeInHierarchy();
+    sp["spinning"] = spin->Spinning();
+    sp["drawn"] = spin->choosenRewardIndex;
+    sp["wheelAngle"] = spin->WheelAngle();
+    sp["freeSpinReady"] = SpinController::FreeSpinReady();
+    sp["nextFreeSpin"] = DateText(SpinController::NextFreeSpinTicks());
+    sp["lastPrize"] = spin->LastPrize().empty() ? OrderedJson(nullptr) : OrderedJson(spin->LastPrize());
+    sp["lastPrizeAmount"] = spin->LastPrizeAmount();
+    d["spin"] = sp;
+  }
   return d.dump(2);
 }
 

@@ -72,7 +72,8 @@ struct ScriptCommand {
     Close,
     Claim,
     ClaimChest,
-    ClaimAchievement
+    ClaimAchievement,
+    Spin
   };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
@@ -81,8 +82,8 @@ struct ScriptCommand {
   glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
-  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time; Ad and Consent answers; Open, Close: screen;
-                        // ClaimAchievement: its name
+  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time; Ad and Consent
+                        // answers; Open, Close: screen; ClaimAchievement: its name; Spin: what to do
   std::vector<std::string> names;  // Own: shop entry names
 };
 
@@ -119,6 +120,7 @@ class ScriptRunner {
   void Lift();
   WeaponDefine* Catalogue() const;
   ShopData* Shop() const;
+  void SpinCommand(const Script& s, const ScriptCommand& c);
   void Own(const Script& s, const ScriptCommand& c);
   void CheckUnlocked(const Script& s, const ScriptCommand& c, const Weapon& w) const;
   void Track();

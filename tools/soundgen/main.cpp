@@ -380,6 +380,28 @@ Buffer Whoosh(Rng& r) {
   return b;
 }
 
+// The prize wheel's pawl striking a peg: a short, bright wooden tick.
+Buffer SpinTick(Rng& r) {
+  Buffer b(0.05f, kFx);
+  Thump(b, 0.f, 1700.f, 1400.f, 0.004f, 0.02f, 1.f, 0.004f);
+  Noise(b, r, 0.f, 0.008f, Const(4000.f), 0.8f, Dec(0.0015f), Mode::High, 0.3f);
+  b.Finish(0.7f, 0.0003f, 0.004f);
+  return b;
+}
+
+// A prize won: a rising major arpeggio on a square lead, the last note held over a bell.
+Buffer SpinWin(Rng&) {
+  Buffer b(1.3f, kFx);
+  const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
+  for (int i = 0; i < 4; ++i) {
+    const float len = i == 3 ? 0.8f : 0.12f;
+    Tone(b, 0.11f * i, len, Const(notes[i]), AdEnv(0.004f, i == 3 ? 0.5f : 0.1f), Wave::Square, 0.4f, 0.f, 4000.f);
+  }
+  Bell(b, 0.33f, 1046.5f, 3.f, 2.f, 0.5f, 0.3f);
+  b.Finish(0.85f, 0.001f, 0.08f);
+  return b;
+}
+
 // Four bars at 120 bpm (8 s): drums, bass, a pad and an arpeggio over Am F C G. Tails that run
 // past the end are folded back onto the start, so the loop point is seamless.
 Buffer Music(Rng& r) {
@@ -471,6 +493,8 @@ std::vector<Sound> Sounds() {
   s.push_back({"reward_claim", RewardClaim, {0.8f}});
   s.push_back({"button_back", ClickBack, {0.7f}});
   s.push_back({"whoosh", Whoosh, {0.7f, 0.1f}});
+  s.push_back({"spin_tick", SpinTick, {0.6f}});
+  s.push_back({"spin_win", SpinWin, {0.8f}});
   s.push_back({"music_loop", Music, {0.6f}, true});
   return s;
 }
