@@ -42,12 +42,14 @@ bool GameVoxelLink::ObjectReceiveShadowEnable() { return QualitySettings::Object
 GameLinks::GameLinks() {
   VoxelGameLink::Install(&voxels_);
   GlobalData::SetStartup(&startup_);
+  GameplayScene::SetPresenter(&rooms_);
   gravity_ = GameplayScene::OnLooseGravityStep.Connect([] { VoxelPool::UpdateGravity(); });
 }
 
 GameLinks::~GameLinks() {
   if (&VoxelGameLink::Current() == &voxels_) VoxelGameLink::Install(nullptr);
   if (&GlobalData::Startup() == &startup_) GlobalData::SetStartup(nullptr);
+  if (&GameplayScene::Presenter() == &rooms_) GameplayScene::SetPresenter(nullptr);
 }
 
 }  // namespace rb

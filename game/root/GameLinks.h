@@ -1,12 +1,14 @@
 #pragma once
 // How the game's subsystems are connected to each other, owned by the engine (a module) so the
 // connections live exactly as long as the game: the voxel models report to the room's progress,
-// rewards, sounds and analytics and follow the quality switches; the global data object runs the
-// services' start-up steps; the loose-cube pool follows the room's gravity steps.
+// rewards, sounds and analytics and follow the quality switches; rooms change scenes behind the
+// loading panel; the global data object runs the services' start-up steps; the loose-cube pool
+// follows the room's gravity steps.
 #include <memory>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
+#include "game/gameflow/LoadingPanel.h"
 #include "game/services/ServiceManager.h"
 #include "game/voxel/VoxelObject.h"
 
@@ -36,6 +38,7 @@ class GameLinks : public EngineModule {
  private:
   GameVoxelLink voxels_;
   ServiceStartup startup_;
+  LoadingPanelPresenter rooms_;  // rooms are left and entered behind the loading panel
   Connection gravity_;
 };
 

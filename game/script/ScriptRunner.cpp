@@ -19,11 +19,14 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
+#include "game/ui/UiId.h"
 #include "game/voxel/VoxelObject.h"
 #include "game/voxel/VoxelPool.h"
 #include "game/weapons/Weapon.h"
@@ -154,8 +157,12 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else if (name == "dump") {
       c.kind = ScriptCommand::Kind::Dump;
       c.text = OutName(v, ".json", file, at);
+    } else if (name == "press") {
+      if (!v.is_string() || v.get<std::string>().empty()) Fail(file, at, "expected the id of a button, such as \"menu/play\"");
+      c.kind = ScriptCommand::Kind::Press;
+      c.text = v.get<std::string>();
     } else {
-      Fail(file, at, "unknown command (load, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump)");
+      Fail(file, at, "unknown command (load, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, press)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -222,6 +229,39 @@ void ScriptRunner::Lift() {
   e.position = pressPixel_;
   Input::QueueEvent(e);
   pressed_ = false;
+}
+
+// Presses a button by its id as a finger would: a tap at the middle of the button on screen, so
+// whatever covers it (a popup, the loading panel) takes the tap instead, and that is an error.
+void ScriptRunner::PressWidget(const Script& s, const ScriptCommand& c) {
+  const std::string at = c.pointer + "/press";
+  const std::string what = "press \"" + c.text + "\": ";
+  std::vector<UiId*> live;
+  for (UiId* u : UiId::FindAll(c.text))
+    if (u->gameObject().activeInHierarchy()) live.push_back(u);
+  if (live.empty()) {
+    std::string known;
+    for (const std::string& id : UiId::KnownIds()) known += (known.empty() ? "" : ", ") + id;
+    Fail(s.file, at, what + "nothing on screen has this id (on screen: " + (known.empty() ? "none" : known) + ")");
+  }
+  if (live.size() > 1) Fail(s.file, at, what + std::to_string(live.size()) + " widgets on screen have this id");
+  GameObject& g = live.front()->gameObject();
+  auto* button = g.GetComponent<ui::Button>();
+  auto* rect = g.GetComponent<ui::RectTransform>();
+  if (!button || !rect) Fail(s.file, at, what + "\"" + g.name + "\" is not a button");
+  if (!button->isActiveAndEnabled() || !button->IsInteractable())
+    Fail(s.file, at, what + "\"" + g.name + "\" is not interactable now");
+  glm::vec2 centre = rect->ScreenRect().center();
+  if (centre.x < 0.f || centre.y < 0.f || centre.x > static_cast<float>(Screen::width) ||
+      centre.y > static_cast<float>(Screen::height))
+    Fail(s.file, at, what + "\"" + g.name + "\" is off screen");
+  int clicks = 0;
+  Connection counted = button->onClick.Connect([&clicks] { ++clicks; });
+  Press({centre.x / static_cast<float>(Screen::width), centre.y / static_cast<float>(Screen::height)});
+  Frames(1);
+  Lift();
+  Frames(1);
+  if (clicks == 0) Fail(s.file, at, what + "\"" + g.name + "\" did not take the tap (something covers it)");
 }
 
 WeaponDefine* ScriptRunner::Catalogue() const {
@@ -331,6 +371,9 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       written_.push_back(path);
       break;
     }
+    case K::Press:
+      PressWidget(s, c);
+      break;
     case K::Dump: {
       std::string path = OutPath(s, c);
       // Whole or not at all: whoever reads the dump never sees half of one.

@@ -13,6 +13,7 @@
 //     {"release": true},                   lift the finger
 //     {"wait": 2.0}, {"frames": 10},       game seconds, or frames
 //     {"screenshot": "shot.png"}, {"dump": "state.json"}   into the output folder
+//     {"press": "menu/play"}               tap the button with that id (UiId) where it is on screen
 //   ]}
 //
 // A bad script throws AssetError naming the file and the JSON pointer of the bad part.
@@ -33,7 +34,7 @@ class WeaponDefine;
 class VoxelObject;
 
 struct ScriptCommand {
-  enum class Kind { Load, WeaponByName, WeaponByIndex, Tap, Hold, Sweep, Release, Wait, Frames, Screenshot, Dump };
+  enum class Kind { Load, WeaponByName, WeaponByIndex, Tap, Hold, Sweep, Release, Wait, Frames, Screenshot, Dump, Press };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
   int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group
@@ -41,7 +42,7 @@ struct ScriptCommand {
   glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
-  std::string text;     // WeaponByName; Screenshot and Dump file names
+  std::string text;     // WeaponByName; Screenshot and Dump file names; Press: the widget id
 };
 
 struct Script {
@@ -75,6 +76,7 @@ class ScriptRunner {
   void Press(glm::vec2 point);
   void Move(glm::vec2 point);
   void Lift();
+  void PressWidget(const Script& s, const ScriptCommand& c);
   WeaponDefine* Catalogue() const;
   void Track();
   std::string OutPath(const Script& s, const ScriptCommand& c) const;
