@@ -24,6 +24,9 @@
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
+#include "game/gameflow/LevelItem.h"
+#include "game/gameflow/LevelSelectScene.h"
+#include "game/gameflow/LoadingPanel.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
 #include "game/ui/UiId.h"
@@ -385,6 +388,23 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
   }
 }
 
+// The room menu (when it is open) and the loading panel.
+void ScriptRunner::DumpMenu(nlohmann::ordered_json& d) const {
+  LoadingPanel* panel = LoadingPanel::Instance();
+  d["loadingPanel"] = panel ? OrderedJson{{"shown", panel->IsShown()}, {"opacity", panel->opacity()}} : OrderedJson(nullptr);
+  LevelSelectScene* menu = LevelSelectScene::Instance();
+  if (!menu) {
+    d["menu"] = nullptr;
+    return;
+  }
+  OrderedJson rooms = OrderedJson::array();
+  for (const Ref<LevelItem>& r : menu->levelItems)
+    if (LevelItem* item = r.Get())
+      rooms.push_back({{"scene", item->sceneIndex}, {"locked", item->IsLocking()}, {"selected", item->isSelected()}});
+  LevelItem* selected = menu->selecting();
+  d["menu"] = {{"selected", selected ? OrderedJson(selected->sceneIndex) : OrderedJson(nullptr)}, {"rooms", rooms}};
+}
+
 std::string ScriptRunner::Dump() const {
   OrderedJson d;
   d["scene"] = engine_.activeScene().buildIndex;
@@ -429,6 +449,7 @@ std::string ScriptRunner::Dump() const {
                            {"type", group[static_cast<std::size_t>(i)]->TypeName()}});
     }
   d["weapons"] = weapons;
+  DumpMenu(d);
   return d.dump(2);
 }
 

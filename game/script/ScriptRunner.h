@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace rb {
 
@@ -77,6 +78,7 @@ class ScriptRunner {
   void Move(glm::vec2 point);
   void Lift();
   void PressWidget(const Script& s, const ScriptCommand& c);
+  void DumpMenu(nlohmann::ordered_json& d) const;
   WeaponDefine* Catalogue() const;
   void Track();
   std::string OutPath(const Script& s, const ScriptCommand& c) const;
