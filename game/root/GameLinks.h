@@ -3,12 +3,13 @@
 // connections live exactly as long as the game: the voxel models report to the room's progress,
 // rewards, sounds and analytics and follow the quality switches; rooms change scenes behind the
 // loading panel; the global data object runs the services' start-up steps; the loose-cube pool
-// follows the room's gravity steps.
+// follows the room's gravity steps; the scene pieces ask the shop which templates are locked.
 #include <memory>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
 #include "game/gameflow/LoadingPanel.h"
+#include "game/mechanics/ObjectLocks.h"
 #include "game/services/ServiceManager.h"
 #include "game/voxel/VoxelObject.h"
 
@@ -27,6 +28,12 @@ class GameVoxelLink : public VoxelGameLink {
   bool ObjectReceiveShadowEnable() override;
 };
 
+// The shop's locks on object templates (ragdolls), as the spawners see them.
+class ProductObjectLocks : public ObjectLocks {
+ public:
+  bool IsLocked(const Template& object) const override;
+};
+
 class GameLinks : public EngineModule {
  public:
   // Installs every link; the destructor takes them out again.
@@ -39,6 +46,7 @@ class GameLinks : public EngineModule {
   GameVoxelLink voxels_;
   ServiceStartup startup_;
   LoadingPanelPresenter rooms_;  // rooms are left and entered behind the loading panel
+  ProductObjectLocks locks_;
   Connection gravity_;
 };
 

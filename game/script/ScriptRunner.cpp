@@ -27,6 +27,7 @@
 #include "game/gameflow/LevelItem.h"
 #include "game/gameflow/LevelSelectScene.h"
 #include "game/gameflow/LoadingPanel.h"
+#include "game/mechanics/UnderLayer.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
 #include "game/ui/UiId.h"
@@ -405,6 +406,20 @@ void ScriptRunner::DumpMenu(nlohmann::ordered_json& d) const {
   d["menu"] = {{"selected", selected ? OrderedJson(selected->sceneIndex) : OrderedJson(nullptr)}, {"rooms", rooms}};
 }
 
+namespace {
+// What the floors under the room took away so far (fallen out through a window or a hole).
+OrderedJson FallenOut(Engine& engine) {
+  int models = 0, objects = 0;
+  engine.activeScene().ForEach([&](GameObject& g) {
+    if (auto* u = g.GetComponent<UnderLayer>()) {
+      models += u->modelsRemoved;
+      objects += u->objectsRemoved;
+    }
+  });
+  return {{"models", models}, {"objects", objects}};
+}
+}  // namespace
+
 std::string ScriptRunner::Dump() const {
   OrderedJson d;
   d["scene"] = engine_.activeScene().buildIndex;
@@ -437,6 +452,7 @@ std::string ScriptRunner::Dump() const {
       ++loose;
   });
   d["looseCubesActive"] = loose;
+  d["fallenOut"] = FallenOut(engine_);
   d["analyticsEvents"] = ServiceManager::EventsWritten();
   Weapon* current = WeaponControl::CurrentWeapon();
   d["currentWeapon"] = current ? OrderedJson(current->name) : OrderedJson(nullptr);

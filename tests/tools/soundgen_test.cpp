@@ -90,7 +90,8 @@ TEST(SoundGen, MusicLoopIsStereoOfLoopableLengthWithoutASeam) {
 TEST(SoundGen, SoundsHaveTheCharacterOfWhatTheyAre) {
   std::map<std::string, double> hz;
   for (const char* n : {"explosion_nuke", "explosion_big", "explosion_small", "gun_pistol", "coin_pickup",
-                        "gem_pickup", "gun_laser", "voxel_break_small_1", "voxel_break_big_1", "whoosh"})
+                        "gem_pickup", "gun_laser", "voxel_break_small_1", "voxel_break_big_1", "whoosh", "button_click",
+                        "button_back"})
     hz[n] = CrossingHz(*Load(n));
   EXPECT_LT(hz["explosion_nuke"], hz["explosion_big"]);
   EXPECT_LT(hz["explosion_big"], hz["explosion_small"]);
@@ -99,6 +100,8 @@ TEST(SoundGen, SoundsHaveTheCharacterOfWhatTheyAre) {
   EXPECT_NEAR(hz["coin_pickup"], 1318.5, 130.0) << "the coin's held note is E6";
   EXPECT_GT(hz["gem_pickup"], 1000.0);
   EXPECT_LT(Load("button_click")->length(), 0.1f);
+  EXPECT_LT(Load("button_back")->length(), 0.1f);
+  EXPECT_LT(hz["button_back"], hz["button_click"]) << "leaving clicks lower than going on";
   EXPECT_GT(Load("explosion_nuke")->length(), Load("explosion_big")->length());
 }
 
