@@ -213,3 +213,31 @@ TEST_F(RoomMenuTest, AShakeCutShortPutsTheBuyButtonBackAndASecondShakeWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoomMenuTest, TheLoadingBarOnlyMovesForwardAndStartsAgainWithEveryShow) {
+  LoadingPanel* panel = LoadingPanel::Instance();
+  panel->Show();
+  Seconds(0.4f);
+  // The bar jumps part of the way on its own while the next scene gets ready.
+  const float jumped = panel->barFill();
+  EXPECT_GE(jumped, 0.1f);
+  EXPECT_LE(jumped, 0.8f);
+  struct Step {
+    float p, shown;
+  } steps[] = {{0.9f, 0.9f}, {0.5f, 0.9f}, {0.95f, 0.95f}, {0.2f, 0.95f}};
+  for (const Step& s : steps) {
+    panel->SetProgress(s.p);
+    Seconds(0.3f);
+    EXPECT_NEAR(panel->barFill(), s.shown, 1e-4f) << "after SetProgress(" << s.p << ")";
+  }
+  panel->Show();
+  EXPECT_FLOAT_EQ(panel->currentProgress, 0.f);
+  EXPECT_FLOAT_EQ(panel->barFill(), 0.f);
+  panel->SetProgress(0.3f);  // lower than before the second Show, and still taken
+  Seconds(0.3f);
+  EXPECT_NEAR(panel->barFill(), 0.3f, 1e-4f);
+}
+
+}  // namespace
