@@ -15,14 +15,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/platform/AtomicFile.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
+#include "engine/platform/AtomicFile.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
+#include "game/economy/ShopData.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/gameflow/LevelItem.h"
 #include "game/gameflow/LevelSelectScene.h"
@@ -86,6 +87,19 @@ int WholeIn(const Json& j, long long lo, long long hi, const std::string& file, 
 
 int Frames(float seconds) { return static_cast<int>(std::ceil(seconds / ScriptRunner::kFrameDelta - 1e-3f)); }
 
+// What the player owns: the names of the owned entries and every entry's paid state.
+OrderedJson DumpShop(const ShopData* shop) {
+  OrderedJson owned = OrderedJson::array();
+  OrderedJson paid = OrderedJson::object();
+  if (shop)
+    for (const ShopItemData* e : shop->Entries()) {
+      int state = e->PaidState();
+      if (state == ShopItemData::kOwned) owned.push_back(e->ItemName());
+      paid[e->ItemName()] = state;
+    }
+  return {{"owned", owned}, {"paidStates", paid}};
+}
+
 }  // namespace
 
 Script Script::Parse(const std::string& text, const std::string& file) {
@@ -120,6 +134,17 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     if (name == "load") {
       c.kind = ScriptCommand::Kind::Load;
       c.number = WholeIn(v, 0, INT_MAX, file, at, "expected a scene build index");
+    } else if (name == "own") {
+      c.kind = ScriptCommand::Kind::Own;
+      if (!v.is_array() || v.empty()) Fail(file, at, "expected a list of shop entry names, such as [\"Nuke\"]");
+      for (std::size_t k = 0; k < v.size(); ++k) {
+        if (!v[k].is_string() || v[k].get<std::string>().empty())
+          Fail(file, at + "/" + std::to_string(k), "expected a shop entry name");
+        c.names.push_back(v[k].get<std::string>());
+      }
+    } else if (name == "ownAll") {
+      if (!v.is_boolean() || !v.get<bool>()) Fail(file, at, "expected true");
+      c.kind = ScriptCommand::Kind::OwnAll;
     } else if (name == "weapon") {
       if (v.is_string()) {
         c.kind = ScriptCommand::Kind::WeaponByName;
@@ -166,7 +191,9 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       c.kind = ScriptCommand::Kind::Press;
       c.text = v.get<std::string>();
     } else {
-      Fail(file, at, "unknown command (load, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, press)");
+      Fail(file, at,
+           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, "
+           "press)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -280,6 +307,41 @@ WeaponDefine* ScriptRunner::Catalogue() const {
   }
 }
 
+ShopData* ScriptRunner::Shop() const {
+  if (GlobalData* g = GlobalData::Instance())
+    if (ShopData* d = g->shopData.get()) return d;
+  try {
+    return AssetDatabase::Load<ShopData>("shop/shop_data.json").get();
+  } catch (const AssetError& e) {
+    Log::Error("script: no shop catalogue: ", e.what());
+    return nullptr;
+  }
+}
+
+void ScriptRunner::Own(const Script& s, const ScriptCommand& c) {
+  ShopData* shop = Shop();
+  const std::string at = c.pointer + (c.kind == ScriptCommand::Kind::OwnAll ? "/ownAll" : "/own");
+  if (!shop) Fail(s.file, at, "the shop catalogue could not be loaded (see the log)");
+  if (c.kind == ScriptCommand::Kind::OwnAll) {
+    for (const ShopItemData* e : shop->Entries()) e->UnlockImmediately();
+    return;
+  }
+  // Every name is checked before anything is owned, so a bad list changes nothing.
+  std::vector<const ShopItemData*> entries;
+  for (std::size_t k = 0; k < c.names.size(); ++k) {
+    const ShopItemData* e = shop->Find(c.names[k]);
+    if (!e) Fail(s.file, at + "/" + std::to_string(k), "no shop entry named \"" + c.names[k] + "\"");
+    entries.push_back(e);
+  }
+  for (const ShopItemData* e : entries) e->UnlockImmediately();
+}
+
+void ScriptRunner::CheckUnlocked(const Script& s, const ScriptCommand& c, const Weapon& w) const {
+  if (w.IsShopUnlocked()) return;
+  Fail(s.file, c.pointer + "/weapon",
+       "weapon \"" + w.name + "\" is locked in the shop (not owned); own it first: {\"own\": [\"" + w.name + "\"]}");
+}
+
 void ScriptRunner::Track() {
   engine_.activeScene().ForEach([&](GameObject& g) {
     for (VoxelObject* v : g.GetComponents<VoxelObject>()) {
@@ -316,6 +378,10 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       Frames(2);  // the load happens at the end of the first frame, Start runs in the second
       break;
     }
+    case K::Own:
+    case K::OwnAll:
+      Own(s, c);
+      break;
     case K::WeaponByName:
     case K::WeaponByIndex: {
       WeaponDefine* def = Catalogue();
@@ -330,6 +396,7 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
         if (!control) control = g.GetComponent<WeaponControl>();
       });
       if (!control) Fail(s.file, c.pointer + "/weapon", "the scene has no weapon control (load a room first)");
+      CheckUnlocked(s, c, *w);
       control->SetWeapon(w);
       Frames(1);
       if (WeaponControl::CurrentWeapon() != w)
@@ -465,6 +532,7 @@ std::string ScriptRunner::Dump() const {
                            {"type", group[static_cast<std::size_t>(i)]->TypeName()}});
     }
   d["weapons"] = weapons;
+  d["shop"] = DumpShop(Shop());
   DumpMenu(d);
   return d.dump(2);
 }
