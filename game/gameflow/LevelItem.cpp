@@ -10,7 +10,13 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
+#include "game/common/SignalHub.h"
+#include "game/economy/ShopData.h"
+#include "game/economy/ShopItemData.h"
 #include "game/gameflow/LevelSelectScene.h"
+#include "game/settings/GlobalData.h"
+#include "game/ui/ConfirmPopup.h"
+#include "game/ui/DialogPopup.h"
 #include "game/ui/UiId.h"
 
 namespace rb {
@@ -31,6 +37,9 @@ void LevelItem::Reflect(Fields& f) {
   f("shopPrice", shopPrice);
   f("shopIcon", shopIcon);
   f("purchaseBtn", purchaseBtn);
+  f("shopItemData", shopItemData);
+  f("confirmPopup", confirmPopup);
+  f("dialogPopup", dialogPopup);
 }
 
 void LevelItem::Awake() {
@@ -45,11 +54,15 @@ void LevelItem::Start() {
     haveRest_ = true;
   }
   SetState(selected_);
-  UpdateLockState();
+  SignalHub::OnPurchaseSuccess.Add(this, &LevelItem::UpdateLockState);
+  subscribed_ = true;
+  UpdateLockState(ProductType::Map);
 }
 
 void LevelItem::OnDestroy() {
   tween.Kill();
+  if (subscribed_) SignalHub::OnPurchaseSuccess.Remove(this, &LevelItem::UpdateLockState);
+  subscribed_ = false;
   if (auto* b = GetComponent<ui::Button>()) b->onClick.Remove(this, &LevelItem::OnClick);
   if (auto* b = purchaseBtn.Get()) b->onClick.Remove(this, &LevelItem::OnPurchase);
 }
@@ -82,7 +95,17 @@ ui::RectTransform* LevelItem::PurchaseRect() const {
   return b ? b->gameObject().GetComponent<ui::RectTransform>() : nullptr;
 }
 
-bool LevelItem::IsLocking() const { return false; }
+AssetRef<ShopItemData> LevelItem::ShopEntryOf(int buildIndex) {
+  GlobalData* data = GlobalData::Instance();
+  ShopData* shop = data ? data->shopData.get() : nullptr;
+  if (!shop) return {};
+  for (const AssetRef<ShopItemData>& e : (*shop)[ProductType::Map])
+    if (const auto* room = dynamic_cast<const ShopItemDataForIndexer*>(e.get()); room && room->objectData == buildIndex)
+      return e;
+  return {};
+}
+
+bool LevelItem::IsLocking() const { return ShopItemDataForIndexer::IsLocked(sceneIndex); }
 
 void LevelItem::SetState(bool isSelecting) {
   selected_ = isSelecting;
@@ -100,7 +123,29 @@ void LevelItem::OnClick() {
   if (LevelSelectScene* menu = LevelSelectScene::Instance()) menu->SelectLevel(this);
 }
 
-void LevelItem::OnPurchase() {}
+void LevelItem::OnPurchase() {
+  const ShopItemData* entry = shopItemData.get();
+  if (!entry) return;  // a free room has nothing to buy
+  if (!entry->CanPurchase()) {
+    if (auto* dialog = dialogPopup.Get())
+      dialog->ShowNotEnoughCurrency(entry->currency ? entry->currency->currencyName : std::string("coin"));
+    return;
+  }
+  ConfirmPopup* confirm = confirmPopup.Get();
+  if (!confirm) {
+    Log::Error("room selection: no confirmation popup for buying room ", sceneIndex);
+    return;
+  }
+  // The entry is a shared catalogue asset; the answer comes later, so it holds its own reference.
+  std::shared_ptr<ShopItemData> held = shopItemData.ptr;
+  Ref<DialogPopup> dialog = dialogPopup;
+  confirm->Show("", "Are you sure that you want to buy this item", entry->Icon(), [held, dialog](bool yes) {
+    if (!yes) return;
+    held->Purchase([dialog] {
+      if (auto* d = dialog.Get()) d->Show("PURCHASE SUCCEEDS");
+    });
+  });
+}
 
 void LevelItem::TryToBreakLock() {
   if (tween.IsActive()) return;
@@ -119,8 +164,16 @@ void LevelItem::TryToBreakLock() {
               .SetTarget(this);
 }
 
-void LevelItem::UpdateLockState() {
+void LevelItem::UpdateLockState(ProductType type) {
+  const ShopItemData* entry = shopItemData.get();
+  if (!entry) {
+    if (auto* g = lockOverlay.Get()) g->SetActive(false);
+    return;
+  }
+  if (type != ProductType::Map) return;
   if (auto* g = lockOverlay.Get()) g->SetActive(IsLocking());
+  if (auto* t = shopPrice.Get()) t->SetText(std::to_string(entry->costAmount));
+  if (auto* icon = shopIcon.Get(); icon && entry->currency) icon->SetEmoji(entry->currency->currencyIcon);
 }
 
 }  // namespace rb

@@ -1,18 +1,24 @@
 #pragma once
 // One room entry of the menu's room selection: the room's picture and name, a highlight while
 // selected, and, while the room is still for sale, a lock with its price and a buy button.
-// Tapping the entry selects it (a second tap plays it, see LevelSelectScene).
+// Tapping the entry selects it (a second tap plays it, see LevelSelectScene). The buy button
+// asks for a confirmation and buys the room's shop entry; the lock goes with the purchase.
 #include <string>
 
 #include <glm/glm.hpp>
 
+#include "engine/assets/Asset.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/tween/Tween.h"
+#include "game/economy/ProductType.h"
 
 namespace rb {
 
+class ConfirmPopup;
+class DialogPopup;
 class GameObject;
+class ShopItemData;
 namespace ui {
 class Button;
 class Image;
@@ -33,6 +39,11 @@ class LevelItem : public Component {
   Ref<ui::Text> shopPrice;
   Ref<ui::Image> shopIcon;
   Ref<ui::Button> purchaseBtn;
+  // The shop entry that sells this room (may be empty: the room is free), and the popups of the
+  // purchase (the menu's, when the entry was made from the build list).
+  AssetRef<ShopItemData> shopItemData;
+  Ref<ConfirmPopup> confirmPopup;
+  Ref<DialogPopup> dialogPopup;
   // Run time: the running shake of the buy button, if any.
   Tween tween;
 
@@ -44,6 +55,9 @@ class LevelItem : public Component {
   // Fills an entry made from the build list: the room's build index, its name, its picture
   // (a path under assets/; a missing picture keeps the template's placeholder) and script ids.
   void Setup(int buildIndex, const std::string& name, const std::string& picturePath);
+  // The shop entry of a room (a ShopItemDataForIndexer whose value is the build index) in the
+  // game's catalogue, or none.
+  static AssetRef<ShopItemData> ShopEntryOf(int buildIndex);
 
   // Whether the room is still for sale (locked in the shop).
   bool IsLocking() const;
@@ -56,9 +70,10 @@ class LevelItem : public Component {
   void TryToBreakLock();
 
  private:
-  void UpdateLockState();
+  void UpdateLockState(ProductType type);
   ui::RectTransform* PurchaseRect() const;
 
+  bool subscribed_ = false;
   bool selected_ = false;
   bool haveRest_ = false;
   glm::vec2 purchaseRest_{0.f};

@@ -14,11 +14,15 @@
 #include "engine/core/Log.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Widgets.h"
 #include "game/common/Commons.h"
 #include "game/common/SignalHub.h"
+#include "game/economy/ShopItemData.h"
 #include "game/gameflow/LevelItem.h"
 #include "game/gameflow/LoadingPanel.h"
+#include "game/ui/ConfirmPopup.h"
+#include "game/ui/DialogPopup.h"
 #include "game/services/ServiceManager.h"
 
 namespace rb {
@@ -62,6 +66,8 @@ void LevelSelectScene::Reflect(Fields& f) {
   f("leftButton", leftButton);
   f("rightButton", rightButton);
   f("playButton", playButton);
+  f("confirmPopup", confirmPopup);
+  f("dialogPopup", dialogPopup);
 }
 
 void LevelSelectScene::Start() {
@@ -108,6 +114,11 @@ void LevelSelectScene::MakeEntriesFromBuildList() {
       return;
     }
     item->Setup(index, DisplayName(stem), "pictures/rooms/" + stem + ".png");
+    item->shopItemData = LevelItem::ShopEntryOf(index);
+    // The shop's name for the room, when it sells it.
+    if (item->shopItemData && item->levelName) item->levelName->SetText(item->shopItemData->ItemName());
+    item->confirmPopup = confirmPopup;
+    item->dialogPopup = dialogPopup;
     if (auto* r = g->GetComponent<ui::RectTransform>())
       r->SetAnchoredPosition({itemSpacing * static_cast<float>(levelItems.size()), 0.f});
     levelItems.emplace_back(item);

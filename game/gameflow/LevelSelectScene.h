@@ -14,6 +14,8 @@
 namespace rb {
 
 class AudioSource;
+class ConfirmPopup;
+class DialogPopup;
 class LevelItem;
 class Template;
 namespace ui {
@@ -37,6 +39,9 @@ class LevelSelectScene : public Component {
   AssetRef<AudioClip> swipe;  // played on every selection
   Ref<AudioSource> sfxSource;
   Ref<ui::Button> leftButton, rightButton, playButton;
+  // The popups the entries buy their rooms through.
+  Ref<ConfirmPopup> confirmPopup;
+  Ref<DialogPopup> dialogPopup;
 
   void Reflect(Fields& f) override;
   void Start() override;

@@ -19,6 +19,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 #include "engine/platform/AtomicFile.h"
 #include "game/economy/Currency.h"
@@ -282,6 +283,8 @@ void ScriptRunner::PressWidget(const Script& s, const ScriptCommand& c) {
   if (!button || !rect) Fail(s.file, at, what + "\"" + g.name + "\" is not a button");
   if (!button->isActiveAndEnabled() || !button->IsInteractable())
     Fail(s.file, at, what + "\"" + g.name + "\" is not interactable now");
+  // Where the button is drawn now: layout groups place their children when the UI is drawn or hit.
+  if (auto* ui = engine_.GetModule<ui::UiSystem>()) ui->UpdateLayout();
   glm::vec2 centre = rect->ScreenRect().center();
   if (centre.x < 0.f || centre.y < 0.f || centre.x > static_cast<float>(Screen::width) ||
       centre.y > static_cast<float>(Screen::height))

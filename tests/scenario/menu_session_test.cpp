@@ -6,8 +6,16 @@
 
 #include <string>
 
+#include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/ui/Widgets.h"
+#include "game/common/KeyValueStore.h"
+#include "game/economy/CurrencyItem.h"
+#include "game/economy/PlayerGlobalInfo.h"
+#include "game/economy/ShopData.h"
+#include "game/economy/ShopItemData.h"
+#include "game/ui/ConfirmPopup.h"
+#include "game/ui/DialogPopup.h"
 #include "game/ui/UiId.h"
 #include "tests/scenario/ScriptSession.h"
 
@@ -88,6 +96,112 @@ TEST_F(MenuSession, APressThatCannotLandIsAnErrorNamingTheCommand) {
   EXPECT_NE(e.find("did not take the tap"), std::string::npos) << e;
 
   EXPECT_NE(FailureOf({{{"press", 3}}}).find("expected the id of a button"), std::string::npos);
+}
+
+}  // namespace
+
+// The menu's shop: two rooms for sale beside the free living room, one priced in coins (the
+// player has enough), one in gems (the player has none).
+
+namespace {
+
+class MenuShopSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    using namespace rb;
+    s.engine->scenes().RegisterBuilder("rooms/attic", [](Scene&) {});
+    s.engine->scenes().RegisterBuilder("rooms/cellar", [](Scene&) {});
+    s.engine->scenes().SetBuildList({"scenes/menu.json", "scenes/living_room.json", "rooms/attic", "rooms/cellar"});
+    auto shop = AssetDatabase::Load<ShopData>("shop/shop_data.json");
+    auto& rooms = shop->productData.At(ProductType::Map);
+    rooms.push_back(Room("Attic", 2, "economy/coin.json", 300));
+    rooms.push_back(Room("Cellar", 3, "economy/gem.json", 50));
+    PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 500);
+  }
+  static rb::AssetRef<rb::ShopItemData> Room(const std::string& name, int index, const std::string& currency, int cost) {
+    auto e = std::make_shared<rb::ShopItemDataForIndexer>();
+    e->_itemName = name;
+    e->productType = rb::ProductType::Map;
+    e->objectData = index;
+    e->costAmount = cost;
+    e->currency.ptr = rb::AssetDatabase::Load<rb::CurrencyItem>(currency);
+    e->currency.path = currency;
+    rb::AssetRef<rb::ShopItemData> r;
+    r.ptr = e;
+    return r;
+  }
+  template <class T>
+  T* One() const {
+    T* found = nullptr;
+    s.engine->ForEachObject([&](rb::GameObject& g) {
+      if (!found) found = g.GetComponent<T>();
+    });
+    return found;
+  }
+  void Press(const std::string& id, float waitAfter = 0.2f) {
+    s.Play({{"commands", {{{"press", id}}, {{"wait", waitAfter}}}}});
+  }
+  std::size_t Events(const std::string& name) const { return s.analytics.Named(name).size(); }
+  int Coins() const { return rb::PlayerGlobalInfo::GetCurrency(rb::Currency::Coin); }
+  int Gems() const { return rb::PlayerGlobalInfo::GetCurrency(rb::Currency::Gem); }
+
+  rbtest::ScriptSession s{"menu-shop", /*gameBuildList=*/true};
+};
+
+TEST_F(MenuShopSession, ARoomIsBoughtWithCoinsFromItsEntryAndAGemRoomSaysNotEnough) {
+  s.Play({{"commands", {{{"load", 0}}, {{"wait", 0.6}}}}});
+  json d = s.Dump();
+  ASSERT_EQ(d["menu"]["rooms"].size(), 3u);
+  EXPECT_EQ(d["menu"]["rooms"][0]["locked"], false) << "the living room is free from the first start";
+  EXPECT_EQ(d["menu"]["rooms"][1]["locked"], true);
+  EXPECT_EQ(d["menu"]["rooms"][2]["locked"], true);
+  EXPECT_EQ(d["menu"]["selected"], 2);
+
+  // Play on a locked room shakes its buy button and loads nothing.
+  Press("menu/play");
+  EXPECT_EQ(Events("scene_select_2"), 0u);
+  EXPECT_EQ(s.Dump()["scene"], 0);
+
+  Press("menu/room/2/buy");
+  auto* confirm = One<rb::ConfirmPopup>();
+  ASSERT_TRUE(confirm && confirm->IsShowing());
+  EXPECT_EQ(confirm->descriptionTxt->text, "Are you sure that you want to buy this item");
+  EXPECT_EQ(Coins(), 500) << "nothing is paid before yes";
+  Press("confirm/yes");
+  EXPECT_EQ(Coins(), 200);
+  EXPECT_EQ(s.store.GetInt("PaidState_Attic", 0), rb::ShopItemData::kOwned);
+  auto* dialog = One<rb::DialogPopup>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->Message(), "PURCHASE SUCCEEDS");
+  EXPECT_EQ(s.Dump()["menu"]["rooms"][1]["locked"], false) << "the lock goes at once, in the open menu";
+  Press("dialog/close");
+
+  // The gem room: the player has no gems.
+  Press("menu/right");
+  EXPECT_EQ(s.Dump()["menu"]["selected"], 3);
+  Press("menu/room/3/buy");
+  EXPECT_EQ(dialog->Message(), "Not enough gem");
+  EXPECT_FALSE(confirm->IsShowing());
+  EXPECT_EQ(Gems(), 0);
+  EXPECT_EQ(Coins(), 200);
+  EXPECT_EQ(s.store.GetInt("PaidState_Cellar", 0), 0);
+  EXPECT_EQ(s.Dump()["menu"]["rooms"][2]["locked"], true);
+  Press("dialog/close");
+
+  // The bought room now plays.
+  Press("menu/left");
+  Press("menu/play", 0.6f);
+  EXPECT_EQ(Events("scene_select_2"), 1u);
+  EXPECT_EQ(s.Dump()["scene"], 2);
+}
+
+TEST_F(MenuShopSession, SayingNoToTheConfirmationBuysNothing) {
+  s.Play({{"commands", {{{"load", 0}}, {{"wait", 0.6}}}}});
+  Press("menu/room/2/buy");
+  Press("confirm/no");
+  EXPECT_EQ(Coins(), 500);
+  EXPECT_EQ(s.store.GetInt("PaidState_Attic", 0), 0);
+  EXPECT_EQ(s.Dump()["menu"]["rooms"][1]["locked"], true);
 }
 
 }  // namespace

@@ -35,9 +35,10 @@ class RoomMenuTest : public ::testing::Test {
     engine = std::make_unique<Engine>();
     game.Compose(*engine);
     // The menu and three rooms that are empty scenes (what the menu shows does not depend on them).
-    for (const char* room : {"rooms/attic", "rooms/cellar", "rooms/garden_shed"})
+    // The shop sells the room at index 1 under its own name; the others are named by their file.
+    for (const char* room : {"rooms/first", "rooms/cellar", "rooms/garden_shed"})
       engine->scenes().RegisterBuilder(room, [](Scene&) {});
-    engine->scenes().SetBuildList({"scenes/menu.json", "rooms/attic", "rooms/cellar", "rooms/garden_shed"});
+    engine->scenes().SetBuildList({"scenes/menu.json", "rooms/first", "rooms/cellar", "rooms/garden_shed"});
     loads = SignalHub::OnGameLoad.Connect([this] { ++gameLoads; });
     engine->scenes().LoadScene(0);
     engine->RunFrames(2, kDt);
@@ -69,7 +70,7 @@ class RoomMenuTest : public ::testing::Test {
 
 TEST_F(RoomMenuTest, EveryRoomOfTheBuildListGetsAnEntryInOrderWithItsName) {
   ASSERT_EQ(menu->levelItems.size(), 3u);
-  const char* names[] = {"Attic", "Cellar", "Garden Shed"};
+  const char* names[] = {"Living Room", "Cellar", "Garden Shed"};
   for (std::size_t i = 0; i < 3; ++i) {
     LevelItem* item = Entry(i);
     ASSERT_NE(item, nullptr);
