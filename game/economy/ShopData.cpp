@@ -4,12 +4,15 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
+#include "engine/core/FreshStart.h"
 #include "engine/core/Log.h"
 #include "game/common/KeyValueStore.h"
 
 namespace rb {
 
 RB_ASSET(ShopData);
+
+RB_FRESH_START(ShopDataEvents) { ShopData::OnStateInit.Clear(); }
 
 void ShopData::Reflect(Fields& f) { f("productData", productData); }
 
@@ -91,6 +94,7 @@ void ShopData::InitState(int sceneCount) const {
   for (const std::string& name : UnknownStoredNames())
     Log::Error("stored key \"", ShopItemData::PAID_STATE_KEY, name, "\": no shop entry is named \"", name,
                "\"; kept as it is");
+  OnStateInit.Raise();
 }
 
 }  // namespace rb

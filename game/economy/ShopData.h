@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/assets/Asset.h"
+#include "engine/core/Event.h"
 #include "game/common/FakeMap.h"
 #include "game/economy/ShopItemData.h"
 
@@ -32,6 +33,9 @@ class ShopData : public Asset {
   // list (sceneCount; -1 skips that check) and paid states stored under names no entry has;
   // those are kept as they are.
   void InitState(int sceneCount = -1) const;
+  // Raised at the end of every InitState: whoever listed products before the locks were in
+  // place (a weapon box that started first) lists them again.
+  static inline Event<> OnStateInit;
   // The names of stored paid states no entry has (what InitState reports).
   std::vector<std::string> UnknownStoredNames() const;
 };

@@ -1,6 +1,7 @@
 #include "game/script/ScriptRunner.h"
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 #include "engine/platform/AtomicFile.h"
+#include "game/common/TimeSystem.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/economy/ShopData.h"
@@ -191,10 +193,15 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       if (!v.is_string() || v.get<std::string>().empty()) Fail(file, at, "expected the id of a button, such as \"menu/play\"");
       c.kind = ScriptCommand::Kind::Press;
       c.text = v.get<std::string>();
+    } else if (name == "date") {
+      c.kind = ScriptCommand::Kind::Date;
+      if (!v.is_string() || !TimeSystem::ParseDate(v.get<std::string>()))
+        Fail(file, at, "expected a local date and time such as \"2027-02-28T23:59:00\"");
+      c.text = v.get<std::string>();
     } else {
       Fail(file, at,
            "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, "
-           "press)");
+           "press, date)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -448,6 +455,17 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
     case K::Press:
       PressWidget(s, c);
       break;
+    case K::Date: {
+      // The local clock reads this date from now on and runs on with the session's frames, so
+      // "a day later" in a script is a later date command, never a wall-clock wait.
+      const std::int64_t start = TimeSystem::TicksFromDate(*TimeSystem::ParseDate(c.text));
+      const float at = Time::unscaledTime;
+      TimeSystem::SetClocks({}, [start, at] {
+        return start + static_cast<std::int64_t>(std::llround(double(Time::unscaledTime - at) * 1e7));
+      });
+      dateSet_ = true;
+      break;
+    }
     case K::Dump: {
       std::string path = OutPath(s, c);
       // Whole or not at all: whoever reads the dump never sees half of one.
@@ -495,6 +513,12 @@ std::string ScriptRunner::Dump() const {
   d["scene"] = engine_.activeScene().buildIndex;
   d["time"] = Time::time;
   d["frame"] = Time::frameCount;
+  if (dateSet_) {
+    const LocalDate t = TimeSystem::Today();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    d["date"] = buf;
+  }
   OrderedJson objects = OrderedJson::array();
   for (auto& t : tracked_) {
     VoxelObject* v = t->object.Get();

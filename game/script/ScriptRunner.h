@@ -54,7 +54,8 @@ struct ScriptCommand {
     Frames,
     Screenshot,
     Dump,
-    Press
+    Press,
+    Date
   };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
@@ -63,7 +64,8 @@ struct ScriptCommand {
   glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
-  std::string text;     // WeaponByName; Screenshot and Dump file names; Press: the widget id
+  std::string text;     // WeaponByName; Screenshot and Dump file names; Press: the widget id; Date: the
+                        // local date and time
   std::vector<std::string> names;  // Own: shop entry names
 };
 
@@ -110,6 +112,7 @@ class ScriptRunner {
   Engine& engine_;
   std::string outDir_;
   std::function<bool(const std::string&)> screenshot_;
+  bool dateSet_ = false;  // a date command replaced the local clock: dumps show the date
   std::function<void()> observer_;
   std::vector<std::string> written_;
   bool pressed_ = false;

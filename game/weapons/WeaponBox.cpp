@@ -131,6 +131,11 @@ void WeaponBox::Start() {
   }
   viewMode_ = GameplayScene::OnViewModeChanged.Connect([this](bool) { ReleaseCurrentWeapon(); });
   purchased_ = SignalHub::OnPurchaseSuccess.Connect([this](ProductType) { RebuildStrip(); });
+  locksBuilt_ = ShopData::OnStateInit.Connect([this] {
+    if (!shop_)
+      if (GlobalData* gd = GlobalData::Instance()) shop_ = gd->shopData.get();
+    RebuildStrip();
+  });
   if (!initializedGroup.empty()) OnSelectGroup(initializedGroup.front().Get());
 }
 
@@ -163,6 +168,7 @@ void WeaponBox::ShowNotice(const std::string& text) {
 void WeaponBox::OnDestroy() {
   viewMode_.Disconnect();
   purchased_.Disconnect();
+  locksBuilt_.Disconnect();
   if (g_instance.Get() == this) g_instance = nullptr;
 }
 

@@ -139,6 +139,7 @@ class WeaponBox : public Component {
   float noticeLeft_ = 0.f;
   Connection viewMode_;
   Connection purchased_;
+  Connection locksBuilt_;
 };
 
 // The suggestion: a random owned weapon with yes and no.

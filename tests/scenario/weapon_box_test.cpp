@@ -83,6 +83,21 @@ TEST(WeaponBox, ListsOwnedWeaponsOfThisRoomOnly) {
   EXPECT_EQ(WeaponControl::CurrentWeapon()->name, guns[1]);
 }
 
+// In the weapon range the box comes before the global data that locks the shop's products: the
+// strip still lists only what is owned.
+TEST(WeaponBox, ListsOnlyOwnedWhereverTheGlobalDataSits) {
+  Session s("box-range");
+  s.Play({{"seed", 3}, {"commands", {{{"load", 1}}, {{"frames", 2}}}}});
+  WeaponBox* box = WeaponBox::Instance();
+  ASSERT_NE(box, nullptr);
+  DataButton* guns = box->GetInitializedGroup()[0].Get();
+  if (box->selectedGroup.Get() != guns) box->OnSelectGroup(guns);
+  std::vector<std::string> names;
+  for (auto& b : box->initializedWeapon) names.push_back(box->GetWeapon(0, b->index)->name);
+  EXPECT_NE(std::find(names.begin(), names.end(), "Pistol"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "Sniper"), names.end());
+}
+
 TEST(WeaponBox, PagesNeverScrollPastTheStrip) {
   BoxSession s("box-pages", json::array({{{"ownAll", true}}}));
   ui::RectTransform* strip = s.box->weaponContainer.Get();

@@ -26,6 +26,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
+#include "game/common/TimeSystem.h"
 #include "game/common/KeyValueStore.h"
 #include "game/common/SignalHub.h"
 #include "game/economy/PlayerGlobalInfo.h"
@@ -259,6 +260,8 @@ TEST(WeaponSession, BadScriptsNameTheFileAndThePointer) {
       {"{\"commands\": [{\"load\": 4294967297}]}", "test-script.json: /commands/0/load: "},
       {"{\"commands\": [{\"weapon\": [0, 3000000000]}]}", "test-script.json: /commands/0/weapon/1: "},
       {"{\"commands\": [{\"tap\": [1e300, 0]}]}", "test-script.json: /commands/0/tap: "},
+      {"{\"commands\": [{\"date\": \"2027-02-29T10:00:00\"}]}", "test-script.json: /commands/0/date: "},
+      {"{\"commands\": [{\"date\": 20270228}]}", "test-script.json: /commands/0/date: "},
   };
   for (const Case& c : cases) {
     try {
@@ -281,6 +284,14 @@ TEST(WeaponSession, BadScriptsNameTheFileAndThePointer) {
       EXPECT_NE(std::string(e.what()).find(std::string("test-script.json: ") + where), std::string::npos) << e.what();
     }
   }
+}
+
+// A date command sets the local clock, which then runs on with the session's frames.
+TEST(WeaponSession, DateCommandSetsTheClockThatRunsWithTheFrames) {
+  Session s("session-date");
+  s.Play(json{{"commands", {{{"date", "2027-02-28T23:59:00"}}, {{"wait", 61.5}}}}});
+  EXPECT_EQ(s.Dump()["date"], "2027-03-01T00:00:01");
+  EXPECT_EQ(TimeSystem::Today().month, 3);
 }
 
 // The game's command line: a bad script exits non-zero with the place named, a good one exits 0.
