@@ -14,6 +14,7 @@
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/economy/ShopData.h"
 #include "game/economy/ShopItemData.h"
+#include "game/gameflow/LevelItem.h"
 #include "game/ui/ConfirmPopup.h"
 #include "game/ui/DialogPopup.h"
 #include "game/ui/UiId.h"
@@ -157,10 +158,20 @@ TEST_F(MenuShopSession, ARoomIsBoughtWithCoinsFromItsEntryAndAGemRoomSaysNotEnou
   EXPECT_EQ(d["menu"]["rooms"][2]["locked"], true);
   EXPECT_EQ(d["menu"]["selected"], 2);
 
-  // Play on a locked room shakes its buy button and loads nothing.
+  // Play on a locked room shakes its buy button and loads nothing; so does a second tap on the
+  // chosen entry, which leaves it shown unselected.
   Press("menu/play");
   EXPECT_EQ(Events("scene_select_2"), 0u);
   EXPECT_EQ(s.Dump()["scene"], 0);
+  s.Play({{"commands", {{{"wait", 0.6}}, {{"press", "menu/room/2"}}}}});
+  auto* attic = rb::UiId::FindAll("menu/room/2")[0]->gameObject().GetComponent<rb::LevelItem>();
+  ASSERT_NE(attic, nullptr);
+  EXPECT_TRUE(attic->tween.IsActive()) << "the buy button shakes";
+  EXPECT_TRUE(attic->grayOverlay->activeSelf());
+  EXPECT_FALSE(attic->borderHighlight->activeSelf());
+  s.Play({{"commands", {{{"wait", 0.6}}}}});
+  EXPECT_EQ(s.Dump()["scene"], 0);
+  EXPECT_EQ(Events("scene_select_2"), 0u);
 
   Press("menu/room/2/buy");
   auto* confirm = One<rb::ConfirmPopup>();
