@@ -52,8 +52,7 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& out, std:
     else if (a == "--room-pictures") {
       ok = text(out.roomPictures);
       out.headless = true;
-    }
-    else return fail("unknown argument \"" + a + "\"");
+    } else return fail("unknown argument \"" + a + "\"");
     if (!ok) return false;
   }
   return true;

@@ -101,10 +101,8 @@ void Image::Reflect(Fields& f) {
 }
 
 void Image::Awake() {
-  if (!emoji.empty())
-    SetEmoji(emoji);
-  else if (picture)
-    sprite = picture->texture;
+  if (!emoji.empty()) SetEmoji(emoji);
+  else if (picture) sprite = picture->texture;
 }
 
 void Image::SetPicture(std::shared_ptr<Picture> p) {

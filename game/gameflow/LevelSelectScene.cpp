@@ -13,17 +13,17 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/tween/Shortcuts.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "game/common/Commons.h"
 #include "game/common/SignalHub.h"
 #include "game/economy/ShopItemData.h"
 #include "game/gameflow/LevelItem.h"
 #include "game/gameflow/LoadingPanel.h"
+#include "game/services/ServiceManager.h"
 #include "game/ui/ConfirmPopup.h"
 #include "game/ui/DialogPopup.h"
-#include "game/services/ServiceManager.h"
 
 namespace rb {
 

@@ -82,8 +82,7 @@ void LoadingPanel::Show(std::function<void()> onShown) {
     fade_ = DOFade([this] { return opacity(); }, [this](float a) { SetOpacity(a); }, 1.f, kFadeSeconds)
                 .SetTarget(this)
                 .OnComplete(covered);
-  else
-    covered();  // nothing to fade: the load goes ahead at once
+  else covered();  // nothing to fade: the load goes ahead at once
   // The bar starts empty and jumps part of the way, so the player sees something move.
   bar_.Kill();
   SetFill(0.f);
@@ -111,10 +110,8 @@ void LoadingPanel::SetProgress(float p) {
 }
 
 void LoadingPanelPresenter::ShowLoadingPanel(std::function<void()> whenCovered) {
-  if (LoadingPanel* panel = LoadingPanel::Instance())
-    panel->Show(std::move(whenCovered));
-  else if (whenCovered)
-    whenCovered();
+  if (LoadingPanel* panel = LoadingPanel::Instance()) panel->Show(std::move(whenCovered));
+  else if (whenCovered) whenCovered();
 }
 
 void LoadingPanelPresenter::HideLoadingPanel() {

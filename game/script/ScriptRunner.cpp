@@ -19,10 +19,10 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
-#include "engine/platform/AtomicFile.h"
 #include "game/common/TimeSystem.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
@@ -190,7 +190,8 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       c.kind = ScriptCommand::Kind::Dump;
       c.text = OutName(v, ".json", file, at);
     } else if (name == "press") {
-      if (!v.is_string() || v.get<std::string>().empty()) Fail(file, at, "expected the id of a button, such as \"menu/play\"");
+      if (!v.is_string() || v.get<std::string>().empty())
+        Fail(file, at, "expected the id of a button, such as \"menu/play\"");
       c.kind = ScriptCommand::Kind::Press;
       c.text = v.get<std::string>();
     } else if (name == "date") {
@@ -480,7 +481,8 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
 // The room menu (when it is open) and the loading panel.
 void ScriptRunner::DumpMenu(nlohmann::ordered_json& d) const {
   LoadingPanel* panel = LoadingPanel::Instance();
-  d["loadingPanel"] = panel ? OrderedJson{{"shown", panel->IsShown()}, {"opacity", panel->opacity()}} : OrderedJson(nullptr);
+  d["loadingPanel"] =
+      panel ? OrderedJson{{"shown", panel->IsShown()}, {"opacity", panel->opacity()}} : OrderedJson(nullptr);
   LevelSelectScene* menu = LevelSelectScene::Instance();
   if (!menu) {
     d["menu"] = nullptr;

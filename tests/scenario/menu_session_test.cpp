@@ -119,7 +119,8 @@ class MenuShopSession : public ::testing::Test {
     rooms.push_back(Room("Cellar", 3, "economy/gem.json", 50));
     PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 500);
   }
-  static rb::AssetRef<rb::ShopItemData> Room(const std::string& name, int index, const std::string& currency, int cost) {
+  static rb::AssetRef<rb::ShopItemData> Room(const std::string& name, int index, const std::string& currency,
+                                             int cost) {
     auto e = std::make_shared<rb::ShopItemDataForIndexer>();
     e->_itemName = name;
     e->productType = rb::ProductType::Map;

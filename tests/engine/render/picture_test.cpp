@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "TestData.h"
+#include "engine/UiTestUtil.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/core/GameObject.h"
 #include "engine/render/Picture.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Graphic.h"
-#include "engine/UiTestUtil.h"
-#include "engine/assets/SceneLoader.h"
-#include "engine/core/GameObject.h"
 
 using namespace rb;
 
@@ -70,7 +70,8 @@ TEST(Picture, RefusesWhatIsNotAWholePictureNamingTheFile) {
       Picture::FromPng(c.bytes, "pictures/rooms/broken.png");
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const AssetError& e) {
-      EXPECT_NE(std::string(e.what()).find("pictures/rooms/broken.png"), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("pictures/rooms/broken.png"), std::string::npos)
+          << c.what << ": " << e.what();
     }
   }
 }
