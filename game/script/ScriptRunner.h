@@ -18,6 +18,9 @@
 //     {"wait": 2.0}, {"frames": 10},       game seconds, or frames
 //     {"screenshot": "shot.png"}, {"dump": "state.json"}   into the output folder
 //     {"press": "menu/play"}               tap the button with that id (UiId) where it is on screen
+//     {"ad": "watch" | "close" | "fail"}   answers the full-screen ad that is up (an error when
+//                                          none is)
+//     {"consent": "allow" | "decline"}     answers the privacy form (an error when it is not up)
 //   ]}
 //
 // A bad script throws AssetError naming the file and the JSON pointer of the bad part.
@@ -55,7 +58,9 @@ struct ScriptCommand {
     Screenshot,
     Dump,
     Press,
-    Date
+    Date,
+    Ad,
+    Consent
   };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
@@ -65,7 +70,7 @@ struct ScriptCommand {
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
   std::string text;     // WeaponByName; Screenshot and Dump file names; Press: the widget id; Date: the
-                        // local date and time
+                        // local date and time; Ad and Consent answers
   std::vector<std::string> names;  // Own: shop entry names
 };
 
