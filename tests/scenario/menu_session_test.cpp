@@ -217,3 +217,51 @@ TEST_F(MenuShopSession, SayingNoToTheConfirmationBuysNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A first start of the game as a player sees it: the privacy form over the menu, the free room
+// open, an interstitial when the loading panel comes up, and none again inside 46 s.
+TEST(MenuFirstStart, ConsentThenTheFreeRoomBehindThePanelWithItsInterstitialPaced) {
+  rbtest::ScriptSession s("menu-first-start", /*gameBuildList=*/true, [](rbtest::TestGame& g) {
+    g.ads.autoInit = true;
+    g.ads.autoLoad = true;
+    g.configure = [](rb::GameConfig& c) { c.askConsent = true; };
+  });
+  s.Play({{"commands", {{{"load", 0}}, {{"frames", 3}}}}});
+  // The form is over the menu: the menu's buttons take no tap until it is answered.
+  std::string covered;
+  try {
+    s.Play({{"commands", {{{"wait", 0.6}}, {{"press", "menu/play"}}}}});
+  } catch (const rb::AssetError& e) {
+    covered = e.what();
+  }
+  EXPECT_NE(covered.find("did not take the tap"), std::string::npos) << covered;
+  // The app-open ad comes 3 s after the start; closed, it leaves the menu to the player.
+  s.Play({{"commands", {{{"consent", "allow"}}, {{"wait", 3.5}}}}});
+  json d = s.Dump();
+  EXPECT_EQ(d["ads"]["appOpenShown"], 1);
+  s.Play({{"commands", {{{"ad", "close"}}, {{"frames", 2}}}}});
+  d = s.Dump();
+  EXPECT_EQ(d["menu"]["rooms"][0]["locked"], false) << "the living room is free at first start";
+  EXPECT_EQ(d["menu"]["selected"], 1);
+
+  s.Play({{"commands", {{{"press", "menu/play"}}, {{"wait", 0.3}}}}});
+  d = s.Dump();
+  EXPECT_EQ(d["ads"]["interstitialsShown"], 1) << "the loading panel gives an interstitial its chance";
+  EXPECT_TRUE(d["ads"]["showing"].get<bool>());
+  s.Play({{"commands", {{{"ad", "close"}}, {{"wait", 0.6}}}}});
+  d = s.Dump();
+  EXPECT_EQ(d["scene"], 1);
+  EXPECT_EQ(s.analytics.Named("scene_select_1").size(), 1u);
+
+  // Back to the menu within 46 s: the panel asks again and the spacing keeps the ad away.
+  s.Play({{"commands", {{{"wait", 1.0}}, {{"press", "room/menu"}}, {{"wait", 1.2}}}}});
+  d = s.Dump();
+  EXPECT_EQ(d["scene"], 0);
+  EXPECT_EQ(d["ads"]["interstitialsShown"], 1);
+  EXPECT_FALSE(d["ads"]["showing"].get<bool>());
+  EXPECT_EQ(d["loadingPanel"]["shown"], false);
+}
+
+}  // namespace
