@@ -4,6 +4,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/ui/RectTransform.h"
+#include "game/gameflow/LevelSelectScene.h"
 #include "game/mechanics/ClickSounds.h"
 #include "tests/scenario/ScriptSession.h"
 
@@ -11,7 +12,8 @@ using namespace rb;
 
 TEST(MenuClick, ThePlayButtonClicksOnceAndTheClickPlayerSurvivesTheLoad) {
   rbtest::ScriptSession session("menu-click", true);
-  session.Play({{"commands", {{{"load", 0}}, {{"wait", 0.6}}}}});  // the room is chosen after 0.5 s
+  session.Play({{"commands", {{{"load", 0}}, {{"wait", 0.6}}}}});  // a room is chosen after 0.5 s
+  LevelSelectScene::Instance()->SelectLevel(LevelSelectScene::Instance()->levelItems.at(0).Get());  // the free one
   GameObject* button = session.engine->Find("Play Button");
   ASSERT_NE(button, nullptr);
   const glm::vec2 c = button->GetComponent<ui::RectTransform>()->ScreenRect().center();

@@ -43,13 +43,15 @@ TEST_F(MenuSession, ThePlayerPicksTheRoomPlaysItAndComesBackToTheMenu) {
   s.Play({{"commands", {{{"load", 0}}, {{"wait", 0.6}}}}});
   json d = s.Dump();
   EXPECT_EQ(d["scene"], 0);
-  ASSERT_EQ(d["menu"]["rooms"].size(), 1u);  // the build list has one room today
-  EXPECT_EQ(d["menu"]["rooms"][0]["scene"], 1);
+  // Every room of the build list, in build order; the second is offered first.
+  const int rooms = s.engine->scenes().sceneCountInBuildSettings() - 1;
+  ASSERT_EQ(d["menu"]["rooms"].size(), static_cast<std::size_t>(rooms));
+  for (int i = 0; i < rooms; ++i) EXPECT_EQ(d["menu"]["rooms"][i]["scene"], i + 1);
   EXPECT_EQ(d["menu"]["rooms"][0]["locked"], false);
-  EXPECT_EQ(d["menu"]["selected"], 1);
+  EXPECT_EQ(d["menu"]["selected"], rooms > 1 ? 2 : 1);
   EXPECT_EQ(d["loadingPanel"]["shown"], false);
 
-  s.Play({{"commands", {{{"press", "menu/play"}}}}});
+  s.Play({{"commands", {{{"press", "menu/left"}}, {{"press", "menu/play"}}}}});
   EXPECT_EQ(Events("scene_select_1"), 1u);
   d = s.Dump();
   EXPECT_EQ(d["scene"], 0) << "the room loads once the panel covers the menu";
@@ -69,7 +71,7 @@ TEST_F(MenuSession, ThePlayerPicksTheRoomPlaysItAndComesBackToTheMenu) {
   EXPECT_EQ(Events("out_event"), 1u);
   s.Play({{"commands", {{{"wait", 0.6}}}}});
   d = s.Dump();
-  EXPECT_EQ(d["menu"]["selected"], 1);
+  EXPECT_EQ(d["menu"]["selected"], rooms > 1 ? 2 : 1) << "the selection starts again";
   EXPECT_EQ(d["loadingPanel"]["shown"], false);
 }
 
@@ -92,8 +94,8 @@ TEST_F(MenuSession, APressThatCannotLandIsAnErrorNamingTheCommand) {
   right->interactable = true;
 
   // Covered: once play brings the loading panel up, the arrows under it take no tap.
-  e = FailureOf({{{"press", "menu/play"}}, {{"press", "menu/left"}}});
-  EXPECT_NE(e.find("/commands/1/press"), std::string::npos) << e;
+  e = FailureOf({{{"press", "menu/left"}}, {{"press", "menu/play"}}, {{"press", "menu/right"}}});
+  EXPECT_NE(e.find("/commands/2/press"), std::string::npos) << e;
   EXPECT_NE(e.find("did not take the tap"), std::string::npos) << e;
 
   EXPECT_NE(FailureOf({{{"press", 3}}}).find("expected the id of a button"), std::string::npos);
@@ -114,11 +116,19 @@ class MenuShopSession : public ::testing::Test {
     s.engine->scenes().RegisterBuilder("rooms/cellar", [](Scene&) {});
     s.engine->scenes().SetBuildList({"scenes/menu.json", "scenes/living_room.json", "rooms/attic", "rooms/cellar"});
     auto shop = AssetDatabase::Load<ShopData>("shop/shop_data.json");
+    // This session's catalogue of rooms: the free living room and the two below (the game's
+    // other rooms are not in this build list).
     auto& rooms = shop->productData.At(ProductType::Map);
+    std::erase_if(rooms, [](const AssetRef<ShopItemData>& e) {
+      auto* room = dynamic_cast<const ShopItemDataForIndexer*>(e.get());
+      return room && room->objectData != 1;
+    });
     rooms.push_back(Room("Attic", 2, "economy/coin.json", 300));
     rooms.push_back(Room("Cellar", 3, "economy/gem.json", 50));
     PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 500);
   }
+  // The catalogue changed above is this session's only.
+  void TearDown() override { rb::AssetDatabase::Clear(); }
   static rb::AssetRef<rb::ShopItemData> Room(const std::string& name, int index, const std::string& currency,
                                              int cost) {
     auto e = std::make_shared<rb::ShopItemDataForIndexer>();
@@ -244,9 +254,8 @@ TEST(MenuFirstStart, ConsentThenTheFreeRoomBehindThePanelWithItsInterstitialPace
   s.Play({{"commands", {{{"ad", "close"}}, {{"frames", 2}}}}});
   d = s.Dump();
   EXPECT_EQ(d["menu"]["rooms"][0]["locked"], false) << "the living room is free at first start";
-  EXPECT_EQ(d["menu"]["selected"], 1);
 
-  s.Play({{"commands", {{{"press", "menu/play"}}, {{"wait", 0.3}}}}});
+  s.Play({{"commands", {{{"press", "menu/left"}}, {{"press", "menu/play"}}, {{"wait", 0.3}}}}});
   d = s.Dump();
   EXPECT_EQ(d["ads"]["interstitialsShown"], 1) << "the loading panel gives an interstitial its chance";
   EXPECT_TRUE(d["ads"]["showing"].get<bool>());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestGame.h"
+#include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
@@ -16,6 +17,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "game/common/SignalHub.h"
+#include "game/economy/ShopData.h"
+#include "game/economy/ShopItemData.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/gameflow/LevelItem.h"
 #include "game/gameflow/LevelSelectScene.h"
@@ -33,9 +36,11 @@ class RoomMenuTest : public ::testing::Test {
     Screen::width = 1280;
     Screen::height = 720;
     engine = std::make_unique<Engine>();
+    // A player who owns every room the shop sells: these tests are about choosing and playing.
+    for (const ShopItemData* e : AssetDatabase::Load<ShopData>("shop/shop_data.json")->Entries())
+      if (e->productType == ProductType::Map) game.store.SetInt(e->PaidStateKey(), ShopItemData::kOwned);
     game.Compose(*engine);
     // The menu and three rooms that are empty scenes (what the menu shows does not depend on them).
-    // The shop sells the room at index 1 under its own name; the others are named by their file.
     for (const char* room : {"rooms/first", "rooms/cellar", "rooms/garden_shed"})
       engine->scenes().RegisterBuilder(room, [](Scene&) {});
     engine->scenes().SetBuildList({"scenes/menu.json", "rooms/first", "rooms/cellar", "rooms/garden_shed"});
@@ -70,14 +75,19 @@ class RoomMenuTest : public ::testing::Test {
 
 TEST_F(RoomMenuTest, EveryRoomOfTheBuildListGetsAnEntryInOrderWithItsName) {
   ASSERT_EQ(menu->levelItems.size(), 3u);
-  const char* names[] = {"Living Room", "Cellar", "Garden Shed"};
+  // The shop's name for a room it sells, else the name of the scene's file.
+  const char* fileNames[] = {"First", "Cellar", "Garden Shed"};
   for (std::size_t i = 0; i < 3; ++i) {
     LevelItem* item = Entry(i);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->sceneIndex, static_cast<int>(i) + 1);
     ASSERT_TRUE(item->levelName);
-    EXPECT_EQ(item->levelName->text, names[i]);
+    AssetRef<ShopItemData> entry = LevelItem::ShopEntryOf(item->sceneIndex);
+    EXPECT_EQ(item->shopItemData.get(), entry.get());
+    EXPECT_EQ(item->levelName->text, entry ? entry->ItemName() : std::string(fileNames[i]));
+    EXPECT_FALSE(item->IsLocking());
   }
+  EXPECT_EQ(Entry(0)->levelName->text, "Living Room");
 }
 
 TEST_F(RoomMenuTest, TheSecondEntryIsSelectedHalfASecondAfterTheMenuOpens) {
