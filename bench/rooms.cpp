@@ -28,6 +28,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Screen.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/GlContext.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -189,8 +190,12 @@ void BM_Frames(benchmark::State& state, RoomFile room, bool nuke) {
     for (int i = 0; i < frames; ++i) {
       FrameTime t = PacedFrame(engine);
       if (std::getenv("RB_BENCH_TRACE") && t.wallMs > 20)  // where a slow frame's time went
-        std::fprintf(stderr, "%s frame %d: %.1f ms (cpu %.1f): %s\n", room.name, i, t.wallMs, t.cpuMs,
+      {
+        PhysicsWorld* w = PhysicsWorld::Current();
+        std::fprintf(stderr, "%s frame %d: %.1f ms (cpu %.1f), %d physics objects, %d contact pairs: %s\n", room.name,
+                     i, t.wallMs, t.cpuMs, w ? w->objectCount() : 0, w ? w->contactPairCount() : 0,
                      engine.lastFrameTimes().Describe().c_str());
+      }
       runMax = std::max(runMax, t.wallMs);
       worstCpu = std::max(worstCpu, t.cpuMs);
       sum += t.wallMs;

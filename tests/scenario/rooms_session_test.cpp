@@ -4,6 +4,8 @@
 // rockets destroy a visible share of the room, and the debris stays inside its walls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -53,11 +55,17 @@ TEST_P(RoomSessions, ABreakAwayPieceFallsAndTheWeaponsDestroyTheRoom) {
   auto [head, tail] = SplitAtFirstDump(script);
   ASSERT_FALSE(tail.commands.empty()) << "the script dumps after its break-away shots";
 
-  // Where the piece stands before the first shot (the load is the script's first command).
+  // Where the piece stands before the first shot: play up to the room's load and the frames
+  // that settle it (the script may own weapons first).
   Script load = head;
-  load.commands.resize(2);  // load, settle
+  auto settled = std::find_if(head.commands.begin(), head.commands.end(),
+                              [](const ScriptCommand& k) { return k.kind == ScriptCommand::Kind::Load; });
+  ASSERT_NE(settled, head.commands.end()) << "the script loads its room";
+  if (std::next(settled) != head.commands.end() && std::next(settled)->kind == ScriptCommand::Kind::Frames) ++settled;
+  const auto upTo = std::distance(head.commands.begin(), settled) + 1;
+  load.commands.resize(static_cast<std::size_t>(upTo));
   s.runner->Run(load);
-  head.commands.erase(head.commands.begin(), head.commands.begin() + 2);
+  head.commands.erase(head.commands.begin(), head.commands.begin() + upTo);
   GameObject* group = s.engine->Find(c.group);
   ASSERT_NE(group, nullptr) << c.group;
   Ref<VoxelObject> piece;
