@@ -10,6 +10,7 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Picture.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/UiRegister.h"
 
@@ -95,12 +96,19 @@ void Image::Reflect(Fields& f) {
   Graphic::Reflect(f);
   f("imageType", imageType)("fillMethod", fillMethod)("fillOrigin", fillOrigin)("fillAmount", fillAmount)(
       "fillClockwise", fillClockwise)("border", border)("pixelsPerUnitMultiplier", pixelsPerUnitMultiplier)(
-      "uvRect", uvRect)("emoji", emoji);
+      "uvRect", uvRect)("emoji", emoji)("picture", picture);
   if (f.loading()) fillAmount = std::clamp(fillAmount, 0.f, 1.f);
 }
 
 void Image::Awake() {
   if (!emoji.empty()) SetEmoji(emoji);
+  else if (picture) sprite = picture->texture;
+}
+
+void Image::SetPicture(std::shared_ptr<Picture> p) {
+  picture.ptr = std::move(p);
+  picture.path = picture.ptr ? picture.ptr->assetPath : std::string();
+  sprite = picture.ptr ? picture.ptr->texture : nullptr;
 }
 
 void Image::SetFillAmount(float f) { fillAmount = std::clamp(f, 0.f, 1.f); }

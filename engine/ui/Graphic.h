@@ -6,10 +6,15 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/assets/Asset.h"
 #include "engine/core/Component.h"
 #include "engine/render/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiDrawList.h"
+
+namespace rb {
+class Picture;
+}
 
 namespace rb::ui {
 
@@ -80,6 +85,7 @@ class Image : public Graphic {
   float pixelsPerUnitMultiplier = 1.f;
   glm::vec4 uvRect{0.f, 0.f, 1.f, 1.f};  // x, y (from the top), width, height
   std::string emoji;                     // when set, the sprite is this colour emoji
+  AssetRef<Picture> picture;             // a PNG under assets/; the sprite unless an emoji is set
 
   // A sprite set from code (a generated image, a render target); an emoji overrides it.
   std::shared_ptr<Texture> sprite;
@@ -90,6 +96,8 @@ class Image : public Graphic {
   void SetFillAmount(float f);
   void SetEmoji(const std::string& e);
   void SetSprite(std::shared_ptr<Texture> t) { sprite = std::move(t); }
+  // Shows a loaded picture (null clears the sprite); an emoji set later wins over it.
+  void SetPicture(std::shared_ptr<Picture> p);
 
   void Populate(UiMeshBuilder& out, const Rect& rect, const glm::vec4& tint, float pxPerUnit) override;
 

@@ -20,12 +20,18 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/Widgets.h"
 #include "game/common/SignalHub.h"
 #include "game/common/TimeSystem.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/economy/ShopData.h"
 #include "game/gameflow/DestructProgress.h"
+#include "game/gameflow/LevelItem.h"
+#include "game/gameflow/LevelSelectScene.h"
+#include "game/gameflow/LoadingPanel.h"
 #include "game/common/StoredKeys.h"
 #include "game/economy/CurrencyItem.h"
 #include "game/mechanics/UnderLayer.h"
@@ -38,6 +44,7 @@
 #include "game/services/HouseAdScreen.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
+#include "game/ui/UiId.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/HybridRigidBody.h"
 #include "game/voxel/VoxelObject.h"
@@ -195,6 +202,11 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else if (name == "dump") {
       c.kind = ScriptCommand::Kind::Dump;
       c.text = OutName(v, ".json", file, at);
+    } else if (name == "press") {
+      if (!v.is_string() || v.get<std::string>().empty())
+        Fail(file, at, "expected the id of a button, such as \"menu/play\"");
+      c.kind = ScriptCommand::Kind::Press;
+      c.text = v.get<std::string>();
     } else if (name == "date") {
       c.kind = ScriptCommand::Kind::Date;
       if (!v.is_string() || !TimeSystem::ParseDate(v.get<std::string>()))
@@ -234,8 +246,8 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       c.text = v.get<std::string>();
     } else {
       Fail(file, at,
-           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, date, "
-           "ad, consent, open, close, claim, claimChest, claimAchievement, spin)");
+           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, "
+           "press, date, ad, consent, open, close, claim, claimChest, claimAchievement, spin)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -307,6 +319,41 @@ void ScriptRunner::Lift() {
   e.position = pressPixel_;
   Input::QueueEvent(e);
   pressed_ = false;
+}
+
+// Presses a button by its id as a finger would: a tap at the middle of the button on screen, so
+// whatever covers it (a popup, the loading panel) takes the tap instead, and that is an error.
+void ScriptRunner::PressWidget(const Script& s, const ScriptCommand& c) {
+  const std::string at = c.pointer + "/press";
+  const std::string what = "press \"" + c.text + "\": ";
+  std::vector<UiId*> live;
+  for (UiId* u : UiId::FindAll(c.text))
+    if (u->gameObject().activeInHierarchy()) live.push_back(u);
+  if (live.empty()) {
+    std::string known;
+    for (const std::string& id : UiId::KnownIds()) known += (known.empty() ? "" : ", ") + id;
+    Fail(s.file, at, what + "nothing on screen has this id (on screen: " + (known.empty() ? "none" : known) + ")");
+  }
+  if (live.size() > 1) Fail(s.file, at, what + std::to_string(live.size()) + " widgets on screen have this id");
+  GameObject& g = live.front()->gameObject();
+  auto* button = g.GetComponent<ui::Button>();
+  auto* rect = g.GetComponent<ui::RectTransform>();
+  if (!button || !rect) Fail(s.file, at, what + "\"" + g.name + "\" is not a button");
+  if (!button->isActiveAndEnabled() || !button->IsInteractable())
+    Fail(s.file, at, what + "\"" + g.name + "\" is not interactable now");
+  // Where the button is drawn now: layout groups place their children when the UI is drawn or hit.
+  if (auto* ui = engine_.GetModule<ui::UiSystem>()) ui->UpdateLayout();
+  glm::vec2 centre = rect->ScreenRect().center();
+  if (centre.x < 0.f || centre.y < 0.f || centre.x > static_cast<float>(Screen::width) ||
+      centre.y > static_cast<float>(Screen::height))
+    Fail(s.file, at, what + "\"" + g.name + "\" is off screen");
+  int clicks = 0;
+  Connection counted = button->onClick.Connect([&clicks] { ++clicks; });
+  Press({centre.x / static_cast<float>(Screen::width), centre.y / static_cast<float>(Screen::height)});
+  Frames(1);
+  Lift();
+  Frames(1);
+  if (clicks == 0) Fail(s.file, at, what + "\"" + g.name + "\" did not take the tap (something covers it)");
 }
 
 WeaponDefine* ScriptRunner::Catalogue() const {
@@ -463,6 +510,9 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       written_.push_back(path);
       break;
     }
+    case K::Press:
+      PressWidget(s, c);
+      break;
     case K::Date: {
       // The local clock reads this date from now on and runs on with the session's frames, so
       // "a day later" in a script is a later date command, never a wall-clock wait.
@@ -560,6 +610,24 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       break;
     }
   }
+}
+
+// The room menu (when it is open) and the loading panel.
+void ScriptRunner::DumpMenu(nlohmann::ordered_json& d) const {
+  LoadingPanel* panel = LoadingPanel::Instance();
+  d["loadingPanel"] =
+      panel ? OrderedJson{{"shown", panel->IsShown()}, {"opacity", panel->opacity()}} : OrderedJson(nullptr);
+  LevelSelectScene* menu = LevelSelectScene::Instance();
+  if (!menu) {
+    d["menu"] = nullptr;
+    return;
+  }
+  OrderedJson rooms = OrderedJson::array();
+  for (const Ref<LevelItem>& r : menu->levelItems)
+    if (LevelItem* item = r.Get())
+      rooms.push_back({{"scene", item->sceneIndex}, {"locked", item->IsLocking()}, {"selected", item->isSelected()}});
+  LevelItem* selected = menu->selecting();
+  d["menu"] = {{"selected", selected ? OrderedJson(selected->sceneIndex) : OrderedJson(nullptr)}, {"rooms", rooms}};
 }
 
 namespace {
@@ -740,6 +808,7 @@ std::string ScriptRunner::Dump() const {
     sp["lastPrizeAmount"] = spin->LastPrizeAmount();
     d["spin"] = sp;
   }
+  DumpMenu(d);
   return d.dump(2);
 }
 
