@@ -90,7 +90,8 @@ TEST(SoundGen, MusicLoopIsStereoOfLoopableLengthWithoutASeam) {
 TEST(SoundGen, SoundsHaveTheCharacterOfWhatTheyAre) {
   std::map<std::string, double> hz;
   for (const char* n : {"explosion_nuke", "explosion_big", "explosion_small", "gun_pistol", "coin_pickup",
-                        "gem_pickup", "gun_laser", "voxel_break_small_1", "voxel_break_big_1", "whoosh"})
+                        "gem_pickup", "gun_laser", "voxel_break_small_1", "voxel_break_big_1", "whoosh", "saw",
+                        "ball_hit_1", "ball_hit_2", "press", "log"})
     hz[n] = CrossingHz(*Load(n));
   EXPECT_LT(hz["explosion_nuke"], hz["explosion_big"]);
   EXPECT_LT(hz["explosion_big"], hz["explosion_small"]);
@@ -98,6 +99,9 @@ TEST(SoundGen, SoundsHaveTheCharacterOfWhatTheyAre) {
   EXPECT_LT(hz["explosion_small"], hz["gun_pistol"]);
   EXPECT_NEAR(hz["coin_pickup"], 1318.5, 130.0) << "the coin's held note is E6";
   EXPECT_GT(hz["gem_pickup"], 1000.0);
+  EXPECT_LT(hz["ball_hit_2"], hz["ball_hit_1"]) << "the ball's second hit is the duller one";
+  EXPECT_LT(hz["ball_hit_1"], hz["saw"]) << "a saw whines, a ball booms";
+  EXPECT_LT(hz["log"], hz["saw"]);
   EXPECT_LT(Load("button_click")->length(), 0.1f);
   EXPECT_GT(Load("explosion_nuke")->length(), Load("explosion_big")->length());
 }
