@@ -16,6 +16,7 @@
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/HybridRigidBody.h"
 #include "game/voxel/IDestroyAble.h"
+#include "game/voxel/RoomStructure.h"
 #include "game/weapons/WeaponLayers.h"
 #include "game/weapons/bullets/Bullet.h"
 #include "game/weapons/bullets/Grenade.h"
@@ -98,7 +99,8 @@ std::vector<Ref<GameObject>> SweptOwners(const glm::vec3& center, const glm::vec
                               weapon_layers::Destruct());
   for (int i = 0; i < n; ++i) {
     GameObject* owner = hits[i].gameObject ? OwnerObject(*hits[i].gameObject) : nullptr;
-    if (!owner) continue;  // nothing to damage or move there
+    // Nothing to damage or move there, or the room's own shell, which stays where it is.
+    if (!owner || RoomStructure::IsStructure(*owner)) continue;
     if (std::none_of(owners.begin(), owners.end(), [&](const Ref<GameObject>& o) { return o.Get() == owner; }))
       owners.emplace_back(owner);
   }

@@ -27,7 +27,8 @@ std::optional<glm::vec3> RoomHit(const glm::vec3& from, const glm::vec3& directi
 // Frees a caught model from what holds it before a press moves it: its break point breaks, its
 // joint and the joints of its siblings break at the next step, its support gives way.
 void ReleaseAttachment(GameObject& target);
-// The distinct damage owners of the models a box swept from `center` along `direction` meets.
+// The distinct damage owners of the models a box swept from `center` along `direction` meets,
+// leaving out the room's shell.
 std::vector<Ref<GameObject>> SweptOwners(const glm::vec3& center, const glm::vec3& halfExtents,
                                          const glm::vec3& direction, float distance);
 // Copies a template at a point without rotation; null (logged) without one.
