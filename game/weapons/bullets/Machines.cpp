@@ -114,7 +114,7 @@ void WreckingBall::PlayHitSound() {
 
 Routine WreckingBall::ExplodeVoxelObject(std::shared_ptr<const Buffer> colliders, float sqrExplosionRadius) {
   Ref<WreckingBall> self(this);
-  if (!colliders || !self.Get()) co_return;
+  if (!colliders || IsDestroying() || gameObject().IsDestroying()) co_return;
   int counted = 0;
   for (const Ref<Collider>& slot : *colliders) {
     Collider* c = slot.Get();

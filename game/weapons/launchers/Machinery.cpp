@@ -67,8 +67,11 @@ std::optional<glm::vec3> AimPoint(const Ray& ray) {
 }
 
 std::optional<glm::vec3> RoomHit(const glm::vec3& from, const glm::vec3& direction) {
+  // From a hair behind the point: an aim point on the floor itself still finds the floor.
+  constexpr float kBack = 0.05f;
   RaycastHit hit;
-  if (!Physics::Raycast(from, direction, kReach, hit, weapon_layers::Ground())) return std::nullopt;
+  if (!Physics::Raycast(from - kBack * direction, direction, kReach + kBack, hit, weapon_layers::Ground()))
+    return std::nullopt;
   return hit.point;
 }
 
