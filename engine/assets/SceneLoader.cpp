@@ -240,14 +240,20 @@ void ApplyAdd(Fields& f, const Json& add, GameObject& root, LoadContext& ctx, co
   };
   // Every target is found before anything is added, so an added child never shadows a path.
   std::vector<std::pair<GameObject*, std::string>> targets;
-  for (auto& [k, v] : add.items())
+  // Named copies, not structured bindings: lambdas may not capture those before clang 16.
+  for (auto& item : add.items()) {
+    const std::string& k = item.key();
     if (k != "components" && k != "children")
       ctx.Collect([&] { targets.emplace_back(&ResolveObjectPath(f, root, k, ptr + "/" + PointerStep(k)), k); });
+  }
   if (add.contains("components")) ctx.Collect([&] { AddComponents(f, add["components"], root, ctx, ptr + "/components"); });
   if (add.contains("children"))
     ctx.Collect([&] { AddChildren(f, add["children"], root, ctx, ptr + "/children", built); });
-  for (auto& [target, key] : targets)
+  for (auto& t : targets) {
+    GameObject* target = t.first;
+    const std::string& key = t.second;
     ctx.Collect([&] { addTo(add[key], *target, ptr + "/" + PointerStep(key)); });
+  }
 }
 
 // "set": {"Type": {...}} changes fields of a component of the instance's root;
@@ -263,7 +269,9 @@ void ApplySet(Fields& f, const Json& set, GameObject& root, LoadContext& ctx, co
   };
   // Paths resolve against the names the template gave, before any entry renames something.
   std::vector<Target> targets;
-  for (auto& [key, fields] : set.items()) {
+  for (auto& item : set.items()) {
+    const std::string& key = item.key();
+    const Json& fields = item.value();
     ctx.Collect([&] {
       const std::string kptr = ptr + "/" + PointerStep(key);
       auto slash = key.rfind('/');
