@@ -83,7 +83,8 @@ void WreckingBall::Explode() {
   }
   int models = Physics::OverlapSphere(center, explosionRadius, found, kBufferSize, weapon_layers::Destruct());
   for (int i = 0; i < models; ++i) (*buffer_)[static_cast<std::size_t>(i)] = Ref<Collider>(found[i]);
-  Grenade::BlastHost()->StartRoutine(ExplodeVoxelObject(std::make_shared<const Buffer>(*buffer_), r2));
+  // The routines of earlier steps may still be walking the slots: they read what is there now.
+  Grenade::BlastHost()->StartRoutine(ExplodeVoxelObject(buffer_, r2));
 }
 
 namespace {

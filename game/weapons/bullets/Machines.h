@@ -61,8 +61,8 @@ class WreckingBall : public Component {
 
  private:
   void PlayHitSound();
-  // The slots, kept for the ball's life: a step's overlaps overwrite the first ones and leave the
-  // rest as they were. A snapshot goes to each step's routine.
+  // The slots, kept for the ball's life and shared with the routines walking them: a step's
+  // overlaps overwrite the first ones and leave the rest as they were.
   std::shared_ptr<Buffer> buffer_ = std::make_shared<Buffer>();
 };
 
