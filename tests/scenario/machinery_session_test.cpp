@@ -87,7 +87,9 @@ TEST_P(MachinerySession, BreaksTheFurnitureItIsUsedOnAndKeepsTheDebrisInTheRoom)
   EXPECT_GE(destroyed, c.minDestroyed);
   EXPECT_GE(share, c.minTargetShare) << c.model;
   EXPECT_GE(pieces, c.minPieces);
-  if (c.goneAfter) EXPECT_EQ(s.engine->Find(c.goneAfter), nullptr) << c.goneAfter << " outlived its work";
+  if (c.goneAfter) {
+    EXPECT_EQ(s.engine->Find(c.goneAfter), nullptr) << c.goneAfter << " outlived its work";
+  }
 
   // The debris lies in the room (walls at |x|, |z| = 51, floor 0, ceiling 42), none lost below it.
   int outside = 0, active = 0;
@@ -103,9 +105,11 @@ TEST_P(MachinerySession, BreaksTheFurnitureItIsUsedOnAndKeepsTheDebrisInTheRoom)
   }
   EXPECT_GT(active, 0) << "the machine knocked cubes loose";
   EXPECT_EQ(outside, 0) << "of " << active << " loose cubes";
-  if (c.pressedDown)
-    if (GameObject* t = s.engine->Find(c.target))
-      EXPECT_LT(t->transform().position().y, targetStart.y - 3.f) << c.target << " was pressed into the floor";
+  if (c.pressedDown) {
+    GameObject* t = s.engine->Find(c.target);
+    ASSERT_NE(t, nullptr);
+    EXPECT_LT(t->transform().position().y, targetStart.y - 3.f) << c.target << " was pressed into the floor";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,7 +25,8 @@ std::optional<glm::vec3> AimPoint(const Ray& ray);
 // Where a ray from a point meets the room's floor, walls or ceiling, within 1000 units.
 std::optional<glm::vec3> RoomHit(const glm::vec3& from, const glm::vec3& direction);
 // Frees a caught model from what holds it before a press moves it: its break point breaks, its
-// joint and the joints of its siblings break at the next step, its support gives way.
+// joint and the joints of its siblings break at the next step, its support gives way, and so do
+// the supports of the pieces held up against it.
 void ReleaseAttachment(GameObject& target);
 // The distinct damage owners of the models a box swept from `center` along `direction` meets,
 // leaving out the room's shell.

@@ -8,6 +8,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Joint.h"
+#include "game/voxel/HybridRigidBody.h"
 #include "game/voxel/RoomStructure.h"
 #include "game/weapons/bullets/Machines.h"
 #include "game/weapons/launchers/Machinery.h"
@@ -150,15 +151,15 @@ TEST_F(BallTest, EachTargetOnceNearTargetsOnlyTwinsCountAsOneAndAFrameAfterEvery
 }
 
 TEST_F(BallTest, AFailingTargetDoesNotStopTheWalkAndAGoneBallStopsItAtOnce) {
-  BlastRecorder* broken = Named("Broken", {0.f, 0.f, 1.f});
-  broken->throwOnBlast = true;
+  BlastRecorder* failing = Named("Broken", {0.f, 0.f, 1.f});
+  failing->throwOnBlast = true;
   BlastRecorder* next = Named("Next", {1.f, 0.f, 1.f});
   Frames(1);
   auto buffer = std::make_shared<WreckingBall::Buffer>();
-  (*buffer)[0] = Ref<Collider>(broken->GetComponent<Collider>());
+  (*buffer)[0] = Ref<Collider>(failing->GetComponent<Collider>());
   (*buffer)[1] = Ref<Collider>(next->GetComponent<Collider>());
   room->StartRoutine(ball->ExplodeVoxelObject(buffer, 25.f));
-  EXPECT_EQ(broken->explosions, 1);
+  EXPECT_EQ(failing->explosions, 1);
   EXPECT_EQ(next->explosions, 1);
 
   // Another ball, gone before its routine starts.
@@ -309,8 +310,15 @@ TEST_F(MachineryTest, SidePressReleasesDrawsInBlastsBeforeThePlatesMeetAndRemove
   Room();
   // A caught model hangs by a joint; its sibling too. The room's own shell stays put.
   GameObject* holder = CreateObject("Holder");
-  BlastRecorder* caught = Target({-6.f, 1.f, 0.f});
+  BlastRecorder* caught = StaticBox({-6.f, 1.f, 0.f}, {0.5f, 0.5f, 4.2f}, "Destruct")->AddComponent<BlastRecorder>();
   caught->transform().SetParent(&holder->transform());
+  // A piece held up against it, just outside the swept box: it comes loose as well.
+  GameObject* piece = StaticBox({-6.f, 1.f, 2.4f}, glm::vec3(0.5f), "Destruct");
+  piece->AddComponent<BlastRecorder>();
+  auto* pieceBody = piece->AddComponent<Rigidbody>();
+  pieceBody->SetKinematic(true);
+  auto* support = piece->AddComponent<HybridRigidBody>();
+  support->rb = pieceBody;
   auto* caughtBody = caught->gameObject().AddComponent<Rigidbody>();
   caughtBody->SetKinematic(true);
   auto* joint = caught->gameObject().AddComponent<FixedJoint>();
@@ -333,6 +341,8 @@ TEST_F(MachineryTest, SidePressReleasesDrawsInBlastsBeforeThePlatesMeetAndRemove
   EXPECT_NEAR(press.rightOrigin.x, 10.f, 1e-3f);
   EXPECT_EQ(joint->breakForce, 0.f);
   EXPECT_EQ(siblingJoint->breakForce, 0.f);
+  EXPECT_TRUE(support->isDestroyed) << "the support of a piece held against the caught model gave way";
+  EXPECT_FALSE(pieceBody->isKinematic());
   glm::vec3 p = aimed->transform().position() + glm::vec3(0.f, 0.25f, 0.f);  // the box's top face
 
   Ref<GameObject> left = press.leftPress, right = press.rightPress;
