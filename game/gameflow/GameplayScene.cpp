@@ -35,9 +35,7 @@ RB_FRESH_START(GameplayScene) {
 RB_COMPONENT(GameplayScene);
 
 void GameplayScene::Reflect(Fields& f) {
-  f("bulletFXTemplate", bulletFXTemplate);
-  f("lazerFXTemplate", lazerFXTemplate);
-  f("flameFXTemplate", flameFXTemplate);
+  f("effectPools", effectPools);
   f("mainCamera", mainCamera);
   f("cameraController", cameraController);
   f("hideWhenViewMode", hideWhenViewMode);
@@ -77,15 +75,7 @@ RoomPresenter& GameplayScene::Presenter() {
 
 void GameplayScene::Start() {
   instance_ = Ref<GameplayScene>(this);
-  // Shot effects rotate through 40 copies, so the newest shot reuses the oldest effect.
-  auto makePool = [](std::unique_ptr<Pool>& pool, const AssetRef<Template>& templ, int size) {
-    if (!templ) return;
-    pool = std::make_unique<Pool>();
-    pool->Init(*templ, size, 20, true, true);
-  };
-  makePool(bulletFXPool, bulletFXTemplate, 40);
-  makePool(lazerFXPool, lazerFXTemplate, 1);
-  makePool(flameFXPool, flameFXTemplate, 1);
+  fxPools.Make(effectPools, *this, "effectPools");
   Presenter().HideLoadingPanel();
   if (!mainCamera) mainCamera = Ref<Camera>(Camera::main());
   startGameTime = static_cast<int>(Time::time);

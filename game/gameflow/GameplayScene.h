@@ -14,6 +14,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "game/common/EffectPools.h"
 #include "game/common/Pool.h"
 
 namespace rb {
@@ -44,9 +45,10 @@ class GameplayScene : public Component {
  public:
   static GameplayScene* Instance() { return instance_.Get(); }
 
-  // Effect pools (made when the room starts) and their templates.
-  std::unique_ptr<Pool> bulletFXPool, lazerFXPool, flameFXPool;
-  AssetRef<Template> bulletFXTemplate, lazerFXTemplate, flameFXTemplate;
+  // The effect pools the weapons ask for by name, as authored, and the pools made from them when
+  // the room starts.
+  std::vector<EffectPoolEntry> effectPools;
+  EffectPools fxPools;
 
   Ref<Camera> mainCamera;  // the engine's main camera when left empty
   Ref<CameraController> cameraController;

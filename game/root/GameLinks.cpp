@@ -2,6 +2,7 @@
 
 #include "engine/core/Random.h"
 #include "game/common/QualitySettings.h"
+#include "game/economy/ProductStates.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/gameflow/GameplayScene.h"
 #include "game/settings/GlobalData.h"
@@ -39,8 +40,11 @@ bool GameVoxelLink::ObjectShadowEnable() { return QualitySettings::ObjectShadowE
 
 bool GameVoxelLink::ObjectReceiveShadowEnable() { return QualitySettings::ObjectReceiveShadowEnable; }
 
+bool ProductObjectLocks::IsLocked(const Template& object) const { return ProductStates::Of(object).lockedByStore; }
+
 GameLinks::GameLinks() {
   VoxelGameLink::Install(&voxels_);
+  ObjectLocks::Install(&locks_);
   GlobalData::SetStartup(&startup_);
   gravity_ = GameplayScene::OnLooseGravityStep.Connect([] { VoxelPool::UpdateGravity(); });
 }
@@ -48,6 +52,7 @@ GameLinks::GameLinks() {
 GameLinks::~GameLinks() {
   if (&VoxelGameLink::Current() == &voxels_) VoxelGameLink::Install(nullptr);
   if (&GlobalData::Startup() == &startup_) GlobalData::SetStartup(nullptr);
+  if (&ObjectLocks::Current() == &locks_) ObjectLocks::Install(nullptr);
 }
 
 }  // namespace rb

@@ -2,11 +2,13 @@
 // How the game's subsystems are connected to each other, owned by the engine (a module) so the
 // connections live exactly as long as the game: the voxel models report to the room's progress,
 // rewards, sounds and analytics and follow the quality switches; the global data object runs the
-// services' start-up steps; the loose-cube pool follows the room's gravity steps.
+// services' start-up steps; the loose-cube pool follows the room's gravity steps; the scene
+// pieces ask the shop which templates are locked.
 #include <memory>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
+#include "game/mechanics/ObjectLocks.h"
 #include "game/services/ServiceManager.h"
 #include "game/voxel/VoxelObject.h"
 
@@ -25,6 +27,12 @@ class GameVoxelLink : public VoxelGameLink {
   bool ObjectReceiveShadowEnable() override;
 };
 
+// The shop's locks on object templates (ragdolls), as the spawners see them.
+class ProductObjectLocks : public ObjectLocks {
+ public:
+  bool IsLocked(const Template& object) const override;
+};
+
 class GameLinks : public EngineModule {
  public:
   // Installs every link; the destructor takes them out again.
@@ -36,6 +44,7 @@ class GameLinks : public EngineModule {
  private:
   GameVoxelLink voxels_;
   ServiceStartup startup_;
+  ProductObjectLocks locks_;
   Connection gravity_;
 };
 

@@ -22,6 +22,7 @@
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
+#include "game/mechanics/UnderLayer.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
 #include "game/voxel/VoxelObject.h"
@@ -342,6 +343,20 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
   }
 }
 
+namespace {
+// What the floors under the room took away so far (fallen out through a window or a hole).
+OrderedJson FallenOut(Engine& engine) {
+  int models = 0, objects = 0;
+  engine.activeScene().ForEach([&](GameObject& g) {
+    if (auto* u = g.GetComponent<UnderLayer>()) {
+      models += u->modelsRemoved;
+      objects += u->objectsRemoved;
+    }
+  });
+  return {{"models", models}, {"objects", objects}};
+}
+}  // namespace
+
 std::string ScriptRunner::Dump() const {
   OrderedJson d;
   d["scene"] = engine_.activeScene().buildIndex;
@@ -374,6 +389,7 @@ std::string ScriptRunner::Dump() const {
       ++loose;
   });
   d["looseCubesActive"] = loose;
+  d["fallenOut"] = FallenOut(engine_);
   d["analyticsEvents"] = ServiceManager::EventsWritten();
   Weapon* current = WeaponControl::CurrentWeapon();
   d["currentWeapon"] = current ? OrderedJson(current->name) : OrderedJson(nullptr);

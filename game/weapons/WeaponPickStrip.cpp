@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "game/common/SignalHub.h"
+#include "game/mechanics/ClickSounds.h"
 #include "game/settings/GlobalData.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponControl.h"
@@ -69,6 +70,7 @@ void WeaponPickStrip::Start() {
     auto* button = b->AddComponent<ui::Button>();
     int index = static_cast<int>(i);
     button->onClick.Add([this, index] { Pick(index); });
+    b->AddComponent<ClickyButton>();
 
     GameObject* label = CreateObject("Label", &b->transform());
     auto* lrt = label->AddComponent<ui::RectTransform>();

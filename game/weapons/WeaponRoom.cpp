@@ -24,8 +24,7 @@ class GameplaySceneRoom : public WeaponRoom {
   bool IsViewMode() const override { return scene->isViewMode; }
   void PlaySfx(const std::shared_ptr<AudioClip>& clip) override { scene->PlaySfx(clip); }
   void StopSfx() override { scene->StopSfx(); }
-  Pool* BulletFxPool() override { return scene->bulletFXPool.get(); }
-  Pool* LazerFxPool() override { return scene->lazerFXPool.get(); }
+  Pool* EffectPool(std::string_view name) override { return scene->fxPools.Get(name); }
   Camera* MainCamera() override {
     Camera* c = scene->mainCamera.Get();
     return c ? c : Camera::main();
@@ -61,23 +60,13 @@ WeaponRoomStandIn::WeaponRoomStandIn() = default;
 WeaponRoomStandIn::~WeaponRoomStandIn() = default;
 
 void WeaponRoomStandIn::Reflect(Fields& f) {
-  f("bulletFXTemplate", bulletFXTemplate);
-  f("lazerFXTemplate", lazerFXTemplate);
+  f("effectPools", effectPools);
   f("sfxSource", sfxSource);
   f("isViewMode", isViewMode);
 }
 
 void WeaponRoomStandIn::Awake() {
-  // Pools hand their objects out in rotation: at most 40 tracers exist and the newest shot
-  // reuses the oldest one; one laser beam is reused by every laser shot.
-  if (bulletFXTemplate) {
-    bulletPool_ = std::make_unique<Pool>();
-    bulletPool_->Init(*bulletFXTemplate, 40, 20, true, true);
-  }
-  if (lazerFXTemplate) {
-    lazerPool_ = std::make_unique<Pool>();
-    lazerPool_->Init(*lazerFXTemplate, 1, 20, true, true);
-  }
+  pools_.Make(effectPools, *this, "effectPools");
   BecomeCurrent();
 }
 
@@ -94,8 +83,6 @@ void WeaponRoomStandIn::StopSfx() {
   if (AudioSource* s = sfxSource.Get()) s->Stop();
 }
 
-Pool* WeaponRoomStandIn::BulletFxPool() { return bulletPool_.get(); }
-Pool* WeaponRoomStandIn::LazerFxPool() { return lazerPool_.get(); }
 Camera* WeaponRoomStandIn::MainCamera() { return Camera::main(); }
 
 }  // namespace rb

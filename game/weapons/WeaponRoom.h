@@ -1,14 +1,16 @@
 #pragma once
-// What the weapons need of the room they fire in: view mode, the effects sound, the pooled
-// tracers and laser beam, the camera, and a component to run timers and blast routines on (so
-// they die with the room). The room controller implements it; WeaponRoomStandIn is a small
+// What the weapons need of the room they fire in: view mode, the effects sound, the effect pools
+// (looked up by name from the room's authored list), the camera, and a component to run timers
+// and blast routines on (so they die with the room). The room controller implements it; WeaponRoomStandIn is a small
 // room that has only these parts, for rooms and tests without the full controller.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/assets/Asset.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "game/common/EffectPools.h"
 
 namespace rb {
 
@@ -17,6 +19,12 @@ class AudioSource;
 class Camera;
 class Pool;
 class Template;
+
+// The names weapons ask the room's effect pools for.
+namespace effect_pools {
+inline constexpr std::string_view Bullet = "bullet";  // BulletFx tracers, one per shot, 40 in rotation
+inline constexpr std::string_view Lazer = "lazer";    // the one reused laser beam
+}  // namespace effect_pools
 
 class WeaponRoom {
  public:
@@ -27,8 +35,8 @@ class WeaponRoom {
   virtual bool IsViewMode() const = 0;
   virtual void PlaySfx(const std::shared_ptr<AudioClip>& clip) = 0;
   virtual void StopSfx() = 0;
-  virtual Pool* BulletFxPool() = 0;  // BulletFx tracers
-  virtual Pool* LazerFxPool() = 0;   // the one reused laser beam
+  // The room's pool of that name, or null when it has none.
+  virtual Pool* EffectPool(std::string_view name) = 0;
   virtual Camera* MainCamera() = 0;
   virtual Component* Host() = 0;     // timers and blast routines run on it
 
@@ -41,8 +49,7 @@ class WeaponRoom {
 class WeaponRoomStandIn : public Component, public WeaponRoom {
  public:
   // Authored.
-  AssetRef<Template> bulletFXTemplate;
-  AssetRef<Template> lazerFXTemplate;
+  std::vector<EffectPoolEntry> effectPools;
   Ref<AudioSource> sfxSource;
   bool isViewMode = false;
 
@@ -55,8 +62,7 @@ class WeaponRoomStandIn : public Component, public WeaponRoom {
   bool IsViewMode() const override { return isViewMode; }
   void PlaySfx(const std::shared_ptr<AudioClip>& clip) override;
   void StopSfx() override;
-  Pool* BulletFxPool() override;
-  Pool* LazerFxPool() override;
+  Pool* EffectPool(std::string_view name) override { return pools_.Get(name); }
   Camera* MainCamera() override;
   Component* Host() override { return this; }
 
@@ -65,8 +71,7 @@ class WeaponRoomStandIn : public Component, public WeaponRoom {
   int stopSfxCount = 0;
 
  private:
-  std::unique_ptr<Pool> bulletPool_;
-  std::unique_ptr<Pool> lazerPool_;
+  EffectPools pools_;
 };
 
 }  // namespace rb

@@ -89,8 +89,9 @@ class WeaponFixture : public ::testing::Test {
     rb::GameObject* r = rb::CreateObject("Room");
     r->SetActive(false);  // wakes once its pools have their templates
     room = r->AddComponent<rb::WeaponRoomStandIn>();
-    room->bulletFXTemplate.ptr = rb::AssetDatabase::Load<rb::Template>("templates/weapons/tracer.json");
-    room->lazerFXTemplate.ptr = rb::AssetDatabase::Load<rb::Template>("templates/weapons/laser_beam.json");
+    auto load = [](const char* path) { return rb::AssetRef<rb::Template>{rb::AssetDatabase::Load<rb::Template>(path)}; };
+    room->effectPools = {{std::string(rb::effect_pools::Bullet), load("templates/weapons/tracer.json"), 40},
+                         {std::string(rb::effect_pools::Lazer), load("templates/weapons/laser_beam.json"), 1}};
     r->SetActive(true);
   }
   void TearDown() override {

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "game/economy/ProductStates.h"
 #include "game/gameflow/DestructProgress.h"
+#include "game/mechanics/ObjectLocks.h"
 #include "game/voxel/VoxelObject.h"
 #include "tests/TestGame.h"
 
@@ -31,4 +34,23 @@ TEST(GameLinks, ModelsCountIntoTheRoomTotalAndTheirHitsIntoProgress) {
   EXPECT_GT(DestructProgress::DestroyedVoxel, 0);
   EXPECT_LE(DestructProgress::DestroyedVoxel, total);
   DestructProgress::ClearCounters();
+}
+
+// The scene pieces see the shop's locks on templates (a ragdoll not bought), and stop seeing
+// them when the game goes.
+TEST(GameLinks, TemplatesTheShopLocksAreLockedForTheSpawners) {
+  auto ragdoll = AssetDatabase::Load<Template>("templates/furniture/on_floor/potted_plant.json");
+  auto other = AssetDatabase::Load<Template>("templates/furniture/on_floor/cardboard_box.json");
+  {
+    Engine engine;
+    rbtest::TestGame game;
+    game.Compose(engine);
+    ProductStates::Of(*ragdoll).lockedByStore = true;
+    EXPECT_TRUE(ObjectLocks::Current().IsLocked(*ragdoll));
+    EXPECT_FALSE(ObjectLocks::Current().IsLocked(*other));
+    ProductStates::Of(*ragdoll).lockedByStore = false;  // bought
+    EXPECT_FALSE(ObjectLocks::Current().IsLocked(*ragdoll));
+    ProductStates::Of(*ragdoll).lockedByStore = true;
+  }
+  EXPECT_FALSE(ObjectLocks::Current().IsLocked(*ragdoll)) << "a new game starts with nothing locked";
 }

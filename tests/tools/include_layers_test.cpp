@@ -22,8 +22,9 @@ const std::map<std::string, int> kLayer = {
     {"settings", 3},                   // quality, sound, global data
     {"services", 4},                   // ads and analytics as the game uses them
     {"gameflow", 5},                   // the room controller, progress, rewards
-    {"weapons", 6},                    // weapons and their controls
-    {"script", 7},   {"root", 7},      // scripted sessions; the composition root
+    {"mechanics", 6},                  // scene pieces: spawners, the kill floor, click sounds
+    {"weapons", 7},                    // weapons and their controls
+    {"script", 8},   {"root", 8},      // scripted sessions; the composition root
 };
 
 struct Include {

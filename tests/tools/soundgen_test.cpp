@@ -90,8 +90,8 @@ TEST(SoundGen, MusicLoopIsStereoOfLoopableLengthWithoutASeam) {
 TEST(SoundGen, SoundsHaveTheCharacterOfWhatTheyAre) {
   std::map<std::string, double> hz;
   for (const char* n : {"explosion_nuke", "explosion_big", "explosion_small", "gun_pistol", "coin_pickup",
-                        "gem_pickup", "gun_laser", "voxel_break_small_1", "voxel_break_big_1", "whoosh", "saw",
-                        "ball_hit_1", "ball_hit_2", "press", "log"})
+                        "gem_pickup", "gun_laser", "voxel_break_small_1", "voxel_break_big_1", "whoosh", "button_click",
+                        "button_back", "saw", "ball_hit_1", "ball_hit_2", "press", "log"})
     hz[n] = CrossingHz(*Load(n));
   EXPECT_LT(hz["explosion_nuke"], hz["explosion_big"]);
   EXPECT_LT(hz["explosion_big"], hz["explosion_small"]);
@@ -103,6 +103,8 @@ TEST(SoundGen, SoundsHaveTheCharacterOfWhatTheyAre) {
   EXPECT_LT(hz["ball_hit_1"], hz["saw"]) << "a saw whines, a ball booms";
   EXPECT_LT(hz["log"], hz["saw"]);
   EXPECT_LT(Load("button_click")->length(), 0.1f);
+  EXPECT_LT(Load("button_back")->length(), 0.1f);
+  EXPECT_LT(hz["button_back"], hz["button_click"]) << "leaving clicks lower than going on";
   EXPECT_GT(Load("explosion_nuke")->length(), Load("explosion_big")->length());
 }
 

@@ -345,6 +345,16 @@ Buffer Click(Rng& r) {
   return b;
 }
 
+// The back and close buttons: a softer, lower tick falling away, so leaving sounds unlike going on.
+Buffer ClickBack(Rng& r) {
+  Buffer b(0.09f, kFx);
+  Thump(b, 0.f, 1100.f, 700.f, 0.01f, 0.04f, 0.8f, 0.01f);
+  Noise(b, r, 0.f, 0.012f, Const(1800.f), 0.7f, Dec(0.003f), Mode::Band, 0.3f);
+  Thump(b, 0.025f, 520.f, 420.f, 0.01f, 0.05f, 0.5f, 0.012f);
+  b.Finish(0.7f, 0.0005f, 0.006f);
+  return b;
+}
+
 Buffer Whoosh(Rng& r) {
   const float len = 0.6f;
   Buffer b(len, kFx);
@@ -508,6 +518,7 @@ std::vector<Sound> Sounds() {
   s.push_back({"coin_pickup", Coin, {0.7f, 0.05f}});
   s.push_back({"gem_pickup", Gem, {0.8f}});
   s.push_back({"button_click", Click, {0.8f}});
+  s.push_back({"button_back", ClickBack, {0.7f}});
   s.push_back({"whoosh", Whoosh, {0.7f, 0.1f}});
   s.push_back({"press", Press, {0.9f, 0.05f, true, 150.f}});
   s.push_back({"ball_hit_1", [](Rng& r) { return BallHit(r, 1.f); }, {1.f, 0.05f, true, 200.f}});

@@ -31,7 +31,7 @@ IDestroyAble* TargetRef::Get() const {
 void FlyTracer(const glm::vec3& from, const glm::vec3& to, float speed, float lineSize, float lineDuration,
                std::function<void()> onReach) {
   WeaponRoom* room = WeaponRoom::Current();
-  Pool* pool = room ? room->BulletFxPool() : nullptr;
+  Pool* pool = room ? room->EffectPool(effect_pools::Bullet) : nullptr;
   GameObject* g = pool ? pool->Get() : nullptr;
   BulletFx* fx = g ? g->GetComponent<BulletFx>() : nullptr;
   if (!fx) {

@@ -17,7 +17,7 @@ RB_ASSET(Lazer);
 namespace {
 LazerFx* Beam() {
   WeaponRoom* room = WeaponRoom::Current();
-  Pool* pool = room ? room->LazerFxPool() : nullptr;
+  Pool* pool = room ? room->EffectPool(effect_pools::Lazer) : nullptr;
   GameObject* g = pool ? pool->Get() : nullptr;
   return g ? g->GetComponent<LazerFx>() : nullptr;
 }

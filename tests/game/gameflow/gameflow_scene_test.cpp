@@ -11,6 +11,7 @@
 
 #include "TestData.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Diagnostics.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UiSystem.h"
@@ -275,22 +276,33 @@ TEST_F(RoomTest, FirstBatchOfARoomDropsAtOnceAndADropLeftBehindPaysNothing) {
   EXPECT_EQ(GameplayScene::Instance(), nullptr);
 }
 
-TEST_F(RoomTest, EffectPoolsRotateAndTheLoadingPanelIsHidden) {
-  Template fx;
+TEST_F(RoomTest, EffectPoolsAreMadeByNameFromTheListAndRotate) {
+  Template fx, beam;
   fx.objectJson = R"({"name": "fx"})";
+  beam.objectJson = R"({"name": "beam"})";
+  auto ref = [](Template& t) { return AssetRef<Template>{std::shared_ptr<Template>(&t, [](Template*) {})}; };
+  std::vector<AssetProblem> problems;
+  Diagnostics::ScopedSink sink([&](const AssetProblem& p) { problems.push_back(p); });
   auto* gs = CreateObject("room")->AddComponent<GameplayScene>();
-  gs->bulletFXTemplate.ptr = std::shared_ptr<Template>(&fx, [](Template*) {});
-  gs->lazerFXTemplate = gs->bulletFXTemplate;
+  gs->effectPools = {{"bullet", ref(fx), 40}, {"lazer", ref(beam), 1}, {"lazer", ref(fx), 5}, {"flame", {}, 1}};
   engine->RunFrames(1, kDt);
   EXPECT_EQ(presenter.hidden, 1);
-  ASSERT_TRUE(gs->bulletFXPool);
-  ASSERT_TRUE(gs->lazerFXPool);
-  EXPECT_FALSE(gs->flameFXPool) << "no template, no pool";
-  EXPECT_EQ(gs->bulletFXPool->QueuedCount(), 40u);
-  GameObject* first = gs->bulletFXPool->Get();
-  for (int i = 1; i < 40; ++i) EXPECT_NE(gs->bulletFXPool->Get(), first);
-  EXPECT_EQ(gs->bulletFXPool->Get(), first) << "the 41st shot reuses the oldest effect";
-  EXPECT_EQ(gs->lazerFXPool->Get(), gs->lazerFXPool->Get());
+  Pool* bullets = gs->fxPools.Get("bullet");
+  Pool* lazer = gs->fxPools.Get("lazer");
+  ASSERT_TRUE(bullets);
+  ASSERT_TRUE(lazer);
+  EXPECT_EQ(gs->fxPools.Get("flame"), nullptr) << "no template, no pool";
+  EXPECT_EQ(gs->fxPools.Get("silk"), nullptr) << "not listed, no pool";
+  EXPECT_EQ(bullets->QueuedCount(), 40u);
+  GameObject* first = bullets->Get();
+  for (int i = 1; i < 40; ++i) EXPECT_NE(bullets->Get(), first);
+  EXPECT_EQ(bullets->Get(), first) << "the 41st shot reuses the oldest effect";
+  EXPECT_EQ(lazer->Get(), lazer->Get());
+  EXPECT_EQ(lazer->Get()->name.rfind("beam", 0), 0u) << "the first of two entries with one name is kept";
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].message.find("listed twice"), std::string::npos) << problems[0].message;
+  EXPECT_NE(problems[0].where.find("effectPools/2/name"), std::string::npos) << problems[0].where;
+  EXPECT_NE(problems[1].message.find("no effect template"), std::string::npos) << problems[1].message;
 }
 
 TEST_F(RoomTest, ReloadGoesBehindTheLoadingPanelToTheSameRoom) {

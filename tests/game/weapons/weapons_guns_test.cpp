@@ -202,7 +202,7 @@ TEST_F(Guns, LaserDamagesEveryThirdHitAndAtOnceAfterARelease) {
   EXPECT_EQ(damagingHits(7), (std::vector<int>{1, 4, 7}));
 
   // The beam runs from the muzzle to the point aimed at, and the damage lands there.
-  rb::LazerFx* beam = room->LazerFxPool()->Get()->GetComponent<rb::LazerFx>();
+  rb::LazerFx* beam = room->EffectPool(rb::effect_pools::Lazer)->Get()->GetComponent<rb::LazerFx>();
   EXPECT_TRUE(beam->shown());
   EXPECT_EQ(beam->start(), rb::Weapon::shootLineOffset);
   EXPECT_NEAR(glm::distance(beam->end(), glm::vec3(0, 0, 19.5f)), 0.f, 1e-3f);
@@ -223,7 +223,7 @@ TEST_F(Guns, LaserBeamEndsWhereTheViewRayLands) {
     rb::Ray ray{{0, 5, 0}, glm::normalize(aim)};
     laser.Shoot(ray);
     glm::vec3 expected = ray.origin + ray.direction * (39.5f / ray.direction.z);
-    rb::LazerFx* beam = room->LazerFxPool()->Get()->GetComponent<rb::LazerFx>();
+    rb::LazerFx* beam = room->EffectPool(rb::effect_pools::Lazer)->Get()->GetComponent<rb::LazerFx>();
     EXPECT_NEAR(glm::distance(beam->end(), expected), 0.f, 1e-3f);
     ASSERT_FALSE(wall->shots.empty());
     EXPECT_NEAR(glm::distance(wall->shots.back().point, expected), 0.f, 1e-3f);
@@ -234,7 +234,7 @@ TEST_F(Guns, LaserBeamEndsWhereTheViewRayLands) {
 TEST_F(Guns, LaserMissShowsA120UnitBeamTowardTheAimLine) {
   rb::Lazer laser;
   laser.Shoot(Forward());
-  rb::LazerFx* beam = room->LazerFxPool()->Get()->GetComponent<rb::LazerFx>();
+  rb::LazerFx* beam = room->EffectPool(rb::effect_pools::Lazer)->Get()->GetComponent<rb::LazerFx>();
   EXPECT_NEAR(glm::distance(beam->start(), beam->end()), 120.f, 1e-3f);
   glm::vec3 onAimLine{0, 0, 120};
   EXPECT_NEAR(glm::length(glm::cross(beam->end() - beam->start(), onAimLine - beam->start())), 0.f, 1e-2f);
