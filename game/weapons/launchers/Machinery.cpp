@@ -69,10 +69,22 @@ std::optional<glm::vec3> AimPoint(const Ray& ray) {
 std::optional<glm::vec3> RoomHit(const glm::vec3& from, const glm::vec3& direction) {
   // From a hair behind the point: an aim point on the floor itself still finds the floor.
   constexpr float kBack = 0.05f;
+  const glm::vec3 start = from - kBack * direction;
   RaycastHit hit;
-  if (!Physics::Raycast(from - kBack * direction, direction, kReach + kBack, hit, weapon_layers::Ground()))
-    return std::nullopt;
-  return hit.point;
+  if (Physics::Raycast(start, direction, kReach + kBack, hit, weapon_layers::Ground())) return hit.point;
+  // A room without a shell on the ground layer: the nearest of its own floor, wall or ceiling
+  // models along the ray serves instead.
+  RaycastHit hits[kSweepSlots];
+  int n = Physics::RaycastAll(start, direction, kReach + kBack, hits, kSweepSlots, weapon_layers::Destruct());
+  std::optional<glm::vec3> best;
+  float nearest = kInfinity;
+  for (int i = 0; i < n; ++i) {
+    GameObject* owner = hits[i].gameObject ? OwnerObject(*hits[i].gameObject) : nullptr;
+    if (!owner || !RoomStructure::IsStructure(*owner) || hits[i].distance >= nearest) continue;
+    nearest = hits[i].distance;
+    best = hits[i].point;
+  }
+  return best;
 }
 
 void ReleaseAttachment(GameObject& target) {

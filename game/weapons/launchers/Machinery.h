@@ -22,7 +22,8 @@ class Template;
 namespace machinery {
 // The aim point: the shot ray against the models and the room, within 1000 units.
 std::optional<glm::vec3> AimPoint(const Ray& ray);
-// Where a ray from a point meets the room's floor, walls or ceiling, within 1000 units.
+// Where a ray from a point meets the room's floor, walls or ceiling, within 1000 units: its shell
+// on the ground layer, or else the nearest of the room's own structure models.
 std::optional<glm::vec3> RoomHit(const glm::vec3& from, const glm::vec3& direction);
 // Frees a caught model from what holds it before a press moves it: its break point breaks, its
 // joint and the joints of its siblings break at the next step, its support gives way, and so do

@@ -382,6 +382,26 @@ TEST_F(MachineryTest, SidePressWithAnOpenSideDoesNothing) {
   EXPECT_EQ(aimed->explosions, 0);
 }
 
+TEST_F(MachineryTest, ARoomWithoutAGroundShellServesWithItsOwnStructureModels) {
+  StaticBox({0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, "Ground");
+  // Walls that are models of the room (shot like furniture), the nearer one behind a cabinet.
+  for (float x : {-10.5f, 10.5f}) {
+    GameObject* wall = StaticBox({x, 6.f, 0.f}, {1.f, 12.f, 40.f}, "Destruct");
+    wall->AddComponent<BlastRecorder>();
+    wall->AddComponent<RoomStructure>();
+  }
+  Target({-8.f, 0.25f, 0.f});  // in the way, but not the room: the ray goes on past it
+  Target({2.f, 0.f, 0.f});
+  Frames(1);
+  HorizontalHydraulicPressLauncher press;
+  press.leftPressModel = press.rightPressModel = MakeTemplate(kPlate);
+  press.explosion = MakeTemplate(kBlast);
+  press.Shoot(Down({2.f, 0.f, 0.f}));
+  ASSERT_NE(press.leftPress.Get(), nullptr);
+  EXPECT_NEAR(press.leftOrigin.x, -10.f, 1e-3f);
+  EXPECT_NEAR(press.rightOrigin.x, 10.f, 1e-3f);
+}
+
 TEST_F(MachineryTest, CeilingPressPressesToTheFloorBlastsOnLandingAndKeepsItsPointsWhereARayFindsNothing) {
   // A ceiling over x < 0 only.
   StaticBox({0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, "Ground");
