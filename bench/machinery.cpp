@@ -5,7 +5,8 @@
 // baseline is the same number of frames of the idle room. Frames are paced at 30 per second, as
 // the game's frame cap paces them, so the work handed to worker threads lands when it would in
 // play. Run it on two cores (taskset -c 0,1): the target is a worst frame under 33 ms.
-// RB_BENCH_TRACE=1 prints every frame over 20 ms with where its time went.
+// RB_BENCH_TRACE=1 prints every frame over 20 ms with where its time went; RB_BENCH_POOL=N runs
+// with N loose cubes instead of the high preset's 1000.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,7 +74,7 @@ struct Result {
 };
 
 bool Run(const Machine& m, Result& out, std::string& error) {
-  QualitySettings::VoxelPoolSize = 1000;  // the high preset's loose cubes
+  QualitySettings::VoxelPoolSize = std::getenv("RB_BENCH_POOL") ? std::atoi(std::getenv("RB_BENCH_POOL")) : 1000;
   Random::Seed(5);
   MemoryKeyValueStore store;
   MemoryAnalytics analytics;
@@ -153,14 +154,15 @@ const Machine kMachines[] = {
     {"weapons/saw.json", "Coffee Table", 3.5f},
     {"weapons/wood_log.json", "Coffee Table", 15.5f},
 };
-const char* kNames[] = {"BM_IdleRoom", "BM_SidePress", "BM_CeilingPress", "BM_WreckingBall", "BM_SawBlades",
-                        "BM_WoodLog"};
+const char* kNames[] = {"BM_IdleRoom",     "BM_SidePress", "BM_CeilingPress",
+                        "BM_WreckingBall", "BM_SawBlades", "BM_WoodLog"};
 
 class WorstReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (auto& r : runs)
-      if (!r.error_occurred && r.counters.count("worst_ms")) worst[r.run_name.function_name] = r.counters.at("worst_ms");
+      if (!r.error_occurred && r.counters.count("worst_ms"))
+        worst[r.run_name.function_name] = r.counters.at("worst_ms");
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> worst;

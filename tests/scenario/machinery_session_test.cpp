@@ -22,15 +22,15 @@ using namespace rb;
 
 struct MachineCase {
   const char* weapon;
-  const char* target;          // the object aimed at
-  const char* model;           // its model whose share is counted
-  glm::vec3 aimOffset;         // from the middle of its bounds
-  double seconds;              // played after the tap
-  int minDestroyed;            // voxels of the room
-  double minTargetShare;       // of the target's own voxels
-  int minPieces;               // cut off or given way
-  const char* goneAfter;       // the machine's object, gone by the end
-  bool pressedDown = false;    // the target ends lower than it stood
+  const char* target;        // the object aimed at
+  const char* model;         // its model whose share is counted
+  glm::vec3 aimOffset;       // from the middle of its bounds
+  double seconds;            // played after the tap
+  int minDestroyed;          // voxels of the room
+  double minTargetShare;     // of the target's own voxels
+  int minPieces;             // cut off or given way
+  const char* goneAfter;     // the machine's object, gone by the end
+  bool pressedDown = false;  // the target ends lower than it stood
 };
 
 class MachinerySession : public ::testing::TestWithParam<MachineCase> {};
@@ -82,8 +82,8 @@ TEST_P(MachinerySession, BreaksTheFurnitureItIsUsedOnAndKeepsTheDebrisInTheRoom)
   const json* hit = rbtest::ScriptSession::Model(after, c.model);
   const int targetAfter = hit ? (*hit)["activeVoxels"].get<int>() : 0;
   const double share = 1.0 - double(targetAfter) / targetBefore;
-  std::printf("%s: %d voxels, %.0f%% of %s, %ld pieces, %d loose cubes\n", c.weapon, destroyed, share * 100.0,
-              c.model, pieces, after["looseCubesActive"].get<int>());
+  std::printf("%s: %d voxels, %.0f%% of %s, %ld pieces, %d loose cubes\n", c.weapon, destroyed, share * 100.0, c.model,
+              pieces, after["looseCubesActive"].get<int>());
   EXPECT_GE(destroyed, c.minDestroyed);
   EXPECT_GE(share, c.minTargetShare) << c.model;
   EXPECT_GE(pieces, c.minPieces);

@@ -186,7 +186,8 @@ void SawBlade::Cut() {
     glm::vec3 dir = glm::angleAxis(glm::radians(angle), glm::vec3(0.f, 0.f, 1.f)) * forward;
     RaycastHit hit;
     if (!Physics::Raycast(center, dir, magnitude, hit, weapon_layers::Destruct())) continue;
-    if (IDestroyAble* target = FindDestroyAble(*hit.gameObject)) target->OnGotShot(hitForce, hit.point, dir, impactSize);
+    if (IDestroyAble* target = FindDestroyAble(*hit.gameObject))
+      target->OnGotShot(hitForce, hit.point, dir, impactSize);
   }
 }
 

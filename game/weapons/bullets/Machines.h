@@ -26,9 +26,9 @@ class Template;
 // frame. Its sound switches to the second clip after 5 s; the rig goes after 10 s.
 class WreckingBall : public Component {
  public:
-  static constexpr int kBufferSize = 200;    // collider slots shared by both overlaps of a step
+  static constexpr int kBufferSize = 200;  // collider slots shared by both overlaps of a step
   static constexpr int kTargetsPerFrame = 3;
-  static constexpr float kReach = 10.f;      // a model is hit once its middle is this near
+  static constexpr float kReach = 10.f;  // a model is hit once its middle is this near
   static constexpr float kSoundSwitch = 5.f;
   static constexpr float kLifetime = 10.f;
 

@@ -31,9 +31,7 @@ void PendulumSwing::Start() {
   FixedUpdate();
 }
 
-float PendulumSwing::AngleAt(float t) const {
-  return amplitude * std::cos(2.f * 3.14159265f * t / period);
-}
+float PendulumSwing::AngleAt(float t) const { return amplitude * std::cos(2.f * 3.14159265f * t / period); }
 
 void PendulumSwing::FixedUpdate() {
   glm::vec3 a = UnitOr(axis, {0.f, 0.f, 1.f});

@@ -14,8 +14,8 @@ namespace rb {
 // what is in the way (the ball's damage is its own business).
 class PendulumSwing : public Component {
  public:
-  float amplitude = 60.f;  // degrees either side of straight down
-  float period = 4.f;      // seconds of a full swing there and back
+  float amplitude = 60.f;         // degrees either side of straight down
+  float period = 4.f;             // seconds of a full swing there and back
   glm::vec3 axis{0.f, 0.f, 1.f};  // local axis of the swing
 
   void Reflect(Fields& f) override;

@@ -128,7 +128,8 @@ void ReleaseAttachment(GameObject& target) {
     if (HybridRigidBody* h = owner->GetComponent<HybridRigidBody>(); h && !h->isDestroyed) held.emplace_back(h);
   }
   for (auto& r : held)
-    if (HybridRigidBody* h = r.Get(); h && !h->isDestroyed) h->OnVoxelDamaged(static_cast<int>(std::nearbyint(h->totalSqrForce)));
+    if (HybridRigidBody* h = r.Get(); h && !h->isDestroyed)
+      h->OnVoxelDamaged(static_cast<int>(std::nearbyint(h->totalSqrForce)));
 }
 
 std::vector<Ref<GameObject>> SweptOwners(const glm::vec3& center, const glm::vec3& halfExtents,
@@ -213,7 +214,8 @@ void HorizontalHydraulicPressLauncher::Shoot(const Ray& ray) {
 
   AssetRef<Template> blast = explosion;
   glm::vec3 at = *p;
-  Commons::SetTimeout(Grenade::BlastHost(), pressTime - 0.1f * pressTime, [blast, at] { machinery::BlastAt(blast, at); });
+  Commons::SetTimeout(Grenade::BlastHost(), pressTime - 0.1f * pressTime,
+                      [blast, at] { machinery::BlastAt(blast, at); });
   Stroke(true, p->x);
   Stroke(false, p->x);
 }

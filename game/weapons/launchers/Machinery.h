@@ -110,7 +110,7 @@ class SawLauncher : public Weapon {
 // A wood log set on the floor under the player, rolling away in hops toward the aimed direction.
 class WoodLogLauncher : public Weapon {
  public:
-  float woodLogSpeed = 15.f;  // handed to the log, which keeps its own pace
+  float woodLogSpeed = 15.f;   // handed to the log, which keeps its own pace
   AssetRef<Template> woodLog;  // a WoodLog template
   // The log heads for this many units along the aim direction, measured from the room's centre
   // (the world origin).

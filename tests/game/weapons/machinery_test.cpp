@@ -3,11 +3,11 @@
 // and what the presses catch, keep and release.
 #include <algorithm>
 
-#include "game/ExplosivesFixture.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Joint.h"
+#include "game/ExplosivesFixture.h"
 #include "game/voxel/HybridRigidBody.h"
 #include "game/voxel/RoomStructure.h"
 #include "game/weapons/bullets/Machines.h"
@@ -104,16 +104,22 @@ TEST_F(BallTest, EachTargetOnceNearTargetsOnlyTwinsCountAsOneAndAFrameAfterEvery
   std::vector<BlastRecorder*> near;
   const char* names[] = {"A", "B", "C", "D", "E", "F", "G"};
   for (int i = 0; i < 7; ++i) near.push_back(Named(names[i], {float(i) - 3.f, 0.f, 1.f}));
-  BlastRecorder* twin = Named("A", {0.f, 2.f, 0.f});     // same name and type as A
-  BlastRecorder* far = Named("Far", {0.f, 0.f, 11.f});   // its middle is beyond reach
+  BlastRecorder* twin = Named("A", {0.f, 2.f, 0.f});                             // same name and type as A
+  BlastRecorder* far = Named("Far", {0.f, 0.f, 11.f});                           // its middle is beyond reach
   GameObject* inert = StaticBox({0.f, 0.f, -2.f}, glm::vec3(0.5f), "Destruct");  // no damage contract
   Frames(1);
   auto buffer = std::make_shared<WreckingBall::Buffer>();
-  std::vector<Collider*> order = {near[0]->GetComponent<Collider>(), nullptr, near[1]->GetComponent<Collider>(),
-                                  twin->GetComponent<Collider>(),   inert->GetComponent<Collider>(),
-                                  near[2]->GetComponent<Collider>(), near[3]->GetComponent<Collider>(),
-                                  far->GetComponent<Collider>(),     nullptr,
-                                  near[4]->GetComponent<Collider>(), near[5]->GetComponent<Collider>(),
+  std::vector<Collider*> order = {near[0]->GetComponent<Collider>(),
+                                  nullptr,
+                                  near[1]->GetComponent<Collider>(),
+                                  twin->GetComponent<Collider>(),
+                                  inert->GetComponent<Collider>(),
+                                  near[2]->GetComponent<Collider>(),
+                                  near[3]->GetComponent<Collider>(),
+                                  far->GetComponent<Collider>(),
+                                  nullptr,
+                                  near[4]->GetComponent<Collider>(),
+                                  near[5]->GetComponent<Collider>(),
                                   near[6]->GetComponent<Collider>()};
   for (std::size_t i = 0; i < order.size(); ++i) (*buffer)[i] = Ref<Collider>(order[i]);
   auto servedNear = [&] {
