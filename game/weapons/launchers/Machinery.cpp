@@ -107,29 +107,7 @@ void ReleaseAttachment(GameObject& target) {
   // Our pieces hang by supports rather than joints: whatever is held up against the caught model
   // (a shelf's boards in its frame, a shade on its pole) gives way too, or it would float where
   // the model stood.
-  bool any = false;
-  glm::vec3 lo(0.f), hi(0.f);
-  for (Collider* c : target.GetComponentsInChildren<Collider>()) {
-    if (c->isTrigger()) continue;
-    Bounds b = c->bounds();
-    lo = any ? glm::min(lo, b.min()) : b.min();
-    hi = any ? glm::max(hi, b.max()) : b.max();
-    any = true;
-  }
-  if (!any) return;
-  constexpr float kTouch = 0.5f;
-  Collider* near[kSweepSlots] = {};
-  int n = Physics::OverlapBox(0.5f * (lo + hi), 0.5f * (hi - lo) + glm::vec3(kTouch), near, kSweepSlots, kNoRotation,
-                              weapon_layers::Destruct());
-  std::vector<Ref<HybridRigidBody>> held;
-  for (int i = 0; i < n; ++i) {
-    GameObject* owner = OwnerObject(near[i]->gameObject());
-    if (!owner || owner == &target) continue;
-    if (HybridRigidBody* h = owner->GetComponent<HybridRigidBody>(); h && !h->isDestroyed) held.emplace_back(h);
-  }
-  for (auto& r : held)
-    if (HybridRigidBody* h = r.Get(); h && !h->isDestroyed)
-      h->OnVoxelDamaged(static_cast<int>(std::nearbyint(h->totalSqrForce)));
+  HybridRigidBody::ReleaseHeldAgainst(target, weapon_layers::Destruct());
 }
 
 std::vector<Ref<GameObject>> SweptOwners(const glm::vec3& center, const glm::vec3& halfExtents,
