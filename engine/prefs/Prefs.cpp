@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include <unistd.h>
@@ -33,9 +34,10 @@ struct Conn {
   sqlite3_stmt* set = nullptr;
   sqlite3_stmt* del = nullptr;
   sqlite3_stmt* delAll = nullptr;
+  sqlite3_stmt* prefix = nullptr;
 
   void Close() {
-    for (sqlite3_stmt** s : {&get, &has, &set, &del, &delAll}) {
+    for (sqlite3_stmt** s : {&get, &has, &set, &del, &delAll, &prefix}) {
       if (*s) sqlite3_finalize(*s);
       *s = nullptr;
     }
@@ -58,6 +60,7 @@ struct Store {
   std::map<std::string, std::optional<Value>> pending;
   bool pendingClearAll = false;  // a DeleteAll not yet on disk (applied before `pending`)
   bool foundEmpty = false;
+  int batchDepth = 0;                  // open BeginBatch calls: changes wait in `pending` until the last ends
   std::string movedTo;                 // where this open moved an unreadable store
   std::vector<std::string> keptAside;  // found beside the store when it was opened
 };
@@ -137,11 +140,14 @@ OpenResult TryOpen(const std::string& name, bool write, Conn& out) {
   auto prep = [&](const char* sql, sqlite3_stmt** s) {
     return sqlite3_prepare_v2(db, sql, -1, s, nullptr) == SQLITE_OK;
   };
-  bool ok = prep("SELECT type, value FROM prefs WHERE key = ?1", &c.get) && prep("SELECT 1 FROM prefs WHERE key = ?1", &c.has) &&
-            prep("INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
-                 "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
-                 &c.set) &&
-            prep("DELETE FROM prefs WHERE key = ?1", &c.del) && prep("DELETE FROM prefs", &c.delAll);
+  bool ok = prep("SELECT type, value FROM prefs WHERE key = ?1", &c.get) &&
+            prep("SELECT 1 FROM prefs WHERE key = ?1", &c.has) &&
+            prep(
+                "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+                &c.set) &&
+            prep("DELETE FROM prefs WHERE key = ?1", &c.del) && prep("DELETE FROM prefs", &c.delAll) &&
+            prep("SELECT key FROM prefs WHERE substr(key, 1, length(?1)) = ?1 ORDER BY key", &c.prefix);
   if (!ok) {
     r.code = sqlite3_extended_errcode(db);
     r.error = sqlite3_errmsg(db);
@@ -489,6 +495,7 @@ std::optional<Value> Lookup(const std::string& key) {
 bool Set(const std::string& key, std::optional<Value> value) {
   if (!Ensure()) return false;
   g_store.pending[key] = std::move(value);
+  if (g_store.batchDepth > 0) return false;  // written with the batch
   return Flush();
 }
 
@@ -595,6 +602,44 @@ bool Prefs::DeleteAll() {
   if (!Ensure()) return false;
   g_store.pending.clear();
   g_store.pendingClearAll = true;
+  return Flush();
+}
+
+std::vector<std::string> Prefs::KeysWithPrefix(const std::string& prefix) {
+  std::lock_guard lock(g_mutex);
+  std::vector<std::string> out;
+  if (!Ensure()) return out;
+  std::set<std::string> keys;
+  if (!g_store.pendingClearAll) {
+    sqlite3_stmt* s = g_store.conn.prefix;
+    BindKey(s, prefix);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      keys.insert(std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0))));
+    }
+    Done(s);
+  }
+  for (const auto& [key, value] : g_store.pending) {
+    if (key.compare(0, prefix.size(), prefix) != 0) continue;
+    if (value) keys.insert(key);
+    else keys.erase(key);
+  }
+  out.assign(keys.begin(), keys.end());
+  return out;
+}
+
+void Prefs::BeginBatch() {
+  std::lock_guard lock(g_mutex);
+  ++g_store.batchDepth;
+}
+
+bool Prefs::EndBatch() {
+  std::lock_guard lock(g_mutex);
+  if (g_store.batchDepth == 0) {
+    Log::Error("Settings store: EndBatch without BeginBatch");
+    return g_store.pending.empty();
+  }
+  if (--g_store.batchDepth > 0 || !g_store.conn.db) return g_store.pending.empty() && !g_store.pendingClearAll;
   return Flush();
 }
 

@@ -59,6 +59,15 @@ class Prefs {
   static bool HasKey(const std::string& key);
   static bool DeleteKey(const std::string& key);
   static bool DeleteAll();
+  // The keys that start with prefix (this session's changes included), in key order.
+  static std::vector<std::string> KeysWithPrefix(const std::string& prefix);
+  // Sets and deletes between BeginBatch and the matching EndBatch are kept back and written in
+  // one transaction by the outermost EndBatch: a process killed in between leaves none of them on
+  // disk, and never some. Reads see them at once. EndBatch returns what a set would have: true
+  // when everything is on disk. A batch that cannot be written stays whole among the unsaved
+  // changes and goes out with the next change that succeeds.
+  static void BeginBatch();
+  static bool EndBatch();
   // Writes what is still unsaved, then folds the write-ahead log into the main file (a good
   // moment is leaving a room or going to the background). True when nothing is left unsaved.
   static bool Save();

@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "engine/assets/Reflect.h"
 #include "engine/core/GameObject.h"
@@ -194,7 +197,109 @@ void Text::Reflect(Fields& f) {
   f("text", text)("fontSize", fontSize)("fontStyle", fontStyle)("alignment", alignment)(
       "horizontalOverflow", horizontalOverflow)("verticalOverflow", verticalOverflow)("lineSpacing", lineSpacing)(
       "resizeTextForBestFit", resizeTextForBestFit)("resizeTextMinSize", resizeTextMinSize)(
-      "resizeTextMaxSize", resizeTextMaxSize);
+      "resizeTextMaxSize", resizeTextMaxSize)("richText", richText);
+}
+
+namespace {
+constexpr glm::vec4 kNoColour{0.f, 0.f, 0.f, -1.f};
+
+std::optional<glm::vec4> ParseTagColour(std::u32string_view v) {
+  if (v.size() >= 2 && (v.front() == U'"' || v.front() == U'\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+  if (!v.empty() && v[0] == U'#') {
+    if (v.size() != 7 && v.size() != 9) return std::nullopt;
+    float c[4] = {1.f, 1.f, 1.f, 1.f};
+    for (std::size_t i = 1, k = 0; i < v.size(); i += 2, ++k) {
+      int byte = 0;
+      for (std::size_t j = i; j < i + 2; ++j) {
+        char32_t ch = v[j];
+        int d = ch >= U'0' && ch <= U'9' ? int(ch - U'0')
+                : ch >= U'a' && ch <= U'f' ? int(ch - U'a') + 10
+                : ch >= U'A' && ch <= U'F' ? int(ch - U'A') + 10
+                                           : -1;
+        if (d < 0) return std::nullopt;
+        byte = byte * 16 + d;
+      }
+      c[k] = static_cast<float>(byte) / 255.f;
+    }
+    return glm::vec4(c[0], c[1], c[2], c[3]);
+  }
+  // The common HTML colour names.
+  static const std::pair<std::u32string_view, std::uint32_t> kNames[] = {
+      {U"aqua", 0x00ffff}, {U"black", 0x000000}, {U"blue", 0x0000ff}, {U"brown", 0xa52a2a}, {U"cyan", 0x00ffff},
+      {U"darkblue", 0x0000a0}, {U"fuchsia", 0xff00ff}, {U"green", 0x008000}, {U"grey", 0x808080},
+      {U"gray", 0x808080}, {U"lightblue", 0xadd8e6}, {U"lime", 0x00ff00}, {U"magenta", 0xff00ff},
+      {U"maroon", 0x800000}, {U"navy", 0x000080}, {U"olive", 0x808000}, {U"orange", 0xffa500},
+      {U"purple", 0x800080}, {U"red", 0xff0000}, {U"silver", 0xc0c0c0}, {U"teal", 0x008080},
+      {U"white", 0xffffff}, {U"yellow", 0xffff00}};
+  for (auto& [name, rgb] : kNames)
+    if (name == v)
+      return glm::vec4(static_cast<float>(rgb >> 16 & 0xff) / 255.f, static_cast<float>(rgb >> 8 & 0xff) / 255.f,
+                       static_cast<float>(rgb & 0xff) / 255.f, 1.f);
+  return std::nullopt;
+}
+}  // namespace
+
+void Text::ParseColourTags(const std::u32string& in, std::u32string& plain, std::vector<glm::vec4>& colours) {
+  // Tokens first, then tags paired like brackets: a close without an open, or an open never
+  // closed, stays text.
+  struct Token {
+    std::size_t begin, end;  // in `in`
+    int kind;                // 0 text, 1 open, 2 close
+    glm::vec4 colour{};
+    bool paired = false;
+  };
+  std::vector<Token> tokens;
+  static constexpr std::u32string_view kOpen = U"<color=", kClose = U"</color>";
+  std::u32string_view all(in);
+  std::size_t i = 0, textStart = 0;
+  auto flushText = [&](std::size_t upTo) {
+    if (upTo > textStart) tokens.push_back({textStart, upTo, 0});
+  };
+  while (i < all.size()) {
+    if (all[i] == U'<') {
+      if (all.substr(i, kClose.size()) == kClose) {
+        flushText(i);
+        tokens.push_back({i, i + kClose.size(), 2});
+        i = textStart = i + kClose.size();
+        continue;
+      }
+      if (all.substr(i, kOpen.size()) == kOpen) {
+        std::size_t gt = all.find(U'>', i + kOpen.size());
+        std::size_t lt = all.find(U'<', i + 1);
+        if (gt != std::u32string_view::npos && (lt == std::u32string_view::npos || gt < lt)) {
+          if (auto c = ParseTagColour(all.substr(i + kOpen.size(), gt - i - kOpen.size()))) {
+            flushText(i);
+            tokens.push_back({i, gt + 1, 1, *c});
+            i = textStart = gt + 1;
+            continue;
+          }
+        }
+      }
+    }
+    ++i;
+  }
+  flushText(all.size());
+  std::vector<std::size_t> open;
+  for (std::size_t t = 0; t < tokens.size(); ++t) {
+    if (tokens[t].kind == 1) open.push_back(t);
+    if (tokens[t].kind == 2 && !open.empty()) {
+      tokens[t].paired = tokens[open.back()].paired = true;
+      open.pop_back();
+    }
+  }
+  plain.clear();
+  colours.clear();
+  std::vector<glm::vec4> stack;
+  for (const Token& t : tokens) {
+    if (t.kind == 1 && t.paired) {
+      stack.push_back(t.colour);
+    } else if (t.kind == 2 && t.paired) {
+      stack.pop_back();
+    } else {
+      plain.append(all.substr(t.begin, t.end - t.begin));
+      colours.insert(colours.end(), t.end - t.begin, stack.empty() ? kNoColour : stack.back());
+    }
+  }
 }
 
 static Font* FontFor(Text::FontStyle s) {
@@ -212,16 +317,32 @@ std::vector<Text::Line> Text::BreakLines(float size, float width) const {
   if (!font) return lines;
   bool wrap = horizontalOverflow == HorizontalOverflow::Wrap && width > 0.f;
   std::u32string all = DecodeUtf8(text);
+  std::vector<glm::vec4> colours;
+  bool coloured = false;
+  if (richText && all.find(U'<') != std::u32string::npos) {
+    std::u32string plain;
+    ParseColourTags(all, plain, colours);
+    all.swap(plain);
+    for (const glm::vec4& c : colours) coloured = coloured || c.a >= 0.f;
+  }
   std::size_t i = 0;
   while (i <= all.size()) {
     std::size_t nl = all.find(U'\n', i);
     if (nl == std::u32string::npos) nl = all.size();
     std::u32string para = all.substr(i, nl - i);
+    const std::size_t base = i;  // where the paragraph starts in `colours`
     i = nl + 1;
     Line cur;
     float trailing = 0.f;  // width of spaces at the end of cur
+    auto push = [&](std::size_t k) {  // character k of the paragraph
+      cur.chars.push_back(para[k]);
+      if (coloured) cur.colours.push_back(colours[base + k]);
+    };
     auto flush = [&] {
-      while (!cur.chars.empty() && cur.chars.back() == U' ') cur.chars.pop_back();
+      while (!cur.chars.empty() && cur.chars.back() == U' ') {
+        cur.chars.pop_back();
+        if (coloured) cur.colours.pop_back();
+      }
       cur.width -= trailing;
       trailing = 0.f;
       lines.push_back(cur);
@@ -240,17 +361,17 @@ std::vector<Text::Line> Text::BreakLines(float size, float width) const {
         for (std::size_t k = p; k < e; ++k) {
           float a = font->Advance(para[k], size);
           if (!cur.chars.empty() && cur.width + a > width + 1e-3f) flush();
-          cur.chars.push_back(para[k]);
+          push(k);
           cur.width += a;
         }
       } else {
-        cur.chars.append(para, p, e - p);
+        for (std::size_t k = p; k < e; ++k) push(k);
         cur.width += ww;
       }
       trailing = 0.f;
       while (e < para.size() && para[e] == U' ') {
         float a = font->Advance(U' ', size);
-        cur.chars.push_back(U' ');
+        push(e);
         cur.width += a;
         trailing += a;
         ++e;
@@ -327,13 +448,16 @@ void Text::Populate(UiMeshBuilder& out, const Rect& r, const glm::vec4& tint, fl
     float x = col == 0 ? 0.f : col == 1 ? (box.x - line.width) * 0.5f : box.x - line.width;
     float by = std::round(r.min.y + baseline * pxPerUnit);
     float pen = x;
-    for (char32_t cp : line.chars) {
+    for (std::size_t ci = 0; ci < line.chars.size(); ++ci) {
+      const char32_t cp = line.chars[ci];
       const Glyph& g = font->GetGlyph(cp, px);
       if (g.page) {
+        glm::vec4 c = tint;
+        if (ci < line.colours.size() && line.colours[ci].a >= 0.f) c = {glm::vec3(line.colours[ci]), line.colours[ci].a * tint.a};
         float gx = std::round(r.min.x + pen * pxPerUnit) + static_cast<float>(g.bearing.x);
         float gy = by - static_cast<float>(g.bearing.y);
         out.Quad(g.page, {gx, gy}, {gx + static_cast<float>(g.size.x), gy + static_cast<float>(g.size.y)}, g.uvMin,
-                 g.uvMax, tint);
+                 g.uvMax, c);
       }
       pen += font->Advance(cp, size);
     }

@@ -103,6 +103,9 @@ class Text : public Graphic {
   bool resizeTextForBestFit = false;
   float resizeTextMinSize = 10.f;
   float resizeTextMaxSize = 40.f;
+  // Colour tags: "<color=#EAAC23>gold</color>", "<color=red>...</color>", nested. A tag that is
+  // not understood or not closed is drawn as the characters it is written with.
+  bool richText = true;
 
   void Reflect(Fields& f) override;
   void SetText(const std::string& t) { text = t; }
@@ -117,8 +120,11 @@ class Text : public Graphic {
 
   struct Line {
     std::u32string chars;
+    std::vector<glm::vec4> colours;  // per char when the text has colour tags; alpha < 0: the text's own
     float width = 0.f;
   };
+  // The characters to draw and, per character, the colour its tags give (alpha < 0: none).
+  static void ParseColourTags(const std::u32string& in, std::u32string& plain, std::vector<glm::vec4>& colours);
   // Breaks the text into lines at a font size for a width (no limit when wrapping is off).
   std::vector<Line> BreakLines(float size, float width) const;
 

@@ -29,6 +29,17 @@ std::string MemoryKeyValueStore::GetString(const std::string& key, const std::st
   return defaultValue;
 }
 
+std::vector<std::string> MemoryKeyValueStore::KeysWithPrefix(const std::string& prefix) {
+  std::vector<std::string> out;
+  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it)
+    out.push_back(it->first);
+  return out;
+}
+
+StoreBatch::StoreBatch(IKeyValueStore& store) : store_(store) { store_.BeginBatch(); }
+StoreBatch::~StoreBatch() { store_.EndBatch(); }
+
 namespace {
 IKeyValueStore* g_bound = nullptr;
 }

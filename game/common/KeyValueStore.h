@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace rb {
 
@@ -19,6 +20,26 @@ class IKeyValueStore {
   virtual void SetString(const std::string& key, const std::string& value) = 0;
   virtual bool HasKey(const std::string& key) = 0;
   virtual void DeleteKey(const std::string& key) = 0;
+  // The stored keys that start with prefix, in key order (a store that cannot list its keys
+  // answers none).
+  virtual std::vector<std::string> KeysWithPrefix(const std::string& /*prefix*/) { return {}; }
+  // Changes made between BeginBatch and the matching EndBatch reach the disk together or not at
+  // all, even if the process dies in between (a purchase: the price taken and the item owned).
+  // Reads inside a batch see its changes. Batches nest; the outermost EndBatch writes.
+  virtual void BeginBatch() {}
+  virtual void EndBatch() {}
+};
+
+// Holds a batch of the store open for its scope: StoreBatch batch; ...writes...
+class StoreBatch {
+ public:
+  explicit StoreBatch(IKeyValueStore& store);
+  ~StoreBatch();
+  StoreBatch(const StoreBatch&) = delete;
+  StoreBatch& operator=(const StoreBatch&) = delete;
+
+ private:
+  IKeyValueStore& store_;
 };
 
 // Values keyed by name; a read of the wrong type yields the default, as the on-disk store does.
@@ -32,6 +53,7 @@ class MemoryKeyValueStore : public IKeyValueStore {
   void SetString(const std::string& key, const std::string& value) override { values_[key] = value; }
   bool HasKey(const std::string& key) override { return values_.count(key) != 0; }
   void DeleteKey(const std::string& key) override { values_.erase(key); }
+  std::vector<std::string> KeysWithPrefix(const std::string& prefix) override;
 
  private:
   std::map<std::string, std::variant<int, float, std::string>> values_;

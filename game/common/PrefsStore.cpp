@@ -14,6 +14,9 @@ std::string PrefsStore::GetString(const std::string& key, const std::string& def
 void PrefsStore::SetString(const std::string& key, const std::string& value) { Prefs::SetString(key, value); }
 bool PrefsStore::HasKey(const std::string& key) { return Prefs::HasKey(key); }
 void PrefsStore::DeleteKey(const std::string& key) { Prefs::DeleteKey(key); }
+std::vector<std::string> PrefsStore::KeysWithPrefix(const std::string& prefix) { return Prefs::KeysWithPrefix(prefix); }
+void PrefsStore::BeginBatch() { Prefs::BeginBatch(); }
+void PrefsStore::EndBatch() { Prefs::EndBatch(); }
 
 PrefsStore& BindPrefsStore() {
   static PrefsStore store;

@@ -16,6 +16,9 @@ class PrefsStore : public IKeyValueStore {
   void SetString(const std::string& key, const std::string& value) override;
   bool HasKey(const std::string& key) override;
   void DeleteKey(const std::string& key) override;
+  std::vector<std::string> KeysWithPrefix(const std::string& prefix) override;
+  void BeginBatch() override;
+  void EndBatch() override;
 };
 
 // Binds a process-lifetime PrefsStore as KeyValueStore() and returns it.

@@ -13,6 +13,13 @@ namespace rb {
 
 using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
 
+// A local calendar date and time of day (proleptic Gregorian calendar).
+struct LocalDate {
+  int year = 1, month = 1, day = 1;  // month 1 to 12, day of the month 1 to 31
+  int hour = 0, minute = 0, second = 0;
+  bool operator==(const LocalDate&) const = default;
+};
+
 class TimeSystem {
  public:
   // Milliseconds since the device started on Android; 0 elsewhere.
@@ -29,6 +36,14 @@ class TimeSystem {
 
   // Clocks can be replaced (tests); an empty function restores the real one.
   static void SetClocks(std::function<std::int64_t()> elapsedMs, std::function<std::int64_t()> nowTicks);
+
+  // Today's local date and time, from NowTicks (so a replaced clock moves it too).
+  static LocalDate Today();
+  static LocalDate DateFromTicks(std::int64_t ticks);
+  static std::int64_t TicksFromDate(const LocalDate& date);
+  // "2027-02-28T23:59:00", "2027-02-28T23:59" or "2027-02-28"; nothing for anything else,
+  // including dates that do not exist (2027-02-29).
+  static std::optional<LocalDate> ParseDate(std::string_view text);
 
   // Strict decimal integer: optional '-', digits only, in range.
   static std::optional<std::int64_t> ParseDecimal(std::string_view text);

@@ -1,8 +1,9 @@
 #include "game/root/GameLinks.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "game/common/QualitySettings.h"
-#include "game/economy/ProductStates.h"
+#include "game/economy/ShopData.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/gameflow/GameplayScene.h"
 #include "game/settings/GlobalData.h"
@@ -40,7 +41,14 @@ bool GameVoxelLink::ObjectShadowEnable() { return QualitySettings::ObjectShadowE
 
 bool GameVoxelLink::ObjectReceiveShadowEnable() { return QualitySettings::ObjectReceiveShadowEnable; }
 
-bool ProductObjectLocks::IsLocked(const Template& object) const { return ProductStates::Of(object).lockedByStore; }
+void GameStartupSteps::InitShopState(GlobalData& data) {
+  // A scene built without a build list (the asset checker) skips the room index check.
+  const int scenes = Engine::Exists() ? Engine::Get().scenes().sceneCountInBuildSettings() : 0;
+  if (ShopData* shop = data.shopData.get()) shop->InitState(scenes > 0 ? scenes : -1);
+  else Log::Error("GlobalData: shopData is not set; every weapon and room is free to use");
+}
+
+bool ProductObjectLocks::IsLocked(const Template& object) const { return ShopItemDataForObject::IsLocked(&object); }
 
 GameLinks::GameLinks() {
   VoxelGameLink::Install(&voxels_);

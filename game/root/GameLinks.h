@@ -27,6 +27,13 @@ class GameVoxelLink : public VoxelGameLink {
   bool ObjectReceiveShadowEnable() override;
 };
 
+// The global data's start-up steps: the services' own, and the shop's locks from the stored
+// paid states right after the wallet loads.
+class GameStartupSteps : public ServiceStartup {
+ public:
+  void InitShopState(GlobalData& data) override;
+};
+
 // The shop's locks on object templates (ragdolls), as the spawners see them.
 class ProductObjectLocks : public ObjectLocks {
  public:
@@ -43,7 +50,7 @@ class GameLinks : public EngineModule {
 
  private:
   GameVoxelLink voxels_;
-  ServiceStartup startup_;
+  GameStartupSteps startup_;
   ProductObjectLocks locks_;
   Connection gravity_;
 };

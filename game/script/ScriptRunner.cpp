@@ -1,6 +1,7 @@
 #include "game/script/ScriptRunner.h"
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,12 +16,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/platform/AtomicFile.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/AtomicFile.h"
+#include "game/common/TimeSystem.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
+#include "game/economy/ShopData.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/mechanics/UnderLayer.h"
 #include "game/services/ServiceManager.h"
@@ -80,6 +83,19 @@ int WholeIn(const Json& j, long long lo, long long hi, const std::string& file, 
 
 int Frames(float seconds) { return static_cast<int>(std::ceil(seconds / ScriptRunner::kFrameDelta - 1e-3f)); }
 
+// What the player owns: the names of the owned entries and every entry's paid state.
+OrderedJson DumpShop(const ShopData* shop) {
+  OrderedJson owned = OrderedJson::array();
+  OrderedJson paid = OrderedJson::object();
+  if (shop)
+    for (const ShopItemData* e : shop->Entries()) {
+      int state = e->PaidState();
+      if (state == ShopItemData::kOwned) owned.push_back(e->ItemName());
+      paid[e->ItemName()] = state;
+    }
+  return {{"owned", owned}, {"paidStates", paid}};
+}
+
 }  // namespace
 
 Script Script::Parse(const std::string& text, const std::string& file) {
@@ -114,6 +130,17 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     if (name == "load") {
       c.kind = ScriptCommand::Kind::Load;
       c.number = WholeIn(v, 0, INT_MAX, file, at, "expected a scene build index");
+    } else if (name == "own") {
+      c.kind = ScriptCommand::Kind::Own;
+      if (!v.is_array() || v.empty()) Fail(file, at, "expected a list of shop entry names, such as [\"Nuke\"]");
+      for (std::size_t k = 0; k < v.size(); ++k) {
+        if (!v[k].is_string() || v[k].get<std::string>().empty())
+          Fail(file, at + "/" + std::to_string(k), "expected a shop entry name");
+        c.names.push_back(v[k].get<std::string>());
+      }
+    } else if (name == "ownAll") {
+      if (!v.is_boolean() || !v.get<bool>()) Fail(file, at, "expected true");
+      c.kind = ScriptCommand::Kind::OwnAll;
     } else if (name == "weapon") {
       if (v.is_string()) {
         c.kind = ScriptCommand::Kind::WeaponByName;
@@ -155,8 +182,14 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else if (name == "dump") {
       c.kind = ScriptCommand::Kind::Dump;
       c.text = OutName(v, ".json", file, at);
+    } else if (name == "date") {
+      c.kind = ScriptCommand::Kind::Date;
+      if (!v.is_string() || !TimeSystem::ParseDate(v.get<std::string>()))
+        Fail(file, at, "expected a local date and time such as \"2027-02-28T23:59:00\"");
+      c.text = v.get<std::string>();
     } else {
-      Fail(file, at, "unknown command (load, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump)");
+      Fail(file, at,
+           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, date)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -237,6 +270,41 @@ WeaponDefine* ScriptRunner::Catalogue() const {
   }
 }
 
+ShopData* ScriptRunner::Shop() const {
+  if (GlobalData* g = GlobalData::Instance())
+    if (ShopData* d = g->shopData.get()) return d;
+  try {
+    return AssetDatabase::Load<ShopData>("shop/shop_data.json").get();
+  } catch (const AssetError& e) {
+    Log::Error("script: no shop catalogue: ", e.what());
+    return nullptr;
+  }
+}
+
+void ScriptRunner::Own(const Script& s, const ScriptCommand& c) {
+  ShopData* shop = Shop();
+  const std::string at = c.pointer + (c.kind == ScriptCommand::Kind::OwnAll ? "/ownAll" : "/own");
+  if (!shop) Fail(s.file, at, "the shop catalogue could not be loaded (see the log)");
+  if (c.kind == ScriptCommand::Kind::OwnAll) {
+    for (const ShopItemData* e : shop->Entries()) e->UnlockImmediately();
+    return;
+  }
+  // Every name is checked before anything is owned, so a bad list changes nothing.
+  std::vector<const ShopItemData*> entries;
+  for (std::size_t k = 0; k < c.names.size(); ++k) {
+    const ShopItemData* e = shop->Find(c.names[k]);
+    if (!e) Fail(s.file, at + "/" + std::to_string(k), "no shop entry named \"" + c.names[k] + "\"");
+    entries.push_back(e);
+  }
+  for (const ShopItemData* e : entries) e->UnlockImmediately();
+}
+
+void ScriptRunner::CheckUnlocked(const Script& s, const ScriptCommand& c, const Weapon& w) const {
+  if (w.IsShopUnlocked()) return;
+  Fail(s.file, c.pointer + "/weapon",
+       "weapon \"" + w.name + "\" is locked in the shop (not owned); own it first: {\"own\": [\"" + w.name + "\"]}");
+}
+
 void ScriptRunner::Track() {
   engine_.activeScene().ForEach([&](GameObject& g) {
     for (VoxelObject* v : g.GetComponents<VoxelObject>()) {
@@ -273,6 +341,10 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       Frames(2);  // the load happens at the end of the first frame, Start runs in the second
       break;
     }
+    case K::Own:
+    case K::OwnAll:
+      Own(s, c);
+      break;
     case K::WeaponByName:
     case K::WeaponByIndex: {
       WeaponDefine* def = Catalogue();
@@ -287,6 +359,7 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
         if (!control) control = g.GetComponent<WeaponControl>();
       });
       if (!control) Fail(s.file, c.pointer + "/weapon", "the scene has no weapon control (load a room first)");
+      CheckUnlocked(s, c, *w);
       control->SetWeapon(w);
       Frames(1);
       if (WeaponControl::CurrentWeapon() != w)
@@ -332,6 +405,17 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       written_.push_back(path);
       break;
     }
+    case K::Date: {
+      // The local clock reads this date from now on and runs on with the session's frames, so
+      // "a day later" in a script is a later date command, never a wall-clock wait.
+      const std::int64_t start = TimeSystem::TicksFromDate(*TimeSystem::ParseDate(c.text));
+      const float at = Time::unscaledTime;
+      TimeSystem::SetClocks({}, [start, at] {
+        return start + static_cast<std::int64_t>(std::llround(double(Time::unscaledTime - at) * 1e7));
+      });
+      dateSet_ = true;
+      break;
+    }
     case K::Dump: {
       std::string path = OutPath(s, c);
       // Whole or not at all: whoever reads the dump never sees half of one.
@@ -362,6 +446,12 @@ std::string ScriptRunner::Dump() const {
   d["scene"] = engine_.activeScene().buildIndex;
   d["time"] = Time::time;
   d["frame"] = Time::frameCount;
+  if (dateSet_) {
+    const LocalDate t = TimeSystem::Today();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    d["date"] = buf;
+  }
   OrderedJson objects = OrderedJson::array();
   for (auto& t : tracked_) {
     VoxelObject* v = t->object.Get();
@@ -402,6 +492,7 @@ std::string ScriptRunner::Dump() const {
                            {"type", group[static_cast<std::size_t>(i)]->TypeName()}});
     }
   d["weapons"] = weapons;
+  d["shop"] = DumpShop(Shop());
   return d.dump(2);
 }
 

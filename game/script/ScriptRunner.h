@@ -5,7 +5,11 @@
 //
 //   {"seed": 7, "commands": [
 //     {"load": 1},                         scene build index
-//     {"weapon": "Pistol"}, {"weapon": [0, 2]},   by name, or by (group, index) of the catalogue
+//     {"own": ["Nuke", "Sniper"]},         the shop entries with these names become owned, as if
+//                                          bought (a weapon the player does not own cannot be picked)
+//     {"ownAll": true},                    every entry of the shop catalogue becomes owned
+//     {"weapon": "Pistol"}, {"weapon": [0, 2]},   by name, or by (group, index) of the catalogue;
+//                                          a weapon locked in the shop is an error
 //     {"tap": [0.5, 0.4]},                 press and lift; 0..1 across the screen, 0,0 top left
 //     {"hold": [0.5, 0.4], "seconds": 1.5},  press and keep the finger down that long
 //     {"sweep": [[0.3, 0.5], [0.7, 0.5]], "seconds": 2},  press at the first point and move the
@@ -28,12 +32,28 @@
 namespace rb {
 
 class Engine;
+class ShopData;
 class Weapon;
 class WeaponDefine;
 class VoxelObject;
 
 struct ScriptCommand {
-  enum class Kind { Load, WeaponByName, WeaponByIndex, Tap, Hold, Sweep, Release, Wait, Frames, Screenshot, Dump };
+  enum class Kind {
+    Load,
+    Own,
+    OwnAll,
+    WeaponByName,
+    WeaponByIndex,
+    Tap,
+    Hold,
+    Sweep,
+    Release,
+    Wait,
+    Frames,
+    Screenshot,
+    Dump,
+    Date
+  };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
   int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group
@@ -41,7 +61,8 @@ struct ScriptCommand {
   glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
-  std::string text;     // WeaponByName; Screenshot and Dump file names
+  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time
+  std::vector<std::string> names;  // Own: shop entry names
 };
 
 struct Script {
@@ -76,12 +97,16 @@ class ScriptRunner {
   void Move(glm::vec2 point);
   void Lift();
   WeaponDefine* Catalogue() const;
+  ShopData* Shop() const;
+  void Own(const Script& s, const ScriptCommand& c);
+  void CheckUnlocked(const Script& s, const ScriptCommand& c, const Weapon& w) const;
   void Track();
   std::string OutPath(const Script& s, const ScriptCommand& c) const;
 
   Engine& engine_;
   std::string outDir_;
   std::function<bool(const std::string&)> screenshot_;
+  bool dateSet_ = false;  // a date command replaced the local clock: dumps show the date
   std::function<void()> observer_;
   std::vector<std::string> written_;
   bool pressed_ = false;

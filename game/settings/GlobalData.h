@@ -16,6 +16,7 @@
 
 namespace rb {
 
+class ShopData;
 class VoxelObjectLibrary;
 class WeaponDefine;
 
@@ -54,7 +55,7 @@ class GlobalData : public Singleton<GlobalData> {
   std::vector<AssetRef<GameSettingPreset>> gameSettingPresets;
   AssetRef<WeaponDefine> weaponDefine;
   AssetRef<VoxelObjectLibrary> voxelObjectLibrary;
-  AssetRef<Asset> shopData;  // the shop catalogue (typed once the shop's catalogue type exists)
+  AssetRef<ShopData> shopData;  // the shop catalogue
 
   // Store keys of the per-session coin counters.
   static constexpr const char* CoinsFromPlaying = "CoinsFromPlaying";

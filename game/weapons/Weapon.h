@@ -10,7 +10,7 @@
 
 #include "engine/assets/Asset.h"
 #include "engine/render/Camera.h"
-#include "game/weapons/ShopProductRef.h"
+#include "game/economy/ShopProductRef.h"
 
 namespace rb {
 

@@ -45,7 +45,7 @@ class ExplosivesSessionTest : public ::testing::TestWithParam<LauncherCase> {};
 TEST_P(ExplosivesSessionTest, LauncherRemovesVoxelsFromItsTarget) {
   const LauncherCase& c = GetParam();
   ExplosivesSession s(std::string("explosives-") + c.weapon);
-  s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", c.weapon}}}}});
+  s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {c.weapon}}}, {{"weapon", c.weapon}}}}});
   ASSERT_EQ(s.Dump()["currentWeapon"], c.weapon);
   GameObject* target = s.engine->Find(c.target);
   ASSERT_NE(target, nullptr) << c.target;
@@ -102,7 +102,7 @@ TEST(ExplosivesSession, LobbedFragStopsAtTheModelItHits) {
   for (const char* name : {"Crate", "Barrel"}) {
     SCOPED_TRACE(name);
     ExplosivesSession s(std::string("explosives-frag-stop-") + name);
-    s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", "Frag"}}}}});
+    s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {"Frag"}}}, {{"weapon", "Frag"}}}}});
     GameObject* target = s.engine->Find(name);
     ASSERT_NE(target, nullptr);
     Bounds b = target->GetComponentInChildren<MeshCollider>()->bounds();
@@ -134,7 +134,8 @@ TEST(ExplosivesSession, LobbedFragStopsAtTheModelItHits) {
 
 TEST(ExplosivesSession, RagdollEggLandsOnTheFloorAndLeavesItsSpawner) {
   ExplosivesSession s("explosives-egg");
-  s.Play({{"seed", 5}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", "Ragdoll Egg"}}}}});
+  s.Play({{"seed", 5},
+          {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {"Ragdoll Egg"}}}, {{"weapon", "Ragdoll Egg"}}}}});
   json floor = s.ScreenPoint({4.f, 0.f, 30.f});
   s.Play({{"seed", 5}, {"commands", {{{"tap", floor}}, {{"wait", 2.0}}}}});
   GameObject* spawner = s.engine->Find("RagdollSpawner");

@@ -5,7 +5,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "game/economy/ProductStates.h"
+#include "game/economy/ShopItemData.h"
 #include "game/gameflow/DestructProgress.h"
 #include "game/mechanics/ObjectLocks.h"
 #include "game/voxel/VoxelObject.h"
@@ -45,12 +45,15 @@ TEST(GameLinks, TemplatesTheShopLocksAreLockedForTheSpawners) {
     Engine engine;
     rbtest::TestGame game;
     game.Compose(engine);
-    ProductStates::Of(*ragdoll).lockedByStore = true;
+    ShopItemDataForObject entry;  // the shop's entry that sells the ragdoll
+    entry.objectData = AssetRef<Template>{ragdoll, ragdoll->assetPath};
+    entry.costAmount = 100;
+    entry.ProductRef()->LockByStore();
     EXPECT_TRUE(ObjectLocks::Current().IsLocked(*ragdoll));
     EXPECT_FALSE(ObjectLocks::Current().IsLocked(*other));
-    ProductStates::Of(*ragdoll).lockedByStore = false;  // bought
+    entry.UnlockImmediately();  // owned
     EXPECT_FALSE(ObjectLocks::Current().IsLocked(*ragdoll));
-    ProductStates::Of(*ragdoll).lockedByStore = true;
+    entry.ProductRef()->LockByStore();
   }
   EXPECT_FALSE(ObjectLocks::Current().IsLocked(*ragdoll)) << "a new game starts with nothing locked";
 }

@@ -25,15 +25,19 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/Widgets.h"
+#include "game/common/TimeSystem.h"
 #include "game/common/KeyValueStore.h"
+#include "game/common/SignalHub.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/gameflow/DestructProgress.h"
-#include "game/common/SignalHub.h"
 #include "game/script/ScriptRunner.h"
 #include "game/services/ServiceManager.h"
+#include "game/settings/GlobalData.h"
 #include "game/weapons/Weapon.h"
+#include "game/weapons/WeaponBox.h"
 #include "game/weapons/WeaponControl.h"
-#include "game/weapons/WeaponPickStrip.h"
+#include "game/weapons/WeaponDefine.h"
 #include "tests/TestData.h"
 #include "tests/scenario/ScriptSession.h"
 
@@ -77,7 +81,9 @@ TEST(WeaponSession, TapOnAModelRemovesVoxelsAndAdvancesTheProgress) {
 // living room, where the furniture stands on the layers the voxel models put themselves on.
 TEST(WeaponSession, LivingRoomFurnitureTakesShots) {
   Session s("session-living-room", /*gameBuildList=*/true);
-  s.Play({{"seed", 4}, {"commands", {{{"load", 0}}, {{"load", 1}}, {{"frames", 10}}, {{"weapon", "Sniper"}}}}});
+  s.Play(
+      {{"seed", 4},
+       {"commands", {{{"load", 0}}, {{"load", 1}}, {{"frames", 10}}, {{"own", {"Sniper"}}}, {{"weapon", "Sniper"}}}}});
   json before = s.Dump();
   const json* sofa = Session::Model(before, "Sofa");
   ASSERT_NE(sofa, nullptr);
@@ -99,7 +105,8 @@ TEST(WeaponSession, LockedWeaponAsksForARewardedAd) {
   Session s("session-locked");
   int failed = 0;
   auto h = SignalHub::OnAdsFailedToShown.Add([&] { ++failed; });
-  s.Play({{"seed", 1}, {"commands", {{{"load", 1}}, {{"weapon", "Pistol"}}, {{"weapon", "Piercer"}}}}});
+  s.Play({{"seed", 1},
+          {"commands", {{{"load", 1}}, {{"own", {"Piercer"}}}, {{"weapon", "Pistol"}}, {{"weapon", "Piercer"}}}}});
   EXPECT_EQ(failed, 1) << "no ad was ready";
   EXPECT_EQ(s.Dump()["currentWeapon"], "Pistol");
   ServiceManager::SetRewardedAnswer(true);
@@ -108,46 +115,55 @@ TEST(WeaponSession, LockedWeaponAsksForARewardedAd) {
   SignalHub::OnAdsFailedToShown.Remove(h);
 }
 
-// Picked on the room's strip with no ad to show, a weapon that needs one says so on screen for a
+// Picked in the weapon box with no ad to show, a weapon that needs one says so on screen for a
 // few seconds and the current weapon stays; the ragdoll egg, which has no figure yet, is not
 // offered.
-TEST(WeaponSession, TheStripSaysWhenAWeaponNeedsAnAdAndLeavesTheEggOff) {
-  Session s("session-strip");
-  s.Play({{"seed", 1}, {"commands", {{{"load", 1}}, {{"frames", 2}}}}});
-  WeaponPickStrip* strip = nullptr;
-  s.engine->activeScene().ForEach([&](GameObject& g) {
-    if (auto* c = g.GetComponent<WeaponPickStrip>()) strip = c;
-  });
-  ASSERT_NE(strip, nullptr);
-  int pistol = -1, piercer = -1;
-  for (std::size_t i = 0; i < strip->weapons().size(); ++i) {
-    const std::string& name = strip->weapons()[i]->name;
-    EXPECT_NE(name, "Ragdoll Egg");
-    if (name == "Pistol") pistol = int(i);
-    if (name == "Piercer") piercer = int(i);
+TEST(WeaponSession, TheBoxSaysWhenAWeaponNeedsAnAdAndLeavesTheEggOff) {
+  Session s("session-box");
+  s.Play({{"seed", 1}, {"commands", {{{"own", {"Piercer", "Ragdoll Egg"}}}, {{"load", 1}}, {{"frames", 2}}}}});
+  WeaponBox* box = WeaponBox::Instance();
+  ASSERT_NE(box, nullptr);
+  // Every group's strip, as the player opens them in turn.
+  DataButton *pistol = nullptr, *piercer = nullptr;
+  for (std::size_t g = 0; g < box->GetInitializedGroup().size(); ++g) {
+    DataButton* group = box->GetInitializedGroup()[g].Get();
+    if (box->selectedGroup.Get() != group) box->OnSelectGroup(group);
+    for (auto& b : box->initializedWeapon) {
+      Weapon* w = box->GetWeapon(static_cast<int>(g), b->index);
+      EXPECT_NE(w->name, "Ragdoll Egg");
+      if (w->name == "Pistol") pistol = b.Get();
+      if (w->name == "Piercer") piercer = b.Get();
+    }
+    if (pistol && piercer) break;
   }
-  ASSERT_GE(pistol, 0);
-  ASSERT_GE(piercer, 0);
-  strip->Pick(pistol);
-  EXPECT_TRUE(strip->notice().empty());
-  strip->Pick(piercer);
+  ASSERT_NE(pistol, nullptr);
+  box->EquipWeapon(0, pistol->index);
+  EXPECT_TRUE(box->NoticeText().empty());
   EXPECT_EQ(WeaponControl::CurrentWeapon()->name, "Pistol");
-  EXPECT_NE(strip->notice().find("Piercer"), std::string::npos);
-  GameObject* shown = nullptr;
-  s.engine->activeScene().ForEach([&](GameObject& g) {
-    if (g.name == "Notice" && g.activeInHierarchy()) shown = &g;
-  });
-  ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(shown->GetComponent<ui::Text>()->text, strip->notice());
+  ASSERT_NE(piercer, nullptr);
+  ASSERT_TRUE(piercer->adsIcon->activeSelf()) << "the ad it needs shows on its button";
+  int g = -1, i = -1;
+  GlobalData::Instance()->weaponDefine->Find("Piercer", &g, &i);
+  box->EquipWeapon(g, i);
+  EXPECT_EQ(WeaponControl::CurrentWeapon()->name, "Pistol");
+  EXPECT_NE(box->NoticeText().find("Piercer"), std::string::npos);
+  ASSERT_NE(box->notice.Get(), nullptr);
+  EXPECT_TRUE(box->notice->gameObject().activeInHierarchy());
+  EXPECT_EQ(box->notice->text, box->NoticeText());
   s.Play({{"seed", 1}, {"commands", {{{"wait", 3.5}}}}});
-  EXPECT_TRUE(strip->notice().empty());
-  EXPECT_FALSE(shown->activeSelf());
+  EXPECT_TRUE(box->NoticeText().empty());
+  EXPECT_FALSE(box->notice->gameObject().activeSelf());
 
   ServiceManager::SetRewardedAnswer(true);  // an ad is watched: the weapon is equipped, no notice
-  strip->Pick(piercer);
+  box->EquipWeapon(g, i);
   s.Play({{"seed", 1}, {"commands", {{{"frames", 2}}}}});
   EXPECT_EQ(WeaponControl::CurrentWeapon()->name, "Piercer");
-  EXPECT_TRUE(strip->notice().empty());
+  EXPECT_TRUE(box->NoticeText().empty());
+  DataButton* selected = box->selectedWeapon.Get();
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(box->GetWeapon(g, selected->index)->name, "Piercer");
+  EXPECT_FALSE(selected->adsIcon->activeSelf());
+  EXPECT_FALSE(selected->button->interactable) << "the equipped weapon's button is not tapped again";
 }
 
 TEST(WeaponSession, DumpListsTheCatalogueWithClassNames) {
@@ -193,7 +209,7 @@ TEST(WeaponSession, SameScriptAndSeedGiveIdenticalDumps) {
   auto play = [](const std::string& name, bool cookAtRequest = false) {
     rb::Physics::cookOnCallingThread = cookAtRequest;
     Session s(name);
-    s.Play({{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 10}}}}});
+    s.Play({{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 10}}, {{"own", {"Minigun", "Railgun"}}}}}});
     json sofa = s.ScreenPointOf("Sofa"), tv = s.ScreenPointOf("Television"), crate = s.ScreenPointOf("Crate");
     s.Play({{"seed", 11},
             {"commands",
@@ -244,6 +260,8 @@ TEST(WeaponSession, BadScriptsNameTheFileAndThePointer) {
       {"{\"commands\": [{\"load\": 4294967297}]}", "test-script.json: /commands/0/load: "},
       {"{\"commands\": [{\"weapon\": [0, 3000000000]}]}", "test-script.json: /commands/0/weapon/1: "},
       {"{\"commands\": [{\"tap\": [1e300, 0]}]}", "test-script.json: /commands/0/tap: "},
+      {"{\"commands\": [{\"date\": \"2027-02-29T10:00:00\"}]}", "test-script.json: /commands/0/date: "},
+      {"{\"commands\": [{\"date\": 20270228}]}", "test-script.json: /commands/0/date: "},
   };
   for (const Case& c : cases) {
     try {
@@ -266,6 +284,14 @@ TEST(WeaponSession, BadScriptsNameTheFileAndThePointer) {
       EXPECT_NE(std::string(e.what()).find(std::string("test-script.json: ") + where), std::string::npos) << e.what();
     }
   }
+}
+
+// A date command sets the local clock, which then runs on with the session's frames.
+TEST(WeaponSession, DateCommandSetsTheClockThatRunsWithTheFrames) {
+  Session s("session-date");
+  s.Play(json{{"commands", {{{"date", "2027-02-28T23:59:00"}}, {{"wait", 61.5}}}}});
+  EXPECT_EQ(s.Dump()["date"], "2027-03-01T00:00:01");
+  EXPECT_EQ(TimeSystem::Today().month, 3);
 }
 
 // The game's command line: a bad script exits non-zero with the place named, a good one exits 0.

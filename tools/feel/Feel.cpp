@@ -131,7 +131,8 @@ class Game {
     // countdown runs from the game's start plus a random 0 to 5 s drawn when the room starts, so a
     // room opened in the game's first 8 s may pay nothing for its first batch, which would leave
     // one-shot sessions with no coins.
-    Play({{{"load", 0}}, {{"wait", 8.5}}, {{"load", 1}}, {{"frames", 15}}});
+    // Every weapon is measured, bought or not.
+    Play({{{"ownAll", true}}, {{"load", 0}}, {{"wait", 8.5}}, {{"load", 1}}, {{"frames", 15}}});
     Survey();
     if (std::getenv("FEEL_WHERE"))  // where each model shows on screen, for writing scripts
       for (const Model& m : models_)

@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
+#include "engine/core/SeededRandom.h"
 #include "engine/core/Time.h"
 
 using namespace rb;
@@ -349,3 +350,37 @@ TEST(MathTest, RoundHalfEvenAndRandomBounds) {
 }
 
 }  // namespace
+
+// The seeded generator's draws are fixed by its documented algorithm, not by the standard
+// library: these values were computed from that description by an independent script.
+TEST(SeededRandom, DrawsAreFixedForASeed) {
+  EXPECT_EQ(SeededRandom(0).NextU64(), 0xe220a8397b1dcdafull);
+  EXPECT_EQ(SeededRandom(42).NextU64(), 0xbdd732262feb6e95ull);
+  struct Case {
+    std::int64_t seed;
+    int lo, hi;
+    std::vector<int> draws;
+  };
+  for (const Case& c : {Case{42, 0, 10, {3, 1, 8, 4, 0, 2, 5, 8}}, Case{-7, -5, 5, {-3, -1, 0, -5, -2, -4}},
+                        Case{2147483647, 0, 2147483647, {1779349812, 829133950, 1054056408}}}) {
+    SeededRandom r(c.seed);
+    std::vector<int> got;
+    for (std::size_t i = 0; i < c.draws.size(); ++i) got.push_back(r.Range(c.lo, c.hi));
+    EXPECT_EQ(got, c.draws) << "seed " << c.seed;
+  }
+  SeededRandom r(5);
+  EXPECT_EQ(r.Range(3, 3), 3);  // an empty range gives its start
+  // Reseeding starts the same sequence again; every value of a small range comes up.
+  std::vector<int> seen(6, 0);
+  r.Seed(9);
+  int first = r.Range(0, 6);
+  for (int i = 0; i < 600; ++i) ++seen[r.Range(0, 6)];
+  for (int n : seen) EXPECT_GT(n, 60);
+  r.Seed(9);
+  EXPECT_EQ(r.Range(0, 6), first);
+  for (int i = 0; i < 1000; ++i) {
+    float v = r.Value();
+    ASSERT_GE(v, 0.f);
+    ASSERT_LE(v, 1.f);
+  }
+}

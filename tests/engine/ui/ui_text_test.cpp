@@ -140,3 +140,52 @@ TEST(UiFontTest, EmojiBecomesAColourSprite) {
 }
 
 }  // namespace
+
+// Colour tags colour their characters and vanish; anything that is not a well-formed, closed tag
+// is drawn as written.
+TEST(UiRichText, ColourTagsAndBrokenTags) {
+  struct Case {
+    std::u32string in, plain;
+    std::string colouredMask;  // per plain char: '.' none, 'g' gold #EAAC23, 'r' red
+  };
+  const Case cases[] = {
+      {U"Find <color=#EAAC23>lamp</color>!", U"Find lamp!", ".....gggg."},
+      {U"<color=red>a<color=#EAAC23>b</color>c</color>", U"abc", "rgr"},
+      {U"<color=#EAAC23>open", U"<color=#EAAC23>open", "..................."},
+      {U"stray</color>", U"stray</color>", "............."},
+      {U"<color=nope>x</color>", U"<color=nope>x</color>", ""},
+      {U"<color=#12>x</color>", U"<color=#12>x</color>", ""},
+      {U"<b>x</b> <color=#EAAC23", U"<b>x</b> <color=#EAAC23", "......................."},
+      {U"<color=\"red\">q</color>", U"q", "r"},
+      {U"", U"", ""},
+  };
+  for (const Case& c : cases) {
+    std::u32string plain;
+    std::vector<glm::vec4> colours;
+    Text::ParseColourTags(c.in, plain, colours);
+    EXPECT_EQ(plain, c.plain);
+    ASSERT_EQ(colours.size(), plain.size());
+    std::string mask;
+    for (const glm::vec4& col : colours)
+      mask += col.a < 0.f                                                    ? '.'
+              : glm::distance(col, glm::vec4(1, 0, 0, 1)) < 1e-3f            ? 'r'
+              : glm::distance(col, glm::vec4(0xEA, 0xAC, 0x23, 0xFF) / 255.f) < 1e-3f ? 'g'
+                                                                             : '?';
+    std::string want = c.colouredMask.substr(0, plain.size());
+    if (want.size() < plain.size()) want.append(plain.size() - want.size(), '.');
+    EXPECT_EQ(mask, want);
+  }
+}
+
+TEST_F(UiTextTest, ColouredWordsDrawInTheirColourAndMeasureWithoutTags) {
+  Text* t = MakeText("a <color=#FF0000>b</color>", 32, {1000, 100});
+  t->color = {0, 0, 1, 1};
+  EXPECT_NEAR(t->preferredWidth(), t->MeasureWidth("a b"), 1e-3f);
+  UiDrawList list;
+  ui->BuildDrawList(list, Screen::width, Screen::height);
+  ASSERT_EQ(list.vertices.size(), 8u);  // two glyph quads
+  EXPECT_EQ(list.vertices[0].color, glm::vec4(0, 0, 1, 1));
+  EXPECT_EQ(list.vertices[4].color, glm::vec4(1, 0, 0, 1));
+  t->richText = false;  // the tags are text then
+  EXPECT_NEAR(t->preferredWidth(), t->MeasureWidth(t->text), 1e-3f);
+}

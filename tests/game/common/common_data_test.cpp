@@ -97,6 +97,34 @@ TEST_F(TimeSystemTest, LocalClockMilestones) {
   EXPECT_EQ(TimeSystem::GetTimeFromMilestone("never").count(), ticks);
 }
 
+TEST_F(TimeSystemTest, CalendarDatesFromTheClock) {
+  // 1970-01-01 is the Unix epoch's day in ticks since year 1.
+  EXPECT_EQ(TimeSystem::TicksFromDate({1970, 1, 1}), 621'355'968'000'000'000LL);
+  for (LocalDate d : {LocalDate{1970, 1, 1}, LocalDate{2000, 2, 29, 12, 0, 1}, LocalDate{2024, 2, 29},
+                      LocalDate{2027, 2, 28, 23, 59, 59}, LocalDate{2027, 12, 31, 23, 59, 59}, LocalDate{1, 1, 1}})
+    EXPECT_EQ(TimeSystem::DateFromTicks(TimeSystem::TicksFromDate(d)), d) << d.year << "-" << d.month << "-" << d.day;
+
+  // The date follows a replaced clock, across a month's end.
+  UseClocks();
+  ticks = TimeSystem::TicksFromDate(*TimeSystem::ParseDate("2027-02-28T23:59:00"));
+  EXPECT_EQ(TimeSystem::Today(), (LocalDate{2027, 2, 28, 23, 59, 0}));
+  ticks += 60 * 10'000'000LL;
+  EXPECT_EQ(TimeSystem::Today(), (LocalDate{2027, 3, 1, 0, 0, 0}));
+}
+
+TEST(TimeSystemParse, DatesAreStrict) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  for (Case c : {Case{"2027-02-28T23:59:00", true}, Case{"2027-02-28T23:59", true}, Case{"2027-02-28", true},
+                 Case{"2028-02-29", true}, Case{"2027-02-29", false}, Case{"2027-13-01", false},
+                 Case{"2027-04-31", false}, Case{"2027-01-01T24:00", false}, Case{"2027-1-01", false},
+                 Case{"2027-01-01 10:00", false}, Case{"2027-01-01T10:00:0", false}, Case{"", false},
+                 Case{"0000-01-01", false}, Case{"2027-01-01T10:00:00Z", false}})
+    EXPECT_EQ(TimeSystem::ParseDate(c.text).has_value(), c.ok) << c.text;
+}
+
 TEST_F(TimeSystemTest, ElapsedClockMilestonesIncludingARestart) {
   UseClocks();
   elapsedMs = 5'000;
