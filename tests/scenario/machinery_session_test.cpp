@@ -56,7 +56,7 @@ Bounds BoundsOf(GameObject& g) {
 TEST_P(MachinerySession, BreaksTheFurnitureItIsUsedOnAndKeepsTheDebrisInTheRoom) {
   const MachineCase& c = GetParam();
   rbtest::ScriptSession s(std::string("machinery-") + c.weapon, /*gameBuildList=*/true);
-  s.Play({{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"weapon", c.weapon}}}}});
+  s.Play({{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {c.weapon}}}, {{"weapon", c.weapon}}}}});
   ASSERT_EQ(s.Dump()["currentWeapon"], c.weapon);
   GameObject* target = s.engine->Find(c.target);
   ASSERT_NE(target, nullptr) << c.target;
