@@ -1,11 +1,14 @@
 #include "game/weapons/fx/MachineMotion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
+#include "game/weapons/WeaponLayers.h"
 
 namespace rb {
 
@@ -23,9 +26,29 @@ void PendulumSwing::Reflect(Fields& f) {
   f("amplitude", amplitude);
   f("period", period, AtLeast(0.01f));
   f("axis", axis);
+  f("reach", reach, AtLeast(0));
+  f("clearance", clearance, AtLeast(0));
+}
+
+void PendulumSwing::FitToRoom() {
+  if (!(reach > 0.f)) return;
+  const glm::vec3 lowest = transform().position() - glm::vec3(0.f, reach, 0.f);
+  auto room = [&](const glm::vec3& d) {
+    RaycastHit hit;
+    return Physics::Raycast(lowest, d, 1000.f, hit, weapon_layers::Ground()) ? hit.distance : kInfinity;
+  };
+  const glm::vec3 x{1.f, 0.f, 0.f}, z{0.f, 0.f, 1.f};
+  const float alongX = std::min(room(x), room(-x)) - clearance;
+  const float alongZ = std::min(room(z), room(-z)) - clearance;
+  // Swinging along X turns about Z, and the other way round (the rig stands unrotated).
+  const bool swingX = alongX > alongZ;
+  axis = swingX ? z : x;
+  const float span = std::max(swingX ? alongX : alongZ, 0.f);
+  if (span < reach) amplitude = std::min(amplitude, glm::degrees(std::asin(span / reach)));
 }
 
 void PendulumSwing::Start() {
+  FitToRoom();
   rest_ = transform().localRotation();
   startTime_ = Time::fixedTime;
   FixedUpdate();

@@ -2,6 +2,7 @@
 // it spreads its hits over frames, the side the saw blades enter from, the log's blast spacing,
 // and what the presses catch, keep and release.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -11,6 +12,7 @@
 #include "game/voxel/HybridRigidBody.h"
 #include "game/voxel/RoomStructure.h"
 #include "game/weapons/bullets/Machines.h"
+#include "game/weapons/fx/MachineMotion.h"
 #include "game/weapons/launchers/Machinery.h"
 
 using namespace rb;
@@ -201,6 +203,33 @@ TEST_F(MachineryTest, BallThrowsLoosePropsUpAndAwaySwitchesItsSoundAtFiveSeconds
   EXPECT_NE(rigRef.Get(), nullptr);
   Frames(4);
   EXPECT_EQ(rigRef.Get(), nullptr) << "the whole rig goes 10 s after the ball started";
+}
+
+TEST_F(MachineryTest, BallRigSwingsAlongTheRoomierAxisAndNoWiderThanTheWallsAllow) {
+  Room();  // walls at x = -10 and 10
+  StaticBox({0.f, 6.f, 10.5f}, {40.f, 12.f, 1.f}, "Ground");
+  StaticBox({0.f, 6.f, -10.5f}, {40.f, 12.f, 1.f}, "Ground");
+  Frames(1);
+  GameObject* rig = CreateObject("Rig");
+  rig->transform().SetPosition({0.f, 13.f, 8.f});  // 2 from the wall at z = 10, 10 from those in x
+  GameObject* ball = CreateObject("Ball", &rig->transform());
+  ball->transform().SetLocalPosition({0.f, -12.f, 0.f});
+  auto* swing = rig->AddComponent<PendulumSwing>();
+  swing->amplitude = 60.f;
+  swing->period = 2.f;
+  swing->reach = 12.f;
+  swing->clearance = 1.f;
+  float widest = 0.f, zMoved = 0.f;
+  for (int i = 0; i < 100; ++i) {  // a full period
+    Frames(1);
+    glm::vec3 p = ball->transform().position();
+    widest = std::max(widest, std::abs(p.x));
+    zMoved = std::max(zMoved, std::abs(p.z - 8.f));
+  }
+  EXPECT_EQ(swing->axis, glm::vec3(0.f, 0.f, 1.f)) << "swings along x, where the room is";
+  EXPECT_NEAR(swing->amplitude, glm::degrees(std::asin(9.f / 12.f)), 1e-3f);
+  EXPECT_NEAR(widest, 9.f, 0.05f) << "comes no nearer than its clearance to the walls";
+  EXPECT_LT(zMoved, 1e-3f);
 }
 
 // --- Saw blades -------------------------------------------------------------------------------
