@@ -12,6 +12,7 @@ enum class Key {
   Space, Enter, Escape, Tab, Backspace, LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
   Left, Right, Up, Down,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  BackQuote,  // the ` key left of 1
   Count
 };
 

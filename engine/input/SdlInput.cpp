@@ -15,6 +15,7 @@ Key KeyFromSdl(int k) {
     case SDLK_ESCAPE: return Key::Escape;
     case SDLK_AC_BACK: return Key::Escape;  // the phone back button
     case SDLK_TAB: return Key::Tab;
+    case SDLK_BACKQUOTE: return Key::BackQuote;
     case SDLK_BACKSPACE: return Key::Backspace;
     case SDLK_LSHIFT: return Key::LeftShift;
     case SDLK_RSHIFT: return Key::RightShift;

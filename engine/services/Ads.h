@@ -22,6 +22,7 @@ struct AdInfo {
   double revenue = 0.0;  // USD for this impression
   std::string revenuePrecision;
   bool isTestData = false;  // made-up values, not real money
+  bool personalised = false;  // picked for the player (only with their consent)
 };
 
 struct AdError {
@@ -33,6 +34,15 @@ struct AdError {
 constexpr int kAdErrorNoFill = 204;
 constexpr int kAdErrorNotReady = -24;
 constexpr int kAdErrorNotInitialized = -5601;
+constexpr int kAdErrorDisplayFailed = -23;
+
+// How the player (or a script standing in for one) answers the full-screen ad that is up.
+enum class AdAnswer {
+  Watch,  // watched to the end (a rewarded ad pays), then closed
+  Close,  // closed as early as the ad allows; a rewarded ad closed early does not pay
+  Fail,   // the ad fails to display
+};
+const char* AdAnswerName(AdAnswer a);
 
 struct AdCallbacks {
   std::function<void(const AdInfo&)> onLoaded;
@@ -63,6 +73,14 @@ class IAdNetwork {
   virtual bool IsShowing() const = 0;
   // Advances the network's clock (real seconds: ads ignore the game's time scale).
   virtual void Tick(float unscaledDt) = 0;
+  // Ends the full-screen ad that is up as the answer says; false when none is up.
+  virtual bool Answer(AdAnswer answer) = 0;
+  // The player's privacy answer: whether ads may be picked for them. Networks start without it.
+  virtual void SetPersonalised(bool allowed) { personalised_ = allowed; }
+  bool personalised() const { return personalised_; }
+
+ private:
+  bool personalised_ = false;
 };
 
 }  // namespace rb

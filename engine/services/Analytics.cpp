@@ -41,38 +41,69 @@ Json Params(const std::vector<AnalyticsParam>& params) {
   return o;
 }
 
-// One line, flushed. Invalid UTF-8 is replaced rather than throwing out of the logger.
-bool WriteLine(std::FILE* f, const std::string& path, const Json& line) {
-  if (!f) return false;
-  std::string s = line.dump(-1, ' ', false, Json::error_handler_t::replace);
-  s += '\n';
-  // One write per line, never buffered: a reader (or a kill) sees whole lines only.
-  std::string err;
-  bool ok = AppendWhole(fileno(f), s, &err);
-  if (!ok) Log::Error("Could not write to ", path, ": ", err);
-  return ok;
+std::string Line(const Json& line) {
+  // Invalid UTF-8 is replaced rather than throwing out of the logger.
+  return line.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n';
 }
 
 }  // namespace
 
-AnalyticsFileSink::AnalyticsFileSink(std::string path) : path_(DefaultPath(path, "analytics.jsonl")) {}
-
-AnalyticsFileSink::~AnalyticsFileSink() {
+JsonLinesFile::~JsonLinesFile() {
+  if (!unwritten_.empty())
+    Log::Error(what_, " file ", path_, ": ", unwritten_.size(), " lines could not be written before closing");
   if (file_) std::fclose(file_);
 }
 
+bool JsonLinesFile::Open() {
+  if (!file_) file_ = OpenAppend(path_, what_.c_str());
+  return file_ != nullptr;
+}
+
+bool JsonLinesFile::Write(std::string line) {
+  if (!Open()) return false;
+  unwritten_.push_back(std::move(line));
+  std::string err;
+  // One write per line, never buffered: a reader (or a kill) sees whole lines only.
+  while (!unwritten_.empty() && AppendWhole(fileno(file_), unwritten_.front(), &err)) unwritten_.pop_front();
+  if (unwritten_.empty()) {
+    if (failing_)
+      Log::Info(what_, " file ", path_, " takes writes again; every kept line is written",
+                dropped_ ? " (" + std::to_string(dropped_) + " older lines were let go)" : std::string());
+    failing_ = false;
+    dropped_ = 0;
+    return true;
+  }
+  if (!failing_)
+    Log::Error(what_, " file ", path_, ": ", err, "; lines are kept in memory and written when it takes writes again");
+  failing_ = true;
+  if (unwritten_.size() > kMaxUnwritten) {
+    if (dropped_ == 0)
+      Log::Error(what_, " file ", path_, ": more than ", kMaxUnwritten, " lines wait; the oldest are let go");
+    unwritten_.pop_front();
+    ++dropped_;
+  }
+  return false;
+}
+
+AnalyticsFileSink::AnalyticsFileSink(std::string path) : file_(DefaultPath(path, "analytics.jsonl"), "Analytics") {}
+
 void AnalyticsFileSink::CheckDependencies(std::function<void(bool, const std::string&)> onDone) {
-  if (!file_) file_ = OpenAppend(path_, "Analytics");
-  if (onDone) onDone(file_ != nullptr, file_ ? "Available" : "UnavailableOther: cannot write " + path_);
+  if (failDependencyCheck) {
+    checked_ = false;
+    if (onDone) onDone(false, "UnavailableMissing (switched off by configuration)");
+    return;
+  }
+  checked_ = file_.Open();
+  if (onDone) onDone(checked_, checked_ ? "Available" : "UnavailableOther: cannot write " + file_.path());
 }
 
 bool AnalyticsFileSink::LogEvent(const std::string& name, const std::vector<AnalyticsParam>& params) {
-  if (!file_) return false;
+  if (!IsReady()) return false;
   Json line;
   line["event"] = name;
   line["params"] = Params(params);
   line["time"] = UnixSeconds();
-  return WriteLine(file_, path_, line);
+  return file_.Write(Line(line));
 }
 
 void MemoryAnalytics::CheckDependencies(std::function<void(bool, const std::string&)> onDone) {
@@ -98,13 +129,8 @@ std::vector<AnalyticsEvent> MemoryAnalytics::Named(const std::string& name) cons
   return out;
 }
 
-AttributionFileSink::AttributionFileSink(std::string path) : path_(DefaultPath(path, "attribution.jsonl")) {
-  file_ = OpenAppend(path_, "Attribution");
-}
-
-AttributionFileSink::~AttributionFileSink() {
-  if (file_) std::fclose(file_);
-}
+AttributionFileSink::AttributionFileSink(std::string path)
+    : file_(DefaultPath(path, "attribution.jsonl"), "Attribution") {}
 
 bool AttributionFileSink::ReportAdRevenue(const AdRevenueReport& r) {
   Json line;
@@ -115,8 +141,9 @@ bool AttributionFileSink::ReportAdRevenue(const AdRevenueReport& r) {
   line["network"] = r.network;
   line["adUnit"] = r.adUnit;
   line["placement"] = r.placement;
+  if (r.isTestData) line["testData"] = true;
   line["time"] = UnixSeconds();
-  return WriteLine(file_, path_, line);
+  return file_.Write(Line(line));
 }
 
 bool AttributionFileSink::TrackEvent(const std::string& name, const std::vector<AnalyticsParam>& params) {
@@ -125,7 +152,7 @@ bool AttributionFileSink::TrackEvent(const std::string& name, const std::vector<
   line["event"] = name;
   line["params"] = Params(params);
   line["time"] = UnixSeconds();
-  return WriteLine(file_, path_, line);
+  return file_.Write(Line(line));
 }
 
 }  // namespace rb

@@ -4,6 +4,7 @@
 // JSON line per event to DataDir()/analytics.jsonl; MemoryAnalytics keeps them for tests.
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
 #include <variant>
@@ -41,21 +42,53 @@ class IAnalytics {
   virtual bool LogEvent(const std::string& name, const std::vector<AnalyticsParam>& params = {}) = 0;
 };
 
-// Appends {"event": name, "params": {...}, "time": unix seconds} lines, flushed one by one so a
-// crash loses nothing already logged. Strings that are not valid UTF-8 are written with
-// replacement characters rather than dropped.
-class AnalyticsFileSink : public IAnalytics {
+// A JSON-lines file opened for appending. A line that cannot be written (full disk, read-only
+// folder) is kept in memory, oldest first, and written before the next line once the file takes
+// writes again; the failure is logged once when it starts and once when it ends, not per line.
+// Past kMaxUnwritten kept lines the oldest are let go, and that is logged too.
+class JsonLinesFile {
  public:
-  explicit AnalyticsFileSink(std::string path = "");  // empty: DataDir()/analytics.jsonl
-  ~AnalyticsFileSink() override;
-  void CheckDependencies(std::function<void(bool ok, const std::string& status)> onDone) override;
-  bool IsReady() const override { return file_ != nullptr; }
-  bool LogEvent(const std::string& name, const std::vector<AnalyticsParam>& params = {}) override;
+  static constexpr std::size_t kMaxUnwritten = 10000;
+  JsonLinesFile(std::string path, std::string what) : path_(std::move(path)), what_(std::move(what)) {}
+  ~JsonLinesFile();
+  JsonLinesFile(const JsonLinesFile&) = delete;
+  JsonLinesFile& operator=(const JsonLinesFile&) = delete;
+
+  bool Open();  // true when the file is open (opens it on the first call)
+  bool IsOpen() const { return file_ != nullptr; }
+  // True when this line and every kept one are on disk.
+  bool Write(std::string line);
+  std::size_t unwritten() const { return unwritten_.size(); }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
+  std::string what_;
   std::FILE* file_ = nullptr;
+  std::deque<std::string> unwritten_;
+  bool failing_ = false;
+  std::size_t dropped_ = 0;
+};
+
+// Appends {"event": name, "params": {...}, "time": unix seconds} lines, flushed one by one so a
+// crash loses nothing already logged. Strings that are not valid UTF-8 are written with
+// replacement characters rather than dropped.
+// With failDependencyCheck the check answers "missing dependencies" and nothing is ever written
+// (a configuration switch, so the game's handling of a broken analytics service can be seen).
+class AnalyticsFileSink : public IAnalytics {
+ public:
+  explicit AnalyticsFileSink(std::string path = "");  // empty: DataDir()/analytics.jsonl
+  bool failDependencyCheck = false;
+
+  void CheckDependencies(std::function<void(bool ok, const std::string& status)> onDone) override;
+  bool IsReady() const override { return checked_ && file_.IsOpen(); }
+  bool LogEvent(const std::string& name, const std::vector<AnalyticsParam>& params = {}) override;
+  const std::string& path() const { return file_.path(); }
+  std::size_t unwritten() const { return file_.unwritten(); }
+
+ private:
+  JsonLinesFile file_;
+  bool checked_ = false;
 };
 
 // Keeps events in memory. The dependency check answers at once with dependenciesOk unless

@@ -17,6 +17,7 @@ struct AdRevenueReport {
   std::string network;
   std::string adUnit;
   std::string placement;
+  bool isTestData = false;  // made-up revenue (the house network), not money
   bool operator==(const AdRevenueReport&) const = default;
 };
 
@@ -30,14 +31,12 @@ class IAttribution {
 class AttributionFileSink : public IAttribution {
  public:
   explicit AttributionFileSink(std::string path = "");  // empty: DataDir()/attribution.jsonl
-  ~AttributionFileSink() override;
   bool ReportAdRevenue(const AdRevenueReport& report) override;
   bool TrackEvent(const std::string& name, const std::vector<AnalyticsParam>& params = {}) override;
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return file_.path(); }
 
  private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
+  JsonLinesFile file_;
 };
 
 class MemoryAttribution : public IAttribution {

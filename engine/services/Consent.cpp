@@ -4,6 +4,12 @@
 
 namespace rb {
 
+ConsentStorage ConsentStorage::Prefs() {
+  return {[](const std::string& k, int d) { return ::rb::Prefs::GetInt(k, d); },
+          [](const std::string& k, int v) { ::rb::Prefs::SetInt(k, v); },
+          [](const std::string& k) { ::rb::Prefs::DeleteKey(k); }};
+}
+
 void LocalConsent::RequestInfoUpdate(const ConsentRequest& request, ConsentCallback onDone) {
   // Without a debug geography the player is treated as inside the consent region: asking once
   // too often is better than not asking.
@@ -22,7 +28,7 @@ void LocalConsent::LoadForm(ConsentCallback onLoaded) {
 }
 
 ConsentStatus LocalConsent::Status() const {
-  if (Prefs::GetInt(kStatusKey, 0) == static_cast<int>(ConsentStatus::Obtained)) return ConsentStatus::Obtained;
+  if (storage_.getInt(kStatusKey, 0) == static_cast<int>(ConsentStatus::Obtained)) return ConsentStatus::Obtained;
   if (!updated_) return ConsentStatus::Unknown;
   return inRegion_ ? ConsentStatus::Required : ConsentStatus::NotRequired;
 }
@@ -42,20 +48,20 @@ void LocalConsent::ShowForm(ConsentCallback onDismissed) {
 
 void LocalConsent::Answer(bool allowPersonalised) {
   if (!showing_) return;
-  Prefs::SetInt(kAnswerKey, allowPersonalised ? 1 : 0);
-  Prefs::SetInt(kStatusKey, static_cast<int>(ConsentStatus::Obtained));
+  storage_.setInt(kAnswerKey, allowPersonalised ? 1 : 0);
+  storage_.setInt(kStatusKey, static_cast<int>(ConsentStatus::Obtained));
   showing_ = false;
   loaded_ = false;  // a shown form is used up; load again to show it again
   if (auto fn = std::move(onDismissed_)) fn("");
 }
 
 bool LocalConsent::PersonalisedAdsAllowed() const {
-  return Status() == ConsentStatus::NotRequired || Prefs::GetInt(kAnswerKey, 0) == 1;
+  return Status() == ConsentStatus::NotRequired || storage_.getInt(kAnswerKey, 0) == 1;
 }
 
 void LocalConsent::Reset() {
-  Prefs::DeleteKey(kStatusKey);
-  Prefs::DeleteKey(kAnswerKey);
+  storage_.deleteKey(kStatusKey);
+  storage_.deleteKey(kAnswerKey);
   updated_ = loaded_ = showing_ = false;
   onDismissed_ = nullptr;
 }

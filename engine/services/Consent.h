@@ -34,8 +34,18 @@ class IConsent {
   virtual void Reset() = 0;
 };
 
+// Where LocalConsent keeps the answer: the engine's Prefs by default; a game passes its own store.
+struct ConsentStorage {
+  std::function<int(const std::string& key, int def)> getInt;
+  std::function<void(const std::string& key, int value)> setInt;
+  std::function<void(const std::string& key)> deleteKey;
+  static ConsentStorage Prefs();
+};
+
 class LocalConsent : public IConsent {
  public:
+  explicit LocalConsent(ConsentStorage storage = ConsentStorage::Prefs()) : storage_(std::move(storage)) {}
+
   // Keys in the store.
   static constexpr const char* kStatusKey = "rb.consent.status";
   static constexpr const char* kAnswerKey = "rb.consent.personalised";
@@ -53,6 +63,7 @@ class LocalConsent : public IConsent {
   void Answer(bool allowPersonalised);
 
  private:
+  ConsentStorage storage_;
   bool updated_ = false;
   bool loaded_ = false;
   bool showing_ = false;

@@ -1,9 +1,9 @@
 #include "engine/services/HouseAdNetwork.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
 
 namespace rb {
 
@@ -15,6 +15,18 @@ const char* AdFormatName(AdFormat f) {
     case AdFormat::AppOpen: return "APPOPEN";
   }
   return "UNKNOWN";
+}
+
+const char* AdAnswerName(AdAnswer a) {
+  switch (a) {
+    case AdAnswer::Watch:
+      return "watch";
+    case AdAnswer::Close:
+      return "close";
+    case AdAnswer::Fail:
+      return "fail";
+  }
+  return "unknown";
 }
 
 namespace {
@@ -35,6 +47,7 @@ AdInfo HouseAdNetwork::Info(AdFormat f, const std::string& placement) const {
   i.revenue = config_.revenue[Idx(f)];
   i.revenuePrecision = "estimated";
   i.isTestData = true;
+  i.personalised = personalised();
   return i;
 }
 
@@ -85,6 +98,14 @@ void HouseAdNetwork::Show(AdFormat format, const std::string& placement) {
     return;
   }
   AdInfo info = Info(format, placement);
+  if (s.state == State::Ready && !showing_.active && config_.failDisplay[Idx(format)]) {
+    s.state = State::Idle;  // the broken ad is used up; the game loads the next one
+    Post([this, format, info] {
+      if (auto& cb = slots_[Idx(format)].callbacks.onDisplayFailed)
+        cb(info, {kAdErrorDisplayFailed, "the ad failed to display"});
+    });
+    return;
+  }
   if (s.state != State::Ready || showing_.active) {
     AdError err{kAdErrorNotReady, showing_.active ? "another ad is showing" : "no ad is ready"};
     Post([this, format, info, err] {
@@ -116,6 +137,37 @@ void HouseAdNetwork::Close() {
   if (!showing_.active) return;
   if (!showing_.canClose) return;
   Finish();
+}
+
+bool HouseAdNetwork::Answer(AdAnswer answer) {
+  if (!showing_.active) return false;
+  const AdFormat f = showing_.format;
+  switch (answer) {
+    case AdAnswer::Watch:
+      if (f == AdFormat::Rewarded && !showing_.rewardEarned) {
+        showing_.rewardEarned = true;
+        AdInfo info = Info(f, placement_);
+        Post([this, info] {
+          if (auto& cb = slots_[Idx(AdFormat::Rewarded)].callbacks.onReceivedReward) cb(info);
+        });
+      }
+      Finish();
+      break;
+    case AdAnswer::Close:
+      Finish();
+      break;
+    case AdAnswer::Fail: {
+      AdInfo info = Info(f, placement_);
+      showing_ = {};
+      slots_[Idx(f)].state = State::Idle;
+      Post([this, info] {
+        if (auto& cb = slots_[Idx(info.format)].callbacks.onDisplayFailed)
+          cb(info, {kAdErrorDisplayFailed, "the ad failed to display"});
+      });
+      break;
+    }
+  }
+  return true;
 }
 
 void HouseAdNetwork::Click() {
@@ -158,7 +210,9 @@ void HouseAdNetwork::Tick(float dt) {
     if (s.timer > 0.f) continue;
     const auto f = static_cast<AdFormat>(i);
     const float fill = config_.fillRate[static_cast<std::size_t>(i)];
-    const bool filled = std::uniform_real_distribution<float>(0.f, 1.f)(rng_) < fill;
+    bool filled = false;
+    if (s.loadsFailed < config_.failFirstLoads[static_cast<std::size_t>(i)]) ++s.loadsFailed;
+    else filled = std::uniform_real_distribution<float>(0.f, 1.f)(rng_) < fill;
     if (filled) {
       s.state = State::Ready;
       if (s.callbacks.onLoaded) s.callbacks.onLoaded(Info(f));
@@ -184,10 +238,6 @@ void HouseAdNetwork::Tick(float dt) {
         showing_.canClose && (showing_.format != AdFormat::Rewarded || showing_.rewardEarned))
       Finish();
   }
-}
-
-void HouseAdClock::EndFrame() {
-  if (network_) network_->Tick(Time::unscaledDeltaTime);
 }
 
 }  // namespace rb

@@ -9,7 +9,6 @@
 #include <random>
 #include <string>
 
-#include "engine/core/Engine.h"
 #include "engine/services/Ads.h"
 
 namespace rb {
@@ -19,6 +18,10 @@ struct HouseAdConfig {
   std::array<float, kAdFormatCount> fillRate{1.f, 1.f, 1.f, 1.f};     // per format, 0..1
   std::array<float, kAdFormatCount> loadLatency{0.5f, 1.f, 1.f, 1.f};  // per format, seconds
   std::array<double, kAdFormatCount> revenue{0.0005, 0.01, 0.02, 0.008};
+  // Per format: this many loads fail (no fill) before the fill rate decides, so the game's retry
+  // path can be seen; and whether showing an ad of the format fails to display.
+  std::array<int, kAdFormatCount> failFirstLoads{0, 0, 0, 0};
+  std::array<bool, kAdFormatCount> failDisplay{false, false, false, false};
   float interstitialCloseDelay = 3.f;  // the close button appears after this long
   float rewardedWatchSeconds = 5.f;    // watching this long earns the reward
   float autoCloseAfter = -1.f;         // headless runs: close full-screen ads by themselves (<0: never)
@@ -38,6 +41,7 @@ class HouseAdNetwork : public IAdNetwork {
   void Hide(AdFormat format) override;
   bool IsShowing() const override { return showing_.active; }
   void Tick(float unscaledDt) override;
+  bool Answer(AdAnswer answer) override;
 
   // What the game UI draws while a full-screen ad is up.
   struct Showing {
@@ -66,6 +70,7 @@ class HouseAdNetwork : public IAdNetwork {
     float timer = 0.f;
     std::string adUnitId;
     AdCallbacks callbacks;
+    int loadsFailed = 0;  // of failFirstLoads
   };
   AdInfo Info(AdFormat f, const std::string& placement = "") const;
   void Post(std::function<void()> fn) { pending_.push_back(std::move(fn)); }
@@ -83,16 +88,6 @@ class HouseAdNetwork : public IAdNetwork {
   std::function<void()> onInitialized_;
   bool bannerVisible_ = false;
   bool bannerWanted_ = false;
-};
-
-// Drives a house network's clock from the frame (real time).
-class HouseAdClock : public EngineModule {
- public:
-  explicit HouseAdClock(IAdNetwork* network) : network_(network) {}
-  void EndFrame() override;
-
- private:
-  IAdNetwork* network_;
 };
 
 }  // namespace rb

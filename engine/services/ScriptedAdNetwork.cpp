@@ -14,12 +14,14 @@ AdInfo ScriptedAdNetwork::Info(AdFormat f, const std::string& placement) const {
   i.revenue = revenue;
   i.revenuePrecision = "exact";
   i.isTestData = true;
+  i.personalised = personalised();
   return i;
 }
 
 void ScriptedAdNetwork::Initialize(const std::string& sdkKey, std::function<void()> onInitialized) {
   calls_.push_back("Initialize " + sdkKey);
   onInit_ = std::move(onInitialized);
+  if (autoInit) FinishInit();
 }
 
 void ScriptedAdNetwork::FinishInit() {
@@ -91,6 +93,13 @@ void ScriptedAdNetwork::FinishShow(bool rewardEarned) {
   AdInfo info = Info(f, placement_);
   if (f == AdFormat::Rewarded && rewardEarned && cb.onReceivedReward) cb.onReceivedReward(info);
   if (cb.onHidden) cb.onHidden(info);
+}
+
+bool ScriptedAdNetwork::Answer(AdAnswer answer) {
+  if (showingFormat_ < 0) return false;
+  if (answer == AdAnswer::Fail) FailShow();
+  else FinishShow(answer == AdAnswer::Watch);
+  return true;
 }
 
 void ScriptedAdNetwork::FailShow(const std::string& message) {

@@ -14,6 +14,8 @@ class ScriptedAdNetwork : public IAdNetwork {
  public:
   // With autoLoad, a Load succeeds (fill) or fails (no fill) at once, raising its event.
   bool autoLoad = false;
+  // With autoInit, Initialize reports ready at once.
+  bool autoInit = false;
   std::array<bool, kAdFormatCount> fill{true, true, true, true};
   double revenue = 0.01;
 
@@ -26,6 +28,8 @@ class ScriptedAdNetwork : public IAdNetwork {
   void Hide(AdFormat format) override;
   bool IsShowing() const override { return showingFormat_ >= 0; }
   void Tick(float) override {}
+  // Watch: FinishShow(true); Close: FinishShow(false); Fail: FailShow().
+  bool Answer(AdAnswer answer) override;
 
   // Test controls.
   void FinishInit();                           // runs the pending onInitialized

@@ -52,6 +52,10 @@ inline constexpr IntKeyFamily AchievementProgress{"Progress_", 0};
 inline constexpr IntKeyFamily AchievementMilestone{"Milestone_", 0};
 // Time milestone of the last free spin (written by TimeSystem::SetTimeMilestone; absent = never).
 inline constexpr StringKey LastTimeGotFreeSpin{"LastTimeGotFreeSpin", ""};
+// The privacy answer the consent form stores: 3 once answered, and 1 when personalised ads are
+// allowed (written by the engine's LocalConsent under these names).
+inline constexpr IntKey ConsentState{"rb.consent.status", 0};
+inline constexpr IntKey ConsentPersonalised{"rb.consent.personalised", 0};
 // Index of the chosen quality preset.
 inline constexpr IntKey GameSettingPreset{"GameSettingPreset", 2};
 // Music and effects volumes, 0 to 1.

@@ -9,7 +9,9 @@
 namespace rb {
 
 class Engine;
+class IAdNetwork;
 class IAnalytics;
+class IAttribution;
 class IKeyValueStore;
 class Renderer;
 
@@ -26,8 +28,17 @@ struct GameConfig {
   // the data folder.
   IKeyValueStore* store = nullptr;
   IAnalytics* analytics = nullptr;
-  // The rewarded-ad network. Unset: the house stand-in, which never has an ad ready. Set: a
-  // scripted network whose ads show and answer on the next frame whether they were watched.
+  // Where ad revenue is reported (not owned). Null: attribution.jsonl in the data folder when the
+  // analytics sink is the data folder's too; nowhere when the caller gave its own analytics sink.
+  IAttribution* attribution = nullptr;
+  // The ad network. houseAds: the game's own network, set up from AdConfig (the game). Otherwise
+  // the caller's (not owned; tests pass a ScriptedAdNetwork), or none: no ad is ever ready.
+  bool houseAds = false;
+  IAdNetwork* adNetwork = nullptr;
+  // Ask for privacy consent on first start (the game). Off: no consent service, no form.
+  bool askConsent = false;
+  // Rewarded ads answer this at the end of the frame they were asked for, whatever the network
+  // (sessions that only need an answer); unset: the network decides.
   std::optional<bool> scriptedRewardedAnswer;
   // Cook mesh colliders on worker threads (the game and its scripted sessions; a cook lands at a
   // fixed physics step either way) or at the request, where the next step always has it (tests).

@@ -17,6 +17,9 @@
 //     {"release": true},                   lift the finger
 //     {"wait": 2.0}, {"frames": 10},       game seconds, or frames
 //     {"screenshot": "shot.png"}, {"dump": "state.json"}   into the output folder
+//     {"ad": "watch" | "close" | "fail"}   answers the full-screen ad that is up (an error when
+//                                          none is)
+//     {"consent": "allow" | "decline"}     answers the privacy form (an error when it is not up)
 //   ]}
 //
 // A bad script throws AssetError naming the file and the JSON pointer of the bad part.
@@ -52,7 +55,9 @@ struct ScriptCommand {
     Frames,
     Screenshot,
     Dump,
-    Date
+    Date,
+    Ad,
+    Consent
   };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
@@ -61,7 +66,7 @@ struct ScriptCommand {
   glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
-  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time
+  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time; Ad and Consent answers
   std::vector<std::string> names;  // Own: shop entry names
 };
 

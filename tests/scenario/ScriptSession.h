@@ -3,6 +3,7 @@
 // data folder (removed afterwards), an in-memory store and analytics sink, silent audio, cooking
 // at the request, and the weapon range as build index 1 (or the game's own build list).
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,9 @@ namespace rbtest {
 
 class ScriptSession {
  public:
-  explicit ScriptSession(const std::string& name, bool gameBuildList = false) {
+  // prepare runs on the test game before it is composed (its scripted ads, its configuration).
+  explicit ScriptSession(const std::string& name, bool gameBuildList = false,
+                         const std::function<void(TestGame&)>& prepare = {}) {
     using namespace rb;
     Screen::width = 1280;
     Screen::height = 720;
@@ -32,6 +35,7 @@ class ScriptSession {
     SetDataDir(data);
     AssetDatabase::Clear();  // weapons keep run-time state (ready times, counters) per process
     engine = std::make_unique<Engine>();
+    if (prepare) prepare(game);
     game.Compose(*engine);
     if (gameBuildList)
       engine->scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));

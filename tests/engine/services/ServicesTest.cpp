@@ -323,3 +323,71 @@ TEST(LocalConsent, AnswerIsStoredAndRemembered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HouseAds, ConfiguredFailuresAndScriptAnswersReachEveryPath) {
+  cfg.failFirstLoads = {0, 2, 0, 0};
+  cfg.failDisplay = {false, false, false, true};
+  Start();
+  net->Load(AdFormat::Interstitial, "inter");
+  net->Load(AdFormat::AppOpen, "aoa");
+  Tick(1.f);
+  net->Load(AdFormat::Interstitial, "inter");
+  Tick(1.f);
+  net->Load(AdFormat::Interstitial, "inter");
+  Tick(1.f);
+  EXPECT_TRUE(net->IsReady(AdFormat::Interstitial)) << "fills after the two configured failures";
+  net->Show(AdFormat::AppOpen);
+  Tick(0.25f);
+  EXPECT_FALSE(net->IsShowing());
+  EXPECT_FALSE(net->IsReady(AdFormat::AppOpen)) << "a failed display uses the ad up";
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"INTER loadFailed 204", "APPOPEN loaded", "INTER loadFailed 204",
+                                                  "INTER loaded", "APPOPEN displayFailed"}));
+
+  // A script closes an interstitial before its countdown; a rewarded ad watched pays first.
+  EXPECT_FALSE(net->Answer(AdAnswer::Close)) << "nothing is up";
+  net->Show(AdFormat::Interstitial);
+  EXPECT_TRUE(net->Answer(AdAnswer::Close));
+  net->Load(AdFormat::Rewarded, "rw");
+  Tick(1.f);
+  net->Show(AdFormat::Rewarded);
+  EXPECT_TRUE(net->Answer(AdAnswer::Watch));
+  Tick(1.f);
+  net->Load(AdFormat::Rewarded, "rw");
+  Tick(1.f);
+  net->Show(AdFormat::Rewarded);
+  EXPECT_TRUE(net->Answer(AdAnswer::Fail));
+  Tick(0.25f);
+  EXPECT_EQ(log.Take(),
+            (std::vector<std::string>{"INTER displayed", "INTER revenue test", "INTER hidden", "REWARDED loaded",
+                                      "REWARDED displayed", "REWARDED revenue test", "REWARDED reward",
+                                      "REWARDED hidden", "REWARDED loaded", "REWARDED displayed",
+                                      "REWARDED revenue test", "REWARDED displayFailed"}));
+}
+
+TEST(JsonLinesFile, AFullDiskKeepsLinesAndLogsOnce) {
+  AttributionFileSink sink("/dev/full");  // every write fails with "no space left"
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(sink.TrackEvent("kept " + std::to_string(i)));
+  std::string path = rbtest::ScratchDir("jsonl") + "/lines.jsonl";
+  JsonLinesFile file(path, "Test");
+  EXPECT_TRUE(file.Write("{\"a\":1}\n"));
+  EXPECT_EQ(file.unwritten(), 0u);
+  EXPECT_EQ(ReadLines(path).size(), 1u);
+  JsonLinesFile full("/dev/full", "Test");
+  EXPECT_FALSE(full.Write("{\"b\":1}\n"));
+  EXPECT_FALSE(full.Write("{\"b\":2}\n"));
+  EXPECT_EQ(full.unwritten(), 2u) << "nothing is thrown away while it waits for space";
+}
+
+TEST(AnalyticsFileSink, DependencyCheckSwitchedOffByConfiguration) {
+  AnalyticsFileSink sink(rbtest::ScratchDir("analytics-off") + "/analytics.jsonl");
+  sink.failDependencyCheck = true;
+  bool ok = true;
+  sink.CheckDependencies([&](bool good, const std::string&) { ok = good; });
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(sink.IsReady());
+  EXPECT_FALSE(sink.LogEvent("x"));
+}
+
+}  // namespace
