@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "game/voxel/HybridRigidBody.h"
+#include "game/voxel/VoxelObject.h"
 #include "game/voxel/VoxelPool.h"
 #include "game/voxel/VoxelSeparation.h"
 #include "tests/scenario/ScriptSession.h"
@@ -56,7 +57,8 @@ Bounds BoundsOf(GameObject& g) {
 TEST_P(MachinerySession, BreaksTheFurnitureItIsUsedOnAndKeepsTheDebrisInTheRoom) {
   const MachineCase& c = GetParam();
   rbtest::ScriptSession s(std::string("machinery-") + c.weapon, /*gameBuildList=*/true);
-  s.Play({{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {c.weapon}}}, {{"weapon", c.weapon}}}}});
+  s.Play(
+      {{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {c.weapon}}}, {{"weapon", c.weapon}}}}});
   ASSERT_EQ(s.Dump()["currentWeapon"], c.weapon);
   GameObject* target = s.engine->Find(c.target);
   ASSERT_NE(target, nullptr) << c.target;
@@ -128,5 +130,33 @@ INSTANTIATE_TEST_SUITE_P(
       n.erase(std::remove(n.begin(), n.end(), ' '), n.end());
       return n;
     });
+
+}  // namespace
+
+namespace {
+
+// A frame that goes whole takes its boards down with it: they fall instead of standing in the air
+// where the shelf was (a blast that shatters the frame, not only a press that carries it off).
+TEST(LivingRoomSupports, BookshelfBoardsFallWhenTheFrameIsDestroyedWhole) {
+  rbtest::ScriptSession s("machinery-bookshelf", /*gameBuildList=*/true);
+  s.Play({{"seed", 11}, {"commands", {{{"load", 1}}, {{"frames", 20}}}}});
+  GameObject* shelf = s.engine->Find("Bookshelf");
+  ASSERT_NE(shelf, nullptr);
+  VoxelObject* frame = nullptr;
+  std::vector<std::pair<Ref<GameObject>, float>> boards;
+  for (Transform* c : shelf->transform().children()) {
+    if (c->gameObject().name == "Frame") frame = c->gameObject().GetComponent<VoxelObject>();
+    if (c->gameObject().name.rfind("Board", 0) == 0)
+      boards.emplace_back(Ref<GameObject>(&c->gameObject()), c->position().y);
+  }
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(boards.size(), 3u);
+  frame->FullDestroy();
+  s.Play({{"seed", 11}, {"commands", {{{"wait", 1.5}}}}});
+  for (auto& [board, startY] : boards) {
+    if (!board) continue;  // shattered on landing
+    EXPECT_LT(board->transform().position().y, startY - 1.f) << board->name << " stayed where the frame held it";
+  }
+}
 
 }  // namespace
