@@ -29,8 +29,11 @@
 #include "game/services/HouseAdScreen.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
+#include "game/voxel/BreakCallback.h"
+#include "game/voxel/HybridRigidBody.h"
 #include "game/voxel/VoxelObject.h"
 #include "game/voxel/VoxelPool.h"
+#include "game/voxel/VoxelSeparation.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponControl.h"
 #include "game/weapons/WeaponDefine.h"
@@ -228,6 +231,9 @@ ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::Run(const Script& script) {
   Random::Seed(script.seed);
+  if (!piecesCut_.connected()) {
+    piecesCut_ = VoxelSeparation::OnPiecesCut.Connect([this](VoxelObject&, int) { ++pieces_->separated; });
+  }
   for (const ScriptCommand& c : script.commands) Execute(script, c);
   if (pressed_) Lift();
 }
@@ -325,7 +331,13 @@ void ScriptRunner::Track() {
           t->initialVoxelCount = v->initialVoxelCount;
           known = true;
         }
-      if (!known) tracked_.push_back(std::make_unique<Tracked>(Tracked{Ref<VoxelObject>(v), g.name, v->initialVoxelCount}));
+      if (known) continue;
+      tracked_.push_back(std::make_unique<Tracked>(Tracked{Ref<VoxelObject>(v), g.name, v->initialVoxelCount}));
+      // A newly seen model: count its break points and supports as they go.
+      std::shared_ptr<PieceCounts> counts = pieces_;
+      for (BreakCallback* b : g.GetComponents<BreakCallback>()) b->onBreak.Add([counts] { ++counts->breakPoints; });
+      for (HybridRigidBody* h : g.GetComponents<HybridRigidBody>())
+        h->onDestroy.Add([counts] { ++counts->supportsGivenWay; });
     }
   });
 }
@@ -348,6 +360,7 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       if (pressed_) Lift();
       DestructProgress::ClearCounters();  // each room counts from zero
       tracked_.clear();
+      pieces_ = std::make_shared<PieceCounts>();
       engine_.scenes().LoadScene(c.number);
       Frames(2);  // the load happens at the end of the first frame, Start runs in the second
       break;
@@ -493,6 +506,9 @@ std::string ScriptRunner::Dump() const {
   }
   d["voxelObjects"] = objects;
   d["destructProgress"] = {{"total", DestructProgress::TotalVoxel}, {"destroyed", DestructProgress::DestroyedVoxel}};
+  d["piecesCut"] = {{"separated", pieces_->separated},
+                    {"breakPoints", pieces_->breakPoints},
+                    {"supportsGivenWay", pieces_->supportsGivenWay}};
   bool wallet = PlayerGlobalInfo::IsInitialized();
   d["wallet"] = {{"Coin", wallet ? PlayerGlobalInfo::GetCurrency(Currency::Coin) : 0},
                  {"Gem", wallet ? PlayerGlobalInfo::GetCurrency(Currency::Gem) : 0}};

@@ -22,6 +22,10 @@
 //     {"consent": "allow" | "decline"}     answers the privacy form (an error when it is not up)
 //   ]}
 //
+// A dump holds the room's models (voxels left of each), the progress counters, the pieces cut
+// off since the room was loaded (separated, break points broken, supports given way), loose
+// cubes, the wallet and the weapon catalogue.
+//
 // A bad script throws AssetError naming the file and the JSON pointer of the bad part.
 //
 // The runner only plays: the engine it is given is already composed (ComposeGame).
@@ -31,6 +35,8 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+
+#include "engine/core/Event.h"
 
 namespace rb {
 
@@ -118,6 +124,14 @@ class ScriptRunner {
   glm::vec2 pressPixel_{0.f};
   struct Tracked;
   std::vector<std::unique_ptr<Tracked>> tracked_;
+  // Pieces that came off the room's models since the room was loaded: separation cuts, break
+  // points that broke and supports that gave way. Shared with the listeners on the scene's
+  // components, which may outlive a reload.
+  struct PieceCounts {
+    long separated = 0, breakPoints = 0, supportsGivenWay = 0;
+  };
+  std::shared_ptr<PieceCounts> pieces_ = std::make_shared<PieceCounts>();
+  Connection piecesCut_;
 };
 
 }  // namespace rb
