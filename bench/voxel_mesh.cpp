@@ -3,6 +3,11 @@
 // then height, colour-aware), single-threaded and on the engine's workers. All must produce the same
 // quads on every grid; the run prints the ratios at the end. Run it on two cores (taskset -c 0,1):
 // the parallel figures are for two workers.
+// The reference this benchmark first compared against was 3.7 to 11 times slower than a plain
+// version of the same algorithm, for reasons that were not the algorithm's: every call copied the
+// whole grid into a second array of 8-byte cell records first, allocated and zeroed a new mask
+// for every slice, addressed each cell through a vector of axis indices, and grew its output from
+// empty (millions of quads on a ragged grid, reallocated as they came).
 #include <benchmark/benchmark.h>
 
 #include "RatioReporter.h"

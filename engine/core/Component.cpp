@@ -34,7 +34,6 @@ void Component::SetAuthoredAt(const std::string& file, std::string pointer) {
   authoredPointer_ = std::move(pointer);
 }
 
-Transform& Component::transform() const { return owner_->transform(); }
 const std::string& Component::name() const { return owner_->name; }
 
 bool Component::isActiveAndEnabled() const { return live_; }

@@ -4,6 +4,7 @@
 // Update, even for components added mid-frame), then every frame FixedUpdate / Update /
 // LateUpdate while enabled and active in the hierarchy; OnDisable, and OnDestroy at the end of
 // the frame in which the component or its object was destroyed.
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ class Component : public Object {
   ~Component() override;
 
   GameObject& gameObject() const { return *owner_; }
-  Transform& transform() const;
+  Transform& transform() const { return *transform_; }  // read every step for every body: inline
   const std::string& name() const;
 
   bool enabled() const { return enabled_; }
@@ -36,9 +37,12 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base versions do nothing and note that they ran: the engine stops calling a per-frame
+  // step that this component leaves to them (a room's thousand loose cubes and their bodies and
+  // colliders have none). An override that calls them would be skipped too; none does.
+  virtual void FixedUpdate() { LeaveToBase(kBaseFixedUpdate); }
+  virtual void Update() { LeaveToBase(kBaseUpdate); }
+  virtual void LateUpdate() { LeaveToBase(kBaseLateUpdate); }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
@@ -103,6 +107,7 @@ class Component : public Object {
   void Contain(const char* call, std::exception_ptr error);
 
   GameObject* owner_ = nullptr;
+  Transform* transform_ = nullptr;  // the owner's, which lives as long as it
   const char* typeName_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
@@ -113,6 +118,14 @@ class Component : public Object {
   const std::string* authoredFile_ = nullptr;  // interned: a few hundred files at most
   std::string authoredPointer_;
   int updateSlot_ = -1;
+  enum : std::uint8_t { kBaseFixedUpdate = 1, kBaseUpdate = 2, kBaseLateUpdate = 4 };
+  std::uint8_t baseSteps_ = 0;  // the per-frame steps this component leaves to the base
+  static inline std::uint64_t baseStepsLearned_ = 0;  // bumped whenever a component's bit is set
+  void LeaveToBase(std::uint8_t step) {
+    if (baseSteps_ & step) return;
+    baseSteps_ |= step;
+    ++baseStepsLearned_;
+  }
 };
 
 }  // namespace rb

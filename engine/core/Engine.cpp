@@ -110,6 +110,19 @@ GameObject* Engine::NewObject(const std::string& name, Transform* parent) {
 void Engine::RegisterLive(Component* c) {
   c->updateSlot_ = static_cast<int>(live_.size());
   live_.push_back(c);
+  ++liveVersion_;
+}
+
+const std::vector<std::uint32_t>& Engine::SlotsFor(int step, std::uint8_t bit) {
+  StepSlots& s = stepSlots_[step];
+  if (s.liveVersion != liveVersion_ || s.learned != Component::baseStepsLearned_) {
+    s.slots.clear();
+    for (std::size_t i = 0; i < live_.size(); ++i)
+      if (live_[i] && !(live_[i]->baseSteps_ & bit)) s.slots.push_back(static_cast<std::uint32_t>(i));
+    s.liveVersion = liveVersion_;
+    s.learned = Component::baseStepsLearned_;
+  }
+  return s.slots;
 }
 void Engine::UnregisterLive(Component* c) {
   if (c->updateSlot_ >= 0 && c->updateSlot_ < static_cast<int>(live_.size()) && live_[c->updateSlot_] == c) {
@@ -142,6 +155,7 @@ void Engine::CompactLive() {
   }
   live_.resize(w);
   liveHoles_ = 0;
+  ++liveVersion_;
 }
 
 void Engine::MarkDestroy(GameObject* obj, float delay) {
@@ -258,9 +272,11 @@ void Engine::FixedStep() {
   Time::deltaTime = Time::fixedDeltaTime;
   {
     PhaseTimer scripts(FramePhase::Scripts);
-    std::size_t n = live_.size();
-    for (std::size_t i = 0; i < n; ++i)
-      if (Component* c = live_[i]; c && c->started_) Component::Guarded(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+    // Slots taken now: components enabled during the step wait for the next one.
+    const std::vector<std::uint32_t>& slots = SlotsFor(0, Component::kBaseFixedUpdate);
+    for (std::size_t k = 0; k < slots.size(); ++k)
+      if (Component* c = live_[slots[k]]; c && c->started_ && !(c->baseSteps_ & Component::kBaseFixedUpdate))
+        Component::Guarded(c, "FixedUpdate", [c] { c->FixedUpdate(); });
     routines_->Run(RoutinePhase::FixedStep);
   }
   EachModule([](EngineModule& m) { m.PhysicsStep(Time::fixedDeltaTime); });
@@ -309,17 +325,21 @@ void Engine::Frame(float realDelta) {
   {
     PhaseTimer scripts(FramePhase::Scripts);
     RunStarts();
-    std::size_t n = live_.size();  // components enabled during Update wait for the next frame
-    for (std::size_t i = 0; i < n; ++i)
-      if (Component* c = live_[i]; c && c->started_) Component::Guarded(c, "Update", [c] { c->Update(); });
+    // Slots taken now: components enabled during the step wait for the next one.
+    const std::vector<std::uint32_t>& slots = SlotsFor(1, Component::kBaseUpdate);
+    for (std::size_t k = 0; k < slots.size(); ++k)
+      if (Component* c = live_[slots[k]]; c && c->started_ && !(c->baseSteps_ & Component::kBaseUpdate))
+        Component::Guarded(c, "Update", [c] { c->Update(); });
     routines_->Run(RoutinePhase::Update);
   }
   EachModule([](EngineModule& m) { m.UpdateTweens(Time::deltaTime, Time::unscaledDeltaTime); });
   {
     PhaseTimer scripts(FramePhase::Scripts);
-    std::size_t n = live_.size();
-    for (std::size_t i = 0; i < n; ++i)
-      if (Component* c = live_[i]; c && c->started_) Component::Guarded(c, "LateUpdate", [c] { c->LateUpdate(); });
+    // Slots taken now: components enabled during the step wait for the next one.
+    const std::vector<std::uint32_t>& slots = SlotsFor(2, Component::kBaseLateUpdate);
+    for (std::size_t k = 0; k < slots.size(); ++k)
+      if (Component* c = live_[slots[k]]; c && c->started_ && !(c->baseSteps_ & Component::kBaseLateUpdate))
+        Component::Guarded(c, "LateUpdate", [c] { c->LateUpdate(); });
   }
   EachModule([](EngineModule& m) { m.Render(); });
   {

@@ -119,6 +119,17 @@ class Engine {
   SceneManager sceneManager_;
   std::unique_ptr<RoutineScheduler> routines_;
   std::vector<Component*> live_;
+  // Per step (fixed update, update, late update): the slots of live_ whose component has a
+  // version of it of its own, in slot order, rebuilt when live_ is added to or compacted or a
+  // component is found to leave the step to the base. A settled room's thousand loose cubes,
+  // bodies and colliders are in none of them.
+  struct StepSlots {
+    std::vector<std::uint32_t> slots;
+    std::uint64_t liveVersion = ~0ull, learned = ~0ull;
+  };
+  StepSlots stepSlots_[3];
+  std::uint64_t liveVersion_ = 0;
+  const std::vector<std::uint32_t>& SlotsFor(int step, std::uint8_t bit);
   std::vector<Component*> pendingStart_;
   struct Pending {
     Ref<GameObject> obj;

@@ -20,6 +20,7 @@ bool GameObject::activeInHierarchy() const {
 Component* GameObject::AddComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->owner_ = this;
+  raw->transform_ = &transform_;
   components_.push_back(std::move(c));
   ++componentSetVersion_;
   if (!building && activeInHierarchy()) {

@@ -20,7 +20,6 @@ void Transform::MarkDirty() {
   version_ = ++g_versionCounter;
   for (Transform* c : children_) c->MarkDirty();
 }
-std::uint64_t Transform::version() const { return version_; }
 
 void Transform::SetLocalPosition(const glm::vec3& p) { localPosition_ = p; MarkDirty(); }
 void Transform::SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); MarkDirty(); }

@@ -79,7 +79,7 @@ class Transform {
   Transform* Find(std::string_view path) const;
 
   // Bumped on every change of this transform or an ancestor; renderers and physics compare it.
-  std::uint64_t version() const;
+  std::uint64_t version() const { return version_; }
   bool hasChanged = false;
 
  private:

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
+#include "engine/physics/DynamicsWorld.h"
 #include "engine/physics/PhysicsInternal.h"
 
 namespace rb::physics_detail {
@@ -94,14 +95,17 @@ std::uint8_t HeardFor(const Collider* c) {
 // object's colliders change (which resets listenStamp).
 std::uint64_t ListenStamp() { return GameObject::componentSetVersion() + Heard().generation; }
 
-std::uint8_t HeardFor(BodyRec* r, std::uint64_t stamp) {
-  if (r->listenStamp != stamp) {
-    std::uint8_t m = 0;
-    for (Collider* c : r->colliders) m |= HeardFor(c);
-    r->listenMask = m;
-    r->listenStamp = stamp;
-  }
-  return r->listenMask;
+[[gnu::noinline]] std::uint8_t LearnHeardFor(BodyRec* r, std::uint64_t stamp) {
+  std::uint8_t m = 0;
+  for (Collider* c : r->colliders) m |= HeardFor(c);
+  r->listenMask = m;
+  r->listenStamp = stamp;
+  return m;
+}
+// Asked for both sides of every manifold, every step (a settled heap is a thousand manifolds):
+// the remembered answer is read in place.
+inline std::uint8_t HeardFor(BodyRec* r, std::uint64_t stamp) {
+  return r->listenStamp == stamp ? r->listenMask : LearnHeardFor(r, stamp);
 }
 
 // The callbacks of one kind (collision or trigger) that either collider's components may hear.
@@ -144,8 +148,19 @@ glm::vec3 VelocityOf(const BodyRec* r) { return r && r->body ? r->preStepVelocit
 }  // namespace
 
 void World::Contacts() {
-  std::vector<Event> events;
   const std::uint64_t stamp = ListenStamp();
+  // A step that found nothing awake left every manifold as the last walk saw it; with the same
+  // listeners and no object added or taken out since, the walk would find the same pairs touching,
+  // none new, and (everything asleep) no stay to report: the pairs are only seen again.
+  if (contactsWalked_ && stamp == contactsStamp_ && worldEdits_ == contactsEdits_ &&
+      LastStepFoundAllAsleep(*world_)) {
+    for (auto& p : pairs_) p.second.frame = stepCount_;
+    return;
+  }
+  contactsWalked_ = true;
+  contactsStamp_ = stamp;
+  contactsEdits_ = worldEdits_;
+  std::vector<Event> events;
   int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);

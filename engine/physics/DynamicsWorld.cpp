@@ -70,6 +70,10 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
   // ten-pass batch (nor lower a joint's count). A world where every body asks for the same count
   // is solved exactly as Bullet would.
   void solveConstraints(btContactSolverInfo& info) override {
+    if (quiet_) {  // see calculateSimulationIslands: every island would be found asleep
+      islands_.solved.clear();
+      return;
+    }
     sorted_.resize(m_constraints.size());
     for (int i = 0; i < m_constraints.size(); ++i) sorted_[i] = m_constraints[i];
     sorted_.quickSort(ConstraintIslandOrder());
@@ -81,6 +85,127 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
   }
 
   const std::vector<SolvedBatch>& lastBatches() const { return islands_.solved; }
+  bool foundAllAsleep() const { return allAsleep_; }
+  void SetStaticsAwake(bool awake) { staticsAwake_ = awake; }
+
+  // Bullet walks its list of moving bodies several times a step (forces, gravity, prediction,
+  // integration, sleep bookkeeping), each time passing over the asleep ones. A moving body that
+  // has gone to sleep with no joint on it is taken off that list ("parked": it stays in the
+  // collision world, its islands and its contacts) and put back as soon as anything wakes it: a
+  // force or velocity from the game (which always wakes it), a teleport, or its island waking in
+  // the middle of a step, in time to be integrated. For such a body every one of those walks
+  // would have done nothing: its velocities are zero and stay so while it sleeps, its forces are
+  // cleared when it is parked (as the step's end would), and the walks do not depend on each
+  // other's order.
+  // Put back before the step applies gravity to the awake bodies (which it does ahead of the
+  // single steps), parked again after the step's sleep bookkeeping.
+  int stepSimulation(btScalar timeStep, int maxSubSteps, btScalar fixedTimeStep) override {
+    Unpark();
+    return btDiscreteDynamicsWorld::stepSimulation(timeStep, maxSubSteps, fixedTimeStep);
+  }
+  void internalSingleStepSimulation(btScalar timeStep) override {
+    btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+    Park();
+  }
+
+  void addRigidBody(btRigidBody* body) override {
+    Forget(body, false);
+    btDiscreteDynamicsWorld::addRigidBody(body);
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    Forget(body, false);
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    Forget(body, true);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+
+  // A step in which every moving body is asleep (a room of settled rubble) has no island to wake
+  // or solve, yet Bullet regroups every object into islands, sorts them and walks every contact
+  // manifold to find that out, each step. Such a step skips the grouping and the solve. It is
+  // only taken when the full version would change nothing: no body that joins islands is awake
+  // (or about to sleep, or kept awake), and no awake kinematic body touches a sleeping one, which
+  // it would wake. The island tags left on the objects are stale until the next full step, which
+  // computes them afresh before anything reads them.
+  void calculateSimulationIslands() override {
+    quiet_ = allAsleep_ || NothingToSolve();
+    if (!quiet_) btDiscreteDynamicsWorld::calculateSimulationIslands();
+  }
+
+  // When no object at all is awake (kinematic and static ones included), every pair of the
+  // broadphase is a pair of sleeping objects, which the narrowphase skips: the walk over the pair
+  // cache is skipped instead, and with nothing awake nothing can wake a sleeping body, so the
+  // step has nothing to solve either. Bounds and the broadphase are kept up to date as always.
+  // Only the moving and kinematic bodies Bullet keeps on its list can be awake (parked bodies are
+  // asleep), besides the static objects that have moved, which the physics module counts.
+  void performDiscreteCollisionDetection() override {
+    allAsleep_ = !staticsAwake_;
+    for (int i = 0; allAsleep_ && i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->isActive()) allAsleep_ = false;
+    if (!allAsleep_) {
+      btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+      return;
+    }
+    updateAabbs();
+    computeOverlappingPairs();
+  }
+
+  // Bullet's activation bookkeeping, with a short way for the common body of a settled room: a
+  // moving body asleep in its island, whose only change is to have its velocities held at zero.
+  // Every other body goes through the same steps as in Bullet.
+  void updateActivationState(btScalar timeStep) override {
+    const bool canSleep = !gDisableDeactivation && gDeactivationTime != btScalar(0.);
+    const btVector3 zero(0, 0, 0);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (!body) continue;
+      const bool moving = !body->isStaticOrKinematicObject();
+      if (canSleep && moving && body->getActivationState() == ISLAND_SLEEPING) {
+        body->setAngularVelocity(zero);
+        body->setLinearVelocity(zero);
+        continue;
+      }
+      body->updateDeactivation(timeStep);
+      if (body->wantsSleeping()) {
+        if (!moving) {
+          body->setActivationState(ISLAND_SLEEPING);
+        } else {
+          if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
+          if (body->getActivationState() == ISLAND_SLEEPING) {
+            body->setAngularVelocity(zero);
+            body->setLinearVelocity(zero);
+          }
+        }
+      } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+        body->setActivationState(ACTIVE_TAG);
+      }
+    }
+  }
+
+  bool NothingToSolve() {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      const btCollisionObject* o = m_collisionObjects[i];
+      if (o->isStaticOrKinematicObject()) continue;
+      const int state = o->getActivationState();
+      if (state != ISLAND_SLEEPING && state != DISABLE_SIMULATION) return false;
+    }
+    const bool skipEmpty = getDispatchInfo().m_deterministicOverlappingPairs;
+    auto wakes = [](const btCollisionObject* kinematic, const btCollisionObject* other) {
+      return kinematic->isKinematicObject() && kinematic->getActivationState() != ISLAND_SLEEPING &&
+             kinematic->hasContactResponse() && !other->isStaticOrKinematicObject() &&
+             other->getActivationState() == ISLAND_SLEEPING;
+    };
+    btDispatcher* d = m_dispatcher1;
+    for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
+      const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+      if (skipEmpty && m->getNumContacts() == 0) continue;
+      const btCollisionObject* a = m->getBody0();
+      const btCollisionObject* b = m->getBody1();
+      if (wakes(a, b) || wakes(b, a)) return false;
+    }
+    return true;
+  }
 
   // Continuous detection. A body with it that would move more than its motion threshold in this
   // step looks along the move for the static and kinematic objects it collides with (see
@@ -91,6 +216,7 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
   // honour the same filters as their contacts (layers, pass-through groups, the stale shape of the
   // model they were knocked out of). Compounds and meshes are covered too.
   void integrateTransforms(btScalar timeStep) override {
+    if (!quiet_) Unpark();  // woken by the island pass of this step
     bool gathered = false;
     btTransform predicted;
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
@@ -282,8 +408,61 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
     return std::max(allowed, btScalar(0)) / length;
   }
 
+  // Parked bodies keep their place in parked_ plus one in user index 3 (0: not parked).
+  static bool Parkable(const btRigidBody* b) {
+    return b->getActivationState() == ISLAND_SLEEPING && !b->isStaticOrKinematicObject() &&
+           b->getNumConstraintRefs() == 0 && !b->getMotionState();
+  }
+  void Park() {
+    for (int i = 0; i < m_nonStaticRigidBodies.size();) {
+      btRigidBody* b = m_nonStaticRigidBodies[i];
+      if (!b || !Parkable(b)) {
+        ++i;
+        continue;
+      }
+      m_nonStaticRigidBodies.swap(i, m_nonStaticRigidBodies.size() - 1);
+      m_nonStaticRigidBodies.pop_back();
+      b->clearForces();
+      parked_.push_back(b);
+      b->setUserIndex3(parked_.size());
+    }
+  }
+  void Unpark() {
+    for (int i = 0; i < parked_.size();) {
+      btRigidBody* b = parked_[i];
+      if (Parkable(b)) {
+        ++i;
+        continue;
+      }
+      TakeOut(i);
+      m_nonStaticRigidBodies.push_back(b);
+    }
+  }
+  void TakeOut(int i) {
+    btRigidBody* b = parked_[i];
+    b->setUserIndex3(0);
+    const int last = parked_.size() - 1;
+    if (i != last) {
+      parked_[i] = parked_[last];
+      parked_[i]->setUserIndex3(i + 1);
+    }
+    parked_.pop_back();
+  }
+  // A parked body leaving the world (or added again) is no longer parked; one being removed goes
+  // back on Bullet's list first, where removal looks for it.
+  void Forget(btRigidBody* b, bool backOnList) {
+    const int at = b->getUserIndex3() - 1;
+    if (at < 0 || at >= parked_.size() || parked_[at] != b) return;
+    TakeOut(at);
+    if (backOnList) m_nonStaticRigidBodies.push_back(b);
+  }
+
+  btAlignedObjectArray<btRigidBody*> parked_;
   btAlignedObjectArray<btTypedConstraint*> sorted_;
   IslandSolver islands_;
+  bool quiet_ = false;      // this step has nothing to solve (calculateSimulationIslands)
+  bool allAsleep_ = false;  // no object was awake when this step's collisions were found
+  bool staticsAwake_ = true;  // some static object may be awake (see SetStaticsAwake)
   btAlignedObjectArray<btCollisionObject*> sweepTargets_;
 };
 
@@ -301,6 +480,14 @@ void UpdateBodyBounds(btDiscreteDynamicsWorld& world, btCollisionObject* object)
 
 const std::vector<SolvedBatch>& SolvedBatchesOf(const btDiscreteDynamicsWorld& world) {
   return static_cast<const GameDynamicsWorld&>(world).lastBatches();
+}
+
+void SetStaticsAwake(btDiscreteDynamicsWorld& world, bool awake) {
+  static_cast<GameDynamicsWorld&>(world).SetStaticsAwake(awake);
+}
+
+bool LastStepFoundAllAsleep(const btDiscreteDynamicsWorld& world) {
+  return static_cast<const GameDynamicsWorld&>(world).foundAllAsleep();
 }
 
 }  // namespace rb::physics_detail

@@ -16,6 +16,14 @@ void UpdateBodyBounds(btDiscreteDynamicsWorld& world, btCollisionObject* object)
 // The solver batches of the last step: iteration count and body count of each.
 const std::vector<SolvedBatch>& SolvedBatchesOf(const btDiscreteDynamicsWorld& world);
 
+// The last step found no object awake and so ran no narrowphase: every contact manifold is as the
+// step before left it.
+bool LastStepFoundAllAsleep(const btDiscreteDynamicsWorld& world);
+
+// Whether any static object may be awake: static objects are added asleep, and only one that has
+// been moved is woken (and stays awake). Told before every step.
+void SetStaticsAwake(btDiscreteDynamicsWorld& world, bool awake);
+
 // Whether body a still ignores one of the colliders held by b (Rigidbody::IgnoreUntilReshaped).
 bool IgnoresShape(const BodyRec* a, const BodyRec* b);
 

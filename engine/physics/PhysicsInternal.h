@@ -130,7 +130,7 @@ struct BodyRec {
   std::uint8_t listenMask = 0;
   int slot = -1;                        // index in the world's list
   btRigidBody* rigid() const { return static_cast<btRigidBody*>(object.get()); }
-  Transform& transform() const;
+  Transform& transform() const { return body ? body->transform() : staticCollider->transform(); }
   Collider* ColliderAt(int childIndex) const;
 };
 
@@ -242,6 +242,12 @@ class World {
   std::vector<std::unique_ptr<btTriangleIndexVertexArray>> retiredTriangles_;
   std::vector<std::shared_ptr<const MeshCollider::MeshData>> retiredMeshes_;
   std::uint64_t stepCount_ = 0;
+  // Objects added to or taken out of the Bullet world, or contact points dropped: each can end
+  // a contact without a step of the narrowphase (see Contacts).
+  std::uint64_t worldEdits_ = 0;
+  // What the last walk over the manifolds saw: the listeners' stamp and worldEdits_ then.
+  bool contactsWalked_ = false;
+  std::uint64_t contactsStamp_ = 0, contactsEdits_ = 0;
 };
 
 World* CurrentWorld();

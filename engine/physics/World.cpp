@@ -174,10 +174,6 @@ void PassThroughNearCallback(btBroadphasePair& pair, btCollisionDispatcher& disp
 
 }  // namespace
 
-Transform& BodyRec::transform() const {
-  return body ? body->transform() : staticCollider->transform();
-}
-
 Collider* BodyRec::ColliderAt(int childIndex) const {
   if (colliders.empty()) return nullptr;
   if (compound && childIndex >= 0 && childIndex < static_cast<int>(colliders.size()))
@@ -397,6 +393,7 @@ void World::RemoveFromWorld(BodyRec* r) {
   else
     world_->removeCollisionObject(r->object.get());
   r->inWorld = false;
+  ++worldEdits_;
 }
 
 void World::WakeAround(btCollisionObject* o) {
@@ -417,6 +414,7 @@ void World::WakeAround(btCollisionObject* o) {
 }
 
 void World::AddToWorld(BodyRec* r) {
+  ++worldEdits_;
   if (!r->body) {
     bool trig = r->staticCollider->isTrigger();
     if (r->rider)
@@ -439,6 +437,7 @@ void World::Relink(BodyRec* r) {
   r->listenStamp = ~0ull;  // its rider may have changed
   if (!r->inWorld) return;
   // Re-adding makes the broadphase filter every pair again (layer or matrix change).
+  ++worldEdits_;
   if (r->body)
     world_->removeRigidBody(r->rigid());
   else
@@ -859,8 +858,10 @@ void World::PushPoses() {
   matrixVersion_ = matrix;
   if (ToGlm(world_->getGravity()) != Physics::gravity) world_->setGravity(ToBt(Physics::gravity));
   std::vector<const btCollisionObject*> rescaled;
+  bool staticsAwake = false;
   for (std::size_t i = 0; i < recs_.size(); ++i) {
     BodyRec* r = recs_[i];
+    if (!r->body && r->moved) staticsAwake = true;  // in the world or on its way back
     if (!r->inWorld || r->dirty) continue;
     std::uint64_t sig = LayerSigOf(r);
     if (sig != r->layerSig || relinkAll) {
@@ -934,6 +935,7 @@ void World::PushPoses() {
         r->object->setWorldTransform(ColliderWorld(r->staticCollider));
         r->object->setActivationState(ACTIVE_TAG);
         r->moved = true;
+        staticsAwake = true;
         UpdateBodyBounds(*world_, r->object.get());
       }
       continue;
@@ -970,6 +972,7 @@ void World::PushPoses() {
     // Contact points keep the old size's surface: a shrunk box would stand on them in mid-air.
     // One pass over the manifolds for all the boxes rescaled this frame.
     std::sort(rescaled.begin(), rescaled.end());
+    ++worldEdits_;
     btDispatcher* d = world_->getDispatcher();
     for (int m = 0; m < d->getNumManifolds(); ++m) {
       btPersistentManifold* pm = d->getManifoldByIndexInternal(m);
@@ -978,6 +981,7 @@ void World::PushPoses() {
         pm->clearManifold();
     }
   }
+  SetStaticsAwake(*world_, staticsAwake);
   // Each island is solved with its own bodies' counts (GameDynamicsWorld::solveConstraints).
   world_->getSolverInfo().m_numIterations = Physics::defaultSolverIterations;
 }

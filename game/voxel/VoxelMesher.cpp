@@ -267,53 +267,81 @@ void QuadBuffer::Release() {
 
 namespace {
 
-// Reads one x-row of cells: copies it, sets its solid bits and ORs into `diff` how its solid
-// cells differ from `ref`; counts the faces along x inside the row and, against the rows before
-// it along y and z (null at the grid's edge), the faces between them. The hot loop of Setup,
-// kept apart so it can be built twice, with and without the popcount instruction.
 template <bool HW>
 [[gnu::always_inline]] inline int BitCount(std::uint64_t x) {
   if constexpr (HW) return __builtin_popcountll(x);
   else return PopCount(x);
 }
 
-struct RowScan {
-  std::size_t faces[3] = {0, 0, 0};
+// How the solid cells among c[0..n) differ from `ref`, all four bytes ORed together (0: all equal).
+inline std::uint32_t SolidDiff(const Color32* c, int n, std::uint32_t ref) {
+  std::uint32_t diff = 0;
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i alphaMask = _mm_set1_epi32(int(0xff000000u));
+  const __m128i r = _mm_set1_epi32(int(ref));
+  __m128i acc = _mm_setzero_si128();
+  for (; k + 4 <= n; k += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
+    __m128i empty = _mm_cmpeq_epi32(_mm_and_si128(v, alphaMask), _mm_setzero_si128());
+    acc = _mm_or_si128(acc, _mm_andnot_si128(empty, _mm_xor_si128(v, r)));
+  }
+  acc = _mm_or_si128(acc, _mm_shuffle_epi32(acc, 0x4e));
+  acc = _mm_or_si128(acc, _mm_shuffle_epi32(acc, 0xb1));
+  diff = std::uint32_t(_mm_cvtsi128_si32(acc));
+#endif
+  for (; k < n; ++k)
+    if (c[k].a != 0) diff |= Word(c[k]) ^ ref;
+  return diff;
+}
+
+// What the scan of one z-layer learns: its faces along x and y, and the colour of its first
+// solid cell with how the others differ from it.
+struct LayerScan {
+  std::size_t faces = 0;
+  bool haveFirst = false;
+  std::uint32_t first = 0, diff = 0;
 };
 
-// One z-layer: sets the solid bits of its x-rows and counts its faces along x and y, and along z
-// against the layer below (null at the grid's bottom). Built twice, with and without the popcount
-// instruction.
+// One z-layer: sets the solid bits of its x-rows, counts its faces along x and y and compares
+// the colours of its solid cells. Built twice, with and without the popcount instruction.
 template <bool HW>
 [[gnu::always_inline]] inline void ScanLayerBody(const Color32* src, std::uint64_t* rows, int sx, int sy, int W,
-                                                 const std::uint64_t* below, RowScan& out) {
+                                                 LayerScan& out) {
   const bool fullLastWord = sx % 64 == 0;
+  std::size_t faces = 0;
   for (int y = 0; y < sy; ++y) {
     std::uint64_t* row = rows + std::size_t(y) * W;
     const Color32* c = src + std::size_t(sx) * y;
     std::uint64_t carry = 0;
     for (int w = 0; w < W; ++w) {
-      const int x0 = w * 64;
-      const std::uint64_t r = SolidBits(c + x0, std::min(64, sx - x0));
+      const int x0 = w * 64, n = std::min(64, sx - x0);
+      const std::uint64_t r = SolidBits(c + x0, n);
       row[w] = r;
-      out.faces[0] += std::size_t(BitCount<HW>(r ^ ((r << 1) | carry)));
+      faces += std::size_t(BitCount<HW>(r ^ ((r << 1) | carry)));
       carry = r >> 63;
-      out.faces[1] += std::size_t(BitCount<HW>(r ^ (y > 0 ? row[w - W] : 0)));
-      out.faces[2] += std::size_t(BitCount<HW>(r ^ (below ? below[std::size_t(y) * W + w] : 0)));
+      faces += std::size_t(BitCount<HW>(r ^ (y > 0 ? row[w - W] : 0)));
+      if (r != 0 && out.diff == 0) {  // once two colours are seen the layer is not uniform
+        if (!out.haveFirst) {
+          out.first = Word(c[x0 + std::countr_zero(r)]);
+          out.haveFirst = true;
+        }
+        out.diff |= SolidDiff(c + x0, n, out.first);
+      }
     }
-    if (fullLastWord) out.faces[0] += std::size_t(carry);
+    if (fullLastWord) faces += std::size_t(carry);
     if (y == sy - 1)  // the top row's faces toward +y
-      for (int w = 0; w < W; ++w) out.faces[1] += std::size_t(BitCount<HW>(row[w]));
+      for (int w = 0; w < W; ++w) faces += std::size_t(BitCount<HW>(row[w]));
   }
+  out.faces = faces;
 }
 
 [[gnu::target("popcnt")]] void ScanLayerPopcnt(const Color32* src, std::uint64_t* rows, int sx, int sy, int W,
-                                               const std::uint64_t* below, RowScan& out) {
-  ScanLayerBody<true>(src, rows, sx, sy, W, below, out);
+                                               LayerScan& out) {
+  ScanLayerBody<true>(src, rows, sx, sy, W, out);
 }
-void ScanLayerPlain(const Color32* src, std::uint64_t* rows, int sx, int sy, int W, const std::uint64_t* below,
-                    RowScan& out) {
-  ScanLayerBody<false>(src, rows, sx, sy, W, below, out);
+void ScanLayerPlain(const Color32* src, std::uint64_t* rows, int sx, int sy, int W, LayerScan& out) {
+  ScanLayerBody<false>(src, rows, sx, sy, W, out);
 }
 
 bool HasPopcnt() {
@@ -325,45 +353,35 @@ bool HasPopcnt() {
 #endif
 }
 
-void ScanLayer(const Color32* src, std::uint64_t* rows, int sx, int sy, int W, const std::uint64_t* below, RowScan& out) {
-  (HasPopcnt() ? ScanLayerPopcnt : ScanLayerPlain)(src, rows, sx, sy, W, below, out);
+void ScanLayer(const Color32* src, std::uint64_t* rows, int sx, int sy, int W, LayerScan& out) {
+  (HasPopcnt() ? ScanLayerPopcnt : ScanLayerPlain)(src, rows, sx, sy, W, out);
 }
 
-// Copies the colours of layer z's surface cells (solid cells with an empty or outside neighbour:
-// the only cells a face can belong to) and notes whether they all share one colour. `below` and
-// `above` are the neighbouring layers' rows, null outside the grid.
-struct SurfaceCopy {
-  bool haveFirst = false;
-  std::uint32_t first = 0, diff = 0;
-};
-void CopySurface(const Color32* src, Color32* dst, const std::uint64_t* rows, const std::uint64_t* below,
-                 const std::uint64_t* above, int sx, int sy, int W, SurfaceCopy& st) {
-  for (int y = 0; y < sy; ++y) {
-    const std::uint64_t* r = rows + std::size_t(y) * W;
-    const Color32* c = src + std::size_t(sx) * y;
-    Color32* out = dst + std::size_t(sx) * y;
-    for (int w = 0; w < W; ++w) {
-      const std::uint64_t cur = r[w];
-      if (cur == 0) continue;
-      const std::uint64_t left = (cur << 1) | (w > 0 ? r[w - 1] >> 63 : 0);
-      const std::uint64_t right = (cur >> 1) | (w + 1 < W ? r[w + 1] << 63 : 0);
-      std::uint64_t inner = cur & left & right;
-      inner &= y > 0 ? r[w - W] : 0;
-      inner &= y + 1 < sy ? r[w + W] : 0;
-      inner &= below ? below[std::size_t(y) * W + w] : 0;
-      inner &= above ? above[std::size_t(y) * W + w] : 0;
-      std::uint64_t surface = cur & ~inner;
-      if (surface != 0 && !st.haveFirst) {
-        st.first = Word(c[w * 64 + std::countr_zero(surface)]);
-        st.haveFirst = true;
-      }
-      for (; surface != 0; surface &= surface - 1) {
-        const int x = w * 64 + std::countr_zero(surface);
-        out[x] = c[x];
-        st.diff |= Word(c[x]) ^ st.first;
-      }
-    }
-  }
+// Faces along z between layer rows `cur` and the layer below (null at the bottom), plus those of
+// `cur` toward +z when it is the top layer.
+template <bool HW>
+[[gnu::always_inline]] inline std::size_t LayerZFacesBody(const std::uint64_t* cur, const std::uint64_t* below,
+                                                          bool top, std::size_t words) {
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < words; ++k) n += std::size_t(BitCount<HW>(cur[k] ^ (below ? below[k] : 0)));
+  if (top)
+    for (std::size_t k = 0; k < words; ++k) n += std::size_t(BitCount<HW>(cur[k]));
+  return n;
+}
+[[gnu::target("popcnt")]] std::size_t LayerZFacesPopcnt(const std::uint64_t* cur, const std::uint64_t* below, bool top,
+                                                        std::size_t words) {
+  return LayerZFacesBody<true>(cur, below, top, words);
+}
+std::size_t LayerZFaces(const std::uint64_t* cur, const std::uint64_t* below, bool top, std::size_t words) {
+  return HasPopcnt() ? LayerZFacesPopcnt(cur, below, top, words) : LayerZFacesBody<false>(cur, below, top, words);
+}
+
+// Items per batch for `count` items on the workers: about eight batches per worker, so that two
+// workers finish together although items differ in cost, and never more than 16 items.
+int BatchSize(int count, bool parallel) {
+  if (!parallel) return std::max(1, count);
+  const int workers = std::max(1, Jobs::WorkerCount());
+  return std::clamp(count / (8 * workers), 1, 16);
 }
 
 }  // namespace
@@ -375,8 +393,7 @@ Color32* ColorBuffer::Fit(std::size_t n) {
     std::free(data_);
     data_ = nullptr;
     capacity_ = 0;
-    // Not cleared: only the cells the job reads are written, and pages never touched stay free.
-    data_ = static_cast<Color32*>(std::malloc(n * sizeof(Color32)));
+    data_ = static_cast<Color32*>(std::malloc(n * sizeof(Color32)));  // written in full by Setup
     if (!data_) throw std::bad_alloc();
     capacity_ = n;
   }
@@ -389,63 +406,79 @@ void ColorBuffer::Release() {
   capacity_ = 0;
 }
 
-bool VoxelRenderJobParallel::WorthParallel(std::size_t cells, std::size_t faces) {
-  return cells >= kParallelMeshMinCells || faces >= kParallelMeshMinFaces;
-}
+bool VoxelRenderJobParallel::WorthParallel(std::size_t faces) { return faces >= kParallelMeshMinFaces; }
 
 void VoxelRenderJobParallel::Setup(const OptimizedVoxelData& chunk) {
   const glm::ivec3 s = chunk.Size;
   if (s.x < 1 || s.y < 1 || s.z < 1 || std::size_t(s.x) * s.y * s.z != chunk.Blocks.size())
     throw std::invalid_argument("voxel grid size does not match its cells");
   chunkSize = s;
+  // A plain copy and nothing else: the caller's thread is free again as soon as it can be (the
+  // copy runs at memory speed); everything that reads the cells is done by Run, in batches.
+  Color32* cells = cells_.Fit(chunk.Blocks.size());
+  std::memcpy(static_cast<void*>(cells), chunk.Blocks.data(), chunk.Blocks.size() * sizeof(Color32));
+  quadIndex = 0;
+  overflow_ = false;
+  faces_ = 0;
+}
+
+void VoxelRenderJobParallel::Prepare(bool parallel) {
+  const glm::ivec3 s = chunkSize;
+  const std::size_t cellCount = std::size_t(s.x) * s.y * s.z;
   for (int d = 0; d < 3; ++d) {
     const int u = (d + 1) % 3, v = (d + 2) % 3;
     words_[d] = (s[u] + 63) / 64;
     rows_[d].resize(std::size_t(s[d]) * s[v] * words_[d]);  // every word is written before it is read
   }
-  Color32* cells = cells_.Fit(chunk.Blocks.size());
-  quadIndex = 0;
-  overflow_ = false;
-  // One pass over the grid: the solid bits of every x-row and the number of faces (which bounds
-  // the quads); one layer behind it, the copy the job works on, which needs only the colours of
-  // surface cells, and whether they all share one colour.
-  const Color32* src = reinterpret_cast<const Color32*>(chunk.Blocks.data());
-  RowScan scan;
-  SurfaceCopy copy;
-  const int W = words_[2];
-  const std::size_t layerCells = std::size_t(s.x) * s.y, layerWords = std::size_t(s.y) * W;
-  auto layerRows = [&](int z) { return z >= 0 && z < s.z ? rows_[2].data() + std::size_t(z) * layerWords : nullptr; };
-  for (int z = 0; z <= s.z; ++z) {
-    if (z < s.z) ScanLayer(src + z * layerCells, layerRows(z), s.x, s.y, W, layerRows(z - 1), scan);
-    if (z > 0)
-      CopySurface(src + (z - 1) * layerCells, cells + (z - 1) * layerCells, layerRows(z - 1), layerRows(z - 2),
-                  layerRows(z), s.x, s.y, W, copy);
-  }
-  const std::uint64_t* top = layerRows(s.z - 1);
-  for (std::size_t k = 0; k < layerWords; ++k) scan.faces[2] += std::size_t(PopCount(top[k]));  // toward +z
-  uniformColor_ = copy.diff == 0;
-  std::memcpy(static_cast<void*>(&firstColor_), &copy.first, sizeof firstColor_);
-  faces_ = scan.faces[0] + scan.faces[1] + scan.faces[2];
-}
-
-void VoxelRenderJobParallel::Prepare(bool parallel) {
-  const glm::ivec3 s = chunkSize;
   const int w0 = words_[0], w1 = words_[1], w2 = words_[2];
-  parallel_ = parallel && WorthParallel(std::size_t(s.x) * s.y * s.z, faces_);
-  // Slices along x: rows along y, indexed [x][z]. Slices along y: rows along z, indexed [y][x].
-  voxeljobs::For(s.z + s.y, 8, parallel_, [&](int item) {
-    if (item < s.z) {
-      const int z = item;
-      TransposeBits(
-          s.y, s.x, [&](int y, int w) { return rows_[2][(std::size_t(z) * s.y + y) * w2 + w]; },
-          [&](int x, int w) -> std::uint64_t& { return rows_[0][(std::size_t(x) * s.z + z) * w0 + w]; });
-    } else {
-      const int y = item - s.z;
+  const Color32* src = cells_.data();
+  const std::size_t layerCells = std::size_t(s.x) * s.y, layerWords = std::size_t(s.y) * w2;
+
+  // First the z-layers, each on its own: the solid bits of its x-rows, its faces along x and y,
+  // its colours, and its share of the slices along x (rows along y, indexed [x][z]).
+  const bool scanParallel = parallel && cellCount >= kParallelScanMinCells;
+  std::vector<LayerScan> layers(std::size_t(s.z));
+  voxeljobs::For(s.z, BatchSize(s.z, scanParallel), scanParallel, [&](int z) {
+    std::uint64_t* rows = rows_[2].data() + std::size_t(z) * layerWords;
+    ScanLayer(src + std::size_t(z) * layerCells, rows, s.x, s.y, w2, layers[std::size_t(z)]);
+    TransposeBits(
+        s.y, s.x, [&](int y, int w) { return rows[std::size_t(y) * w2 + w]; },
+        [&](int x, int w) -> std::uint64_t& { return rows_[0][(std::size_t(x) * s.z + z) * w0 + w]; });
+  });
+  std::size_t facesXY = 0;
+  bool haveFirst = false, uniform = true;
+  std::uint32_t first = 0;
+  for (const LayerScan& l : layers) {
+    facesXY += l.faces;
+    if (!l.haveFirst) continue;
+    if (!haveFirst) {
+      first = l.first;
+      haveFirst = true;
+    }
+    uniform = uniform && l.diff == 0 && l.first == first;
+  }
+
+  // Then what needs every layer: the slices along y (rows along z, indexed [y][x]) and the faces
+  // between neighbouring layers.
+  const bool restParallel = parallel && WorthParallel(facesXY);
+  std::vector<std::size_t> facesZ(std::size_t(s.z));
+  voxeljobs::For(s.y + s.z, BatchSize(s.y + s.z, restParallel), restParallel, [&](int item) {
+    if (item < s.y) {
+      const int y = item;
       TransposeBits(
           s.z, s.x, [&](int z, int w) { return rows_[2][(std::size_t(z) * s.y + y) * w2 + w]; },
           [&](int x, int w) -> std::uint64_t& { return rows_[1][(std::size_t(y) * s.x + x) * w1 + w]; });
+    } else {
+      const int z = item - s.y;
+      const std::uint64_t* cur = rows_[2].data() + std::size_t(z) * layerWords;
+      facesZ[std::size_t(z)] = LayerZFaces(cur, z > 0 ? cur - layerWords : nullptr, z == s.z - 1, layerWords);
     }
   });
+  faces_ = facesXY;
+  for (std::size_t f : facesZ) faces_ += f;
+  uniformColor_ = uniform;
+  std::memcpy(static_cast<void*>(&firstColor_), &first, sizeof firstColor_);
+  parallel_ = parallel && WorthParallel(faces_);
   // No slice can emit more quads than it has faces.
   capacity_ = faces_;
   quads.Reserve(faces_);  // a reused job keeps its buffer
@@ -710,8 +743,8 @@ void VoxelRenderJobParallel::Execute(int index) {
 void VoxelRenderJobParallel::Run(bool parallel) {
   Prepare(parallel);
   // Small batches: slices along x cost more than the others (their colours are strided), and
-  // two workers must finish together.
-  voxeljobs::For(ItemCount(), 8, parallel_, [this](int i) { Execute(i); });
+  // the workers must finish together.
+  voxeljobs::For(ItemCount(), std::min(8, BatchSize(ItemCount(), parallel_)), parallel_, [this](int i) { Execute(i); });
 }
 
 std::vector<MeshQuad> GreedyMesh(const OptimizedVoxelData& chunk, bool parallel) {

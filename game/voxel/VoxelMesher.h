@@ -56,9 +56,8 @@ class QuadBuffer {
   std::size_t capacity_ = 0;
 };
 
-// The job's copy of the grid's colours, flat-index order. Only surface cells (solid with an empty
-// or outside neighbour) are written: no face belongs to any other, and the pages of a deep
-// interior are never touched.
+// The job's copy of the grid's cells (colour and alpha), flat-index order, kept when the job is
+// reused.
 class ColorBuffer {
  public:
   ColorBuffer() = default;
@@ -74,17 +73,24 @@ class ColorBuffer {
   std::size_t capacity_ = 0;
 };
 
-// A parallel run uses the workers only for grids of at least this many cells or this many faces:
-// below both, waking the workers and handing out slices costs more than it saves (a 62^3 box or
-// terrain meshes in a fraction of a millisecond on one thread), so the caller's thread does it all.
-inline constexpr std::size_t kParallelMeshMinCells = std::size_t(1) << 20;
-inline constexpr std::size_t kParallelMeshMinFaces = 50000;
+// A parallel run uses the workers only for grids with at least this many faces. The per-face work
+// (colours, merging, writing quads) is what two threads share well; the per-cell work of a large
+// grid with few faces (a 128^3 terrain, a block with a hundred holes: a couple of milliseconds) is
+// bound by memory, and on two cores waking the workers and handing out slices cost as much as
+// they saved, so the caller's thread does it all and a parallel run is never the slower one.
+inline constexpr std::size_t kParallelMeshMinFaces = 200000;
+// The first pass over the cells (solid bits, faces, colours), before the faces are known, is
+// split over the workers only for grids larger than 128^3: below, it is a memory-bound
+// millisecond.
+inline constexpr std::size_t kParallelScanMinCells = std::size_t(1) << 22;
 
-// The mesh job. Setup copies the grid (so the caller may go on editing its own); Prepare builds
-// per-axis bit rows of the solid cells and sizes the quad buffer for the exact number of faces,
-// which bounds the quads any slice can emit; Execute(item) meshes one slice on bit masks (face
-// culling, width runs and height checks are word operations; colours are compared once per face
-// into "same as the next cell" bit rows) and reserves its run of slots with one atomic add.
+// The mesh job. Setup copies the grid (so the caller may go on editing its own) and does nothing
+// else. Prepare, in batches of z-layers, builds per-axis bit rows of the solid cells, counts the
+// faces and sees whether all solid cells share one colour, then sizes the quad buffer for the
+// exact number of faces, which bounds the quads any slice can emit. Execute(item) meshes one
+// slice on bit masks (face culling, width runs and height checks are word operations; colours
+// are compared once per face into "same as the next cell" bit rows) and reserves its run of slots
+// with one atomic add.
 class VoxelRenderJobParallel {
  public:
   void Setup(const OptimizedVoxelData& chunk);
@@ -113,16 +119,16 @@ class VoxelRenderJobParallel {
   void MergePass(Scratch& s, int d, int layer, int normal, int plane);
   void Flush(Scratch& s, int d, int plane);
 
-  ColorBuffer cells_;                   // copy of the grid's surface cells
+  ColorBuffer cells_;                   // copy of the grid's cells
   std::vector<std::uint64_t> rows_[3];  // rows_[d][layer][v] = bits along u of solid cells
   int words_[3] = {0, 0, 0};
   bool uniformColor_ = false;  // every solid cell has the same colour (all four bytes)
   Color32 firstColor_{};
   std::atomic<bool> overflow_{false};
   std::size_t capacity_ = 0;
-  std::size_t faces_ = 0;  // counted by Setup
+  std::size_t faces_ = 0;  // counted by Prepare
   bool parallel_ = false;  // this run uses the workers
-  static bool WorthParallel(std::size_t cells, std::size_t faces);
+  static bool WorthParallel(std::size_t faces);
 };
 
 // Quads for a grid, computed at once (tests, baking, benchmarks).

@@ -124,3 +124,26 @@ TEST_F(ContactListeners, EachCallbackReachesTheTypesThatOverrideIt) {
   }
   EXPECT_GT(bodyHeard->stay, 20);
 }
+
+// A heard contact that goes to sleep is kept through the steps that find nothing awake (no stay,
+// no exit), and still ends when the ground under it is taken away while everything sleeps.
+TEST_F(ContactListeners, ASleepingContactLastsThroughQuietStepsAndEndsWithItsGround) {
+  GameObject* ground = Ground();
+  Rigidbody* cube = Cube({0, 0.5f, 0});
+  auto* heard = cube->gameObject().AddComponent<Heard>();
+  Step(150);
+  ASSERT_TRUE(cube->IsSleeping());
+  ASSERT_EQ(heard->enter, 1);
+  const int stays = heard->stay;
+  Step(100);
+  EXPECT_EQ(heard->stay, stays);
+  EXPECT_EQ(heard->exit, 0);
+  EXPECT_EQ(world->contactPairCount(), 1);
+
+  Destroy(ground);
+  Step(3);
+  EXPECT_EQ(heard->exit, 1);
+  EXPECT_EQ(world->contactPairCount(), 0);
+  Step(20);
+  EXPECT_LT(cube->transform().position().y, 0.f);  // woken by its ground leaving, it falls
+}

@@ -1142,3 +1142,40 @@ TEST_F(PhysicsTest, ABodyIgnoresAColliderOnlyUntilItsShapeIsRebuilt) {
 }
 
 }  // namespace
+
+// Bodies asleep in a settled world are not walked step by step; once anything wakes them they
+// move exactly as a body that never slept: a force, a new velocity or a teleport, each started
+// from the same state as a fresh twin.
+TEST_F(PhysicsTest, ABodyWokenAfterSleepingMovesAsOneThatNeverSlept) {
+  Ground();
+  struct Wake {
+    const char* how;
+    void (*apply)(Rigidbody*);
+  };
+  const Wake wakes[] = {
+      {"force", [](Rigidbody* b) { b->AddForce({0, 900, 0}, ForceMode::Force); }},
+      {"velocity", [](Rigidbody* b) { b->SetVelocity({1, 6, 0}); }},
+      {"teleport", [](Rigidbody*) {}},
+  };
+  float x = -12;
+  for (const Wake& w : wakes) {
+    SCOPED_TRACE(w.how);
+    Rigidbody* slept = DynamicBox({x, 0.5f, 0});
+    Step(150);  // with every body asleep, most of these steps find nothing to do
+    ASSERT_TRUE(slept->IsSleeping());
+    // Both lifted to the same height at rest, 20 units apart (nothing between them).
+    Rigidbody* fresh = DynamicBox({x + 20, 4, 0});
+    slept->SetPosition({x, 4, 0});
+    slept->SetRotation(glm::quat(1, 0, 0, 0));
+    Step(1);
+    w.apply(slept);
+    w.apply(fresh);
+    for (int i = 0; i < 40; ++i) {
+      Step(1);
+      ASSERT_EQ(slept->transform().position().y, fresh->transform().position().y) << "step " << i;
+      ASSERT_NEAR(slept->transform().position().x + 20, fresh->transform().position().x, 1e-4f) << "step " << i;
+    }
+    EXPECT_NE(slept->transform().position().y, 4.f);  // it did move
+    x += 4;
+  }
+}

@@ -112,7 +112,8 @@ TEST(VoxelMesher, CavityFacesLookIntoTheHole) {
 TEST(VoxelMesher, MatchesReferenceOnRandomAndSparseGrids) {
   std::mt19937 rng(7);
   const Color32 palette[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 0, 0, 100}};
-  const glm::ivec3 sizes[] = {{1, 1, 1}, {5, 3, 2}, {17, 9, 13}, {70, 3, 66}, {64, 64, 2}, {3, 129, 65}};
+  // The last is large enough in faces for the parallel run to use the workers.
+  const glm::ivec3 sizes[] = {{1, 1, 1}, {5, 3, 2}, {17, 9, 13}, {70, 3, 66}, {64, 64, 2}, {3, 129, 65}, {66, 64, 63}};
   for (glm::ivec3 s : sizes) {
     for (int fill : {10, 50, 90}) {
       for (int colours : {1, 4}) {
