@@ -20,12 +20,20 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AtomicFile.h"
+#include "game/common/SignalHub.h"
 #include "game/common/TimeSystem.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/economy/ShopData.h"
 #include "game/gameflow/DestructProgress.h"
+#include "game/common/StoredKeys.h"
+#include "game/economy/CurrencyItem.h"
 #include "game/mechanics/UnderLayer.h"
+#include "game/quests/Achievements.h"
+#include "game/quests/DailyQuest.h"
+#include "game/quests/NotifyDot.h"
+#include "game/quests/QuestController.h"
+#include "game/quests/QuestObserver.h"
 #include "game/services/HouseAdScreen.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
@@ -191,6 +199,21 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       if (!v.is_string() || !TimeSystem::ParseDate(v.get<std::string>()))
         Fail(file, at, "expected a local date and time such as \"2027-02-28T23:59:00\"");
       c.text = v.get<std::string>();
+    } else if (name == "open" || name == "close") {
+      c.kind = name == "open" ? ScriptCommand::Kind::Open : ScriptCommand::Kind::Close;
+      if (!v.is_string() || (v != "quests" && v != "achievements"))
+        Fail(file, at, "expected a screen name: \"quests\" or \"achievements\"");
+      c.text = v.get<std::string>();
+    } else if (name == "claim") {
+      c.kind = ScriptCommand::Kind::Claim;
+      c.number = WholeIn(v, 0, 4, file, at, "expected the index of one of the day's five quests, 0 to 4");
+    } else if (name == "claimAchievement") {
+      c.kind = ScriptCommand::Kind::ClaimAchievement;
+      if (!v.is_string() || v.get<std::string>().empty()) Fail(file, at, "expected an achievement's name");
+      c.text = v.get<std::string>();
+    } else if (name == "claimChest") {
+      c.kind = ScriptCommand::Kind::ClaimChest;
+      c.number = WholeIn(v, 0, 5, file, at, "expected the number of quests the chest needs, 0 to 5");
     } else if (name == "ad") {
       c.kind = ScriptCommand::Kind::Ad;
       if (!v.is_string() || (v != "watch" && v != "close" && v != "fail"))
@@ -203,7 +226,7 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else {
       Fail(file, at,
            "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, date, "
-           "ad, consent)");
+           "ad, consent, open, close, claim, claimChest, claimAchievement)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -225,7 +248,9 @@ struct ScriptRunner::Tracked {
 };
 
 ScriptRunner::ScriptRunner(Engine& engine, std::string outDir, std::function<bool(const std::string&)> screenshot)
-    : engine_(engine), outDir_(std::move(outDir)), screenshot_(std::move(screenshot)) {}
+    : engine_(engine), outDir_(std::move(outDir)), screenshot_(std::move(screenshot)) {
+  ragdollCounter_ = SignalHub::OnRagdollDestroy.Connect([this] { ++ragdollsDestroyed_; });
+}
 
 ScriptRunner::~ScriptRunner() = default;
 
@@ -440,6 +465,64 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       dateSet_ = true;
       break;
     }
+    case K::Open:
+    case K::Close: {
+      Component* screen = nullptr;
+      for (Scene* scene : {&engine_.activeScene(), &engine_.persistentScene()})
+        scene->ForEach([&](GameObject& g) {
+          if (screen) return;
+          if (c.text == "quests")
+            screen = g.GetComponent<QuestController>();
+          else
+            screen = g.GetComponent<AchievementController>();
+        });
+      if (!screen) Fail(s.file, c.pointer, "this scene has no " + c.text + " screen");
+      screen->gameObject().SetActive(c.kind == K::Open);
+      Frames(1);
+      break;
+    }
+    case K::ClaimAchievement: {
+      AchievementController* screen = AchievementController::Instance();
+      if (!screen || !screen->gameObject().activeInHierarchy())
+        Fail(s.file, c.pointer, "the achievement screen is not open (open it with {\"open\": \"achievements\"})");
+      AchivementItem* card = nullptr;
+      for (AchivementItem* a : screen->cards())
+        if (a->achivement && a->achivement->achivementName == c.text) card = a;
+      if (!card) Fail(s.file, c.pointer + "/claimAchievement", "no achievement named \"" + c.text + "\" on the screen");
+      if (!card->achivement->CanClaim())
+        Log::Warning(s.file, ": ", c.pointer, ": achievement ", c.text, " has no milestone to claim now");
+      card->Claim();
+      Frames(1);
+      break;
+    }
+    case K::Claim:
+    case K::ClaimChest: {
+      QuestController* screen = QuestController::Instance();
+      if (!screen || !screen->gameObject().activeInHierarchy())
+        Fail(s.file, c.pointer, "the quest screen is not open (open it with {\"open\": \"quests\"})");
+      bool found = false;
+      if (c.kind == K::Claim) {
+        for (QuestItemView* card : screen->cards())
+          if (card->questIndex == c.number) {
+            found = true;
+            if (!card->IsCompleted() || card->IsClaimed())
+              Log::Warning(s.file, ": ", c.pointer, ": quest ", c.number, card->IsClaimed() ? " was claimed already" : " is not done yet");
+            card->ClaimReward();
+            break;
+          }
+      } else {
+        for (const Ref<DailyChest>& chest : screen->dailyChests)
+          if (chest && chest->requiredQuestCount == c.number) {
+            found = true;
+            if (!chest->canClaim) Log::Warning(s.file, ": ", c.pointer, ": the chest for ", c.number, " quests cannot be claimed now");
+            chest->Claim();
+            break;
+          }
+      }
+      if (!found) Fail(s.file, c.pointer, c.kind == K::Claim ? "the quest screen has no such quest" : "the quest screen has no such chest");
+      Frames(1);
+      break;
+    }
     case K::Ad: {
       const AdAnswer a = c.text == "watch" ? AdAnswer::Watch : c.text == "close" ? AdAnswer::Close : AdAnswer::Fail;
       if (!ServiceManager::AnswerAd(a)) Fail(s.file, c.pointer + "/ad", "no full-screen ad is up to " + c.text);
@@ -481,6 +564,41 @@ OrderedJson FallenOut(Engine& engine) {
 }
 }  // namespace
 
+// The day's quests as the quest screen counts them, the chests claimed and the red dots.
+static OrderedJson QuestState() {
+  OrderedJson q;
+  q["day"] = Read(StoredKeys::Day);
+  OrderedJson list = OrderedJson::array();
+  if (QuestObserver* o = QuestObserver::Instance()) {
+    const auto& today = o->TodayQuestList();
+    for (std::size_t i = 0; i < today.size(); ++i) {
+      QuestItem* quest = today[i];
+      const int p = DailyQuest::GetQuestProgressUnsafe(static_cast<int>(i));
+      list.push_back({{"index", i}, {"asset", quest->assetPath}, {"kind", quest->TypeName()}, {"name", quest->QuestName()},
+                      {"goal", quest->Goal()}, {"progress", p}, {"claimed", p == DailyQuest::kClaimed},
+                      {"reward", quest->RewardsValue()},
+                      {"currency", quest->rewardType ? quest->rewardType->currencyName : std::string()}});
+    }
+  }
+  q["list"] = list;
+  OrderedJson chests = OrderedJson::array();
+  for (int k = 0; k < DailyQuest::CHEST_COUNT; ++k)
+    if (DailyQuest::IsChestClaimed(k)) chests.push_back(k);
+  q["chestsClaimed"] = chests;
+  q["coinsFromQuest"] = Read(StoredKeys::CoinsFromQuest);
+  OrderedJson achievements = OrderedJson::array();
+  if (AchivementObserver* o = AchivementObserver::Instance())
+    for (const auto& a : o->achivements)
+      if (a)
+        achievements.push_back({{"name", a->achivementName}, {"progress", a->CurrentProgress()},
+                                {"milestone", a->CurrentMilestone()}, {"goal", a->Goal()},
+                                {"canClaim", a->CanClaim()}, {"allClaimed", a->AllClaimed()}});
+  q["achievements"] = achievements;
+  q["notify"] = {{"quest", NotifyDot::State(NotifyEventType::Quest)},
+                 {"achievement", NotifyDot::State(NotifyEventType::Achievement)}};
+  return q;
+}
+
 std::string ScriptRunner::Dump() const {
   OrderedJson d;
   d["scene"] = engine_.activeScene().buildIndex;
@@ -509,6 +627,7 @@ std::string ScriptRunner::Dump() const {
   d["piecesCut"] = {{"separated", pieces_->separated},
                     {"breakPoints", pieces_->breakPoints},
                     {"supportsGivenWay", pieces_->supportsGivenWay}};
+  d["ragdollsDestroyed"] = ragdollsDestroyed_;
   bool wallet = PlayerGlobalInfo::IsInitialized();
   d["wallet"] = {{"Coin", wallet ? PlayerGlobalInfo::GetCurrency(Currency::Coin) : 0},
                  {"Gem", wallet ? PlayerGlobalInfo::GetCurrency(Currency::Gem) : 0}};
@@ -551,6 +670,7 @@ std::string ScriptRunner::Dump() const {
                            {"type", group[static_cast<std::size_t>(i)]->TypeName()}});
     }
   d["weapons"] = weapons;
+  d["quests"] = QuestState();
   d["shop"] = DumpShop(Shop());
   return d.dump(2);
 }

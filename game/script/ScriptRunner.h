@@ -17,6 +17,10 @@
 //     {"release": true},                   lift the finger
 //     {"wait": 2.0}, {"frames": 10},       game seconds, or frames
 //     {"screenshot": "shot.png"}, {"dump": "state.json"}   into the output folder
+//     {"open": "quests"}, {"close": "achievements"}   show or hide a screen as its menu button does
+//     {"claim": 2}, {"claimChest": 3}      on the open quest screen: the claim button of the
+//                                          day's quest 2, of the chest that needs 3 quests
+//     {"claimAchievement": "DestroyBlock"}  on the open achievement screen: that card's claim
 //     {"ad": "watch" | "close" | "fail"}   answers the full-screen ad that is up (an error when
 //                                          none is)
 //     {"consent": "allow" | "decline"}     answers the privacy form (an error when it is not up)
@@ -63,16 +67,22 @@ struct ScriptCommand {
     Dump,
     Date,
     Ad,
-    Consent
+    Consent,
+    Open,
+    Close,
+    Claim,
+    ClaimChest,
+    ClaimAchievement
   };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
-  int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group
+  int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group; Claim: quest; ClaimChest: quests needed
   int index = 0;        // WeaponByIndex: weapon index
   glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
-  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time; Ad and Consent answers
+  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time; Ad and Consent answers; Open, Close: screen;
+                        // ClaimAchievement: its name
   std::vector<std::string> names;  // Own: shop entry names
 };
 
@@ -132,6 +142,8 @@ class ScriptRunner {
   };
   std::shared_ptr<PieceCounts> pieces_ = std::make_shared<PieceCounts>();
   Connection piecesCut_;
+  int ragdollsDestroyed_ = 0;  // figures that fell apart while the runner played
+  Connection ragdollCounter_;
 };
 
 }  // namespace rb

@@ -720,6 +720,7 @@ void VoxelObject::FullDestroy(const glm::vec3& velocity) {
     VoxelGameLink::Current().OnVoxelBreak(broken);
     VoxelGameLink::Current().AddDestroyedVoxel(broken);
     isDestroyed = true;
+    if (voxelBakedData) SignalHub::OnCompletelyDestroy.Raise(voxelBakedData.get());
   } catch (const std::exception& e) {
     Log::Error("full destruction of ", gameObject().name, " failed: ", e.what());
     SendAnalytics("Full_destroy_exception");

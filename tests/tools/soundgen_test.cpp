@@ -91,7 +91,7 @@ TEST(SoundGen, SoundsHaveTheCharacterOfWhatTheyAre) {
   std::map<std::string, double> hz;
   for (const char* n : {"explosion_nuke", "explosion_big", "explosion_small", "gun_pistol", "coin_pickup",
                         "gem_pickup", "gun_laser", "voxel_break_small_1", "voxel_break_big_1", "whoosh", "button_click",
-                        "button_back", "saw", "ball_hit_1", "ball_hit_2", "press", "log"})
+                        "button_back", "reward_claim", "saw", "ball_hit_1", "ball_hit_2", "press", "log"})
     hz[n] = CrossingHz(*Load(n));
   EXPECT_LT(hz["explosion_nuke"], hz["explosion_big"]);
   EXPECT_LT(hz["explosion_big"], hz["explosion_small"]);
@@ -102,6 +102,8 @@ TEST(SoundGen, SoundsHaveTheCharacterOfWhatTheyAre) {
   EXPECT_LT(hz["ball_hit_2"], hz["ball_hit_1"]) << "the ball's second hit is the duller one";
   EXPECT_LT(hz["ball_hit_1"], hz["saw"]) << "a saw whines, a ball booms";
   EXPECT_LT(hz["log"], hz["saw"]);
+  EXPECT_GT(hz["reward_claim"], 500.0) << "a claim rings high";
+  EXPECT_GT(Load("reward_claim")->length(), Load("coin_pickup")->length()) << "and longer than one coin";
   EXPECT_LT(Load("button_click")->length(), 0.1f);
   EXPECT_LT(Load("button_back")->length(), 0.1f);
   EXPECT_LT(hz["button_back"], hz["button_click"]) << "leaving clicks lower than going on";

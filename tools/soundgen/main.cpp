@@ -336,6 +336,18 @@ Buffer Gem(Rng& r) {
   return b;
 }
 
+// A claimed reward: a rising major arpeggio of bells ending on a held high chord.
+Buffer RewardClaim(Rng& r) {
+  Buffer b(1.4f, kFx);
+  const float notes[] = {523.25f, 659.26f, 783.99f, 1046.5f};
+  for (int i = 0; i < 4; ++i) Bell(b, 0.09f * i, notes[i], 3.f, 2.f, 0.8f, 0.35f);
+  for (float f : {1046.5f, 1318.51f, 1567.98f}) Bell(b, 0.36f, f, 3.f, 1.2f, 0.6f, 0.25f);
+  for (int i = 0; i < 8; ++i)  // sparkle
+    Tone(b, 0.35f + 0.6f * r.Uniform(), 0.05f, Const(r.Range(4000.f, 6500.f)), Dec(0.012f), Wave::Sine, 0.06f);
+  b.Finish(0.85f, 0.001f, 0.08f);
+  return b;
+}
+
 Buffer Click(Rng& r) {
   Buffer b(0.06f, kFx);
   Thump(b, 0.f, 2000.f, 1500.f, 0.005f, 0.03f, 1.f, 0.006f);
@@ -518,6 +530,7 @@ std::vector<Sound> Sounds() {
   s.push_back({"coin_pickup", Coin, {0.7f, 0.05f}});
   s.push_back({"gem_pickup", Gem, {0.8f}});
   s.push_back({"button_click", Click, {0.8f}});
+  s.push_back({"reward_claim", RewardClaim, {0.8f}});
   s.push_back({"button_back", ClickBack, {0.7f}});
   s.push_back({"whoosh", Whoosh, {0.7f, 0.1f}});
   s.push_back({"press", Press, {0.9f, 0.05f, true, 150.f}});
