@@ -20,12 +20,18 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/Widgets.h"
 #include "game/common/SignalHub.h"
 #include "game/common/TimeSystem.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/economy/ShopData.h"
 #include "game/gameflow/DestructProgress.h"
+#include "game/gameflow/LevelItem.h"
+#include "game/gameflow/LevelSelectScene.h"
+#include "game/gameflow/LoadingPanel.h"
 #include "game/common/StoredKeys.h"
 #include "game/economy/CurrencyItem.h"
 #include "game/mechanics/UnderLayer.h"
@@ -34,9 +40,11 @@
 #include "game/quests/NotifyDot.h"
 #include "game/quests/QuestController.h"
 #include "game/quests/QuestObserver.h"
+#include "game/quests/SpinController.h"
 #include "game/services/HouseAdScreen.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
+#include "game/ui/UiId.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/HybridRigidBody.h"
 #include "game/voxel/VoxelObject.h"
@@ -194,6 +202,11 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else if (name == "dump") {
       c.kind = ScriptCommand::Kind::Dump;
       c.text = OutName(v, ".json", file, at);
+    } else if (name == "press") {
+      if (!v.is_string() || v.get<std::string>().empty())
+        Fail(file, at, "expected the id of a button, such as \"menu/play\"");
+      c.kind = ScriptCommand::Kind::Press;
+      c.text = v.get<std::string>();
     } else if (name == "date") {
       c.kind = ScriptCommand::Kind::Date;
       if (!v.is_string() || !TimeSystem::ParseDate(v.get<std::string>()))
@@ -214,6 +227,14 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else if (name == "claimChest") {
       c.kind = ScriptCommand::Kind::ClaimChest;
       c.number = WholeIn(v, 0, 5, file, at, "expected the number of quests the chest needs, 0 to 5");
+    } else if (name == "spin") {
+      c.kind = ScriptCommand::Kind::Spin;
+      static const char* kWhat[] = {"open", "close", "paid", "ad", "free"};
+      bool known = false;
+      if (v.is_string())
+        for (const char* w : kWhat) known = known || v.get<std::string>() == w;
+      if (!known) Fail(file, at, "expected \"open\", \"close\", \"paid\", \"ad\" or \"free\"");
+      c.text = v.get<std::string>();
     } else if (name == "ad") {
       c.kind = ScriptCommand::Kind::Ad;
       if (!v.is_string() || (v != "watch" && v != "close" && v != "fail"))
@@ -225,8 +246,8 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       c.text = v.get<std::string>();
     } else {
       Fail(file, at,
-           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, date, "
-           "ad, consent, open, close, claim, claimChest, claimAchievement)");
+           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, "
+           "press, date, ad, consent, open, close, claim, claimChest, claimAchievement, spin)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -298,6 +319,41 @@ void ScriptRunner::Lift() {
   e.position = pressPixel_;
   Input::QueueEvent(e);
   pressed_ = false;
+}
+
+// Presses a button by its id as a finger would: a tap at the middle of the button on screen, so
+// whatever covers it (a popup, the loading panel) takes the tap instead, and that is an error.
+void ScriptRunner::PressWidget(const Script& s, const ScriptCommand& c) {
+  const std::string at = c.pointer + "/press";
+  const std::string what = "press \"" + c.text + "\": ";
+  std::vector<UiId*> live;
+  for (UiId* u : UiId::FindAll(c.text))
+    if (u->gameObject().activeInHierarchy()) live.push_back(u);
+  if (live.empty()) {
+    std::string known;
+    for (const std::string& id : UiId::KnownIds()) known += (known.empty() ? "" : ", ") + id;
+    Fail(s.file, at, what + "nothing on screen has this id (on screen: " + (known.empty() ? "none" : known) + ")");
+  }
+  if (live.size() > 1) Fail(s.file, at, what + std::to_string(live.size()) + " widgets on screen have this id");
+  GameObject& g = live.front()->gameObject();
+  auto* button = g.GetComponent<ui::Button>();
+  auto* rect = g.GetComponent<ui::RectTransform>();
+  if (!button || !rect) Fail(s.file, at, what + "\"" + g.name + "\" is not a button");
+  if (!button->isActiveAndEnabled() || !button->IsInteractable())
+    Fail(s.file, at, what + "\"" + g.name + "\" is not interactable now");
+  // Where the button is drawn now: layout groups place their children when the UI is drawn or hit.
+  if (auto* ui = engine_.GetModule<ui::UiSystem>()) ui->UpdateLayout();
+  glm::vec2 centre = rect->ScreenRect().center();
+  if (centre.x < 0.f || centre.y < 0.f || centre.x > static_cast<float>(Screen::width) ||
+      centre.y > static_cast<float>(Screen::height))
+    Fail(s.file, at, what + "\"" + g.name + "\" is off screen");
+  int clicks = 0;
+  Connection counted = button->onClick.Connect([&clicks] { ++clicks; });
+  Press({centre.x / static_cast<float>(Screen::width), centre.y / static_cast<float>(Screen::height)});
+  Frames(1);
+  Lift();
+  Frames(1);
+  if (clicks == 0) Fail(s.file, at, what + "\"" + g.name + "\" did not take the tap (something covers it)");
 }
 
 WeaponDefine* ScriptRunner::Catalogue() const {
@@ -454,6 +510,9 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       written_.push_back(path);
       break;
     }
+    case K::Press:
+      PressWidget(s, c);
+      break;
     case K::Date: {
       // The local clock reads this date from now on and runs on with the session's frames, so
       // "a day later" in a script is a later date command, never a wall-clock wait.
@@ -523,6 +582,9 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       Frames(1);
       break;
     }
+    case K::Spin:
+      SpinCommand(s, c);
+      break;
     case K::Ad: {
       const AdAnswer a = c.text == "watch" ? AdAnswer::Watch : c.text == "close" ? AdAnswer::Close : AdAnswer::Fail;
       if (!ServiceManager::AnswerAd(a)) Fail(s.file, c.pointer + "/ad", "no full-screen ad is up to " + c.text);
@@ -548,6 +610,68 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       break;
     }
   }
+}
+
+// The room menu (when it is open) and the loading panel.
+void ScriptRunner::DumpMenu(nlohmann::ordered_json& d) const {
+  LoadingPanel* panel = LoadingPanel::Instance();
+  d["loadingPanel"] =
+      panel ? OrderedJson{{"shown", panel->IsShown()}, {"opacity", panel->opacity()}} : OrderedJson(nullptr);
+  LevelSelectScene* menu = LevelSelectScene::Instance();
+  if (!menu) {
+    d["menu"] = nullptr;
+    return;
+  }
+  OrderedJson rooms = OrderedJson::array();
+  for (const Ref<LevelItem>& r : menu->levelItems)
+    if (LevelItem* item = r.Get())
+      rooms.push_back({{"scene", item->sceneIndex}, {"locked", item->IsLocking()}, {"selected", item->isSelected()}});
+  LevelItem* selected = menu->selecting();
+  d["menu"] = {{"selected", selected ? OrderedJson(selected->sceneIndex) : OrderedJson(nullptr)}, {"rooms", rooms}};
+}
+
+namespace {
+// The scene's spin screen, open or not.
+SpinController* FindSpin(Engine& engine) {
+  SpinController* found = nullptr;
+  engine.activeScene().ForEach([&](GameObject& g) {
+    if (!found && !g.IsDestroying()) found = g.GetComponent<SpinController>();
+  });
+  return found;
+}
+
+std::string DateText(std::int64_t ticks) {
+  const LocalDate t = TimeSystem::DateFromTicks(ticks);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return buf;
+}
+}  // namespace
+
+// Opens or closes the spin screen, or presses one of its three ways to spin (as its buttons do;
+// a paid spin the wallet cannot pay and a free spin not yet due do nothing, as on screen).
+void ScriptRunner::SpinCommand(const Script& s, const ScriptCommand& c) {
+  SpinController* spin = FindSpin(engine_);
+  const std::string at = c.pointer + "/spin";
+  if (!spin) Fail(s.file, at, "the scene has no spin screen (load the menu first)");
+  GameObject& screen = spin->gameObject();
+  if (c.text == "open" || c.text == "close") {
+    screen.SetActive(c.text == "open");
+    Frames(1);
+    return;
+  }
+  if (!screen.activeInHierarchy()) Fail(s.file, at, "the spin screen is not open (use {\"spin\": \"open\"} first)");
+  if (spin->Spinning()) Log::Warning(s.file, ": ", at, ": the wheel is still turning; the press does nothing");
+  if (c.text == "paid") {
+    if (!spin->CanPay()) Log::Warning(s.file, ": ", at, ": not enough for a paid spin; nothing happens");
+    spin->SpinByCurrency();
+  } else if (c.text == "ad") {
+    spin->SpinByAd();
+  } else {
+    if (!SpinController::FreeSpinReady()) Log::Warning(s.file, ": ", at, ": no free spin due yet; nothing happens");
+    spin->SpinByFree();
+  }
+  Frames(1);
 }
 
 namespace {
@@ -672,6 +796,19 @@ std::string ScriptRunner::Dump() const {
   d["weapons"] = weapons;
   d["quests"] = QuestState();
   d["shop"] = DumpShop(Shop());
+  if (SpinController* spin = FindSpin(engine_)) {
+    OrderedJson sp;
+    sp["open"] = spin->gameObject().activeInHierarchy();
+    sp["spinning"] = spin->Spinning();
+    sp["drawn"] = spin->choosenRewardIndex;
+    sp["wheelAngle"] = spin->WheelAngle();
+    sp["freeSpinReady"] = SpinController::FreeSpinReady();
+    sp["nextFreeSpin"] = DateText(SpinController::NextFreeSpinTicks());
+    sp["lastPrize"] = spin->LastPrize().empty() ? OrderedJson(nullptr) : OrderedJson(spin->LastPrize());
+    sp["lastPrizeAmount"] = spin->LastPrizeAmount();
+    d["spin"] = sp;
+  }
+  DumpMenu(d);
   return d.dump(2);
 }
 

@@ -17,6 +17,7 @@
 //     {"release": true},                   lift the finger
 //     {"wait": 2.0}, {"frames": 10},       game seconds, or frames
 //     {"screenshot": "shot.png"}, {"dump": "state.json"}   into the output folder
+//     {"press": "menu/play"}               tap the button with that id (UiId) where it is on screen
 //     {"open": "quests"}, {"close": "achievements"}   show or hide a screen as its menu button does
 //     {"claim": 2}, {"claimChest": 3}      on the open quest screen: the claim button of the
 //                                          day's quest 2, of the chest that needs 3 quests
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Event.h"
 
@@ -65,6 +67,7 @@ struct ScriptCommand {
     Frames,
     Screenshot,
     Dump,
+    Press,
     Date,
     Ad,
     Consent,
@@ -72,7 +75,8 @@ struct ScriptCommand {
     Close,
     Claim,
     ClaimChest,
-    ClaimAchievement
+    ClaimAchievement,
+    Spin
   };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
@@ -81,8 +85,9 @@ struct ScriptCommand {
   glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
-  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time; Ad and Consent answers; Open, Close: screen;
-                        // ClaimAchievement: its name
+  std::string text;     // WeaponByName; Screenshot and Dump file names; Press: the widget id; Date: the
+                        // local date and time; Ad and Consent answers; Open, Close: screen;
+                        // ClaimAchievement: its name; Spin: what to do
   std::vector<std::string> names;  // Own: shop entry names
 };
 
@@ -117,8 +122,11 @@ class ScriptRunner {
   void Press(glm::vec2 point);
   void Move(glm::vec2 point);
   void Lift();
+  void PressWidget(const Script& s, const ScriptCommand& c);
+  void DumpMenu(nlohmann::ordered_json& d) const;
   WeaponDefine* Catalogue() const;
   ShopData* Shop() const;
+  void SpinCommand(const Script& s, const ScriptCommand& c);
   void Own(const Script& s, const ScriptCommand& c);
   void CheckUnlocked(const Script& s, const ScriptCommand& c, const Weapon& w) const;
   void Track();

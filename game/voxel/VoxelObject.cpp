@@ -712,6 +712,9 @@ void VoxelObject::FullDestroy(const glm::vec3& velocity) {
             }
             ThrowCube(cube);
           }
+    // A support destroyed whole has given way: the pieces resting on it get its shock, as they
+    // would had it broken (a shade whose pole shatters falls instead of hanging where it was).
+    if (auto* h = GetComponent<HybridRigidBody>()) h->GiveWay();
     Destroy(&gameObject());
     const int broken = initialVoxelCount - destroyCount;
     VoxelGameLink::Current().OnVoxelBreak(broken);
