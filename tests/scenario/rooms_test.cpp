@@ -32,6 +32,7 @@
 #include "game/settings/GlobalData.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/HybridRigidBody.h"
+#include "game/voxel/RagdollFigure.h"
 #include "game/voxel/VoxelObject.h"
 #include "tests/TestGame.h"
 
@@ -77,6 +78,12 @@ std::vector<Piece> Furniture(Scene& scene) {
       if (auto* vo = part->gameObject().GetComponent<VoxelObject>()) out.push_back({vo, c});
   }
   return out;
+}
+
+// Every voxel model at or below a transform.
+void VoxelsBelow(Transform& t, std::vector<VoxelObject*>& out) {
+  if (auto* vo = t.gameObject().GetComponent<VoxelObject>()) out.push_back(vo);
+  for (Transform* c : t.children()) VoxelsBelow(*c, out);
 }
 
 struct Room {
@@ -179,6 +186,26 @@ TEST_P(Rooms, FurnishedLitInViewAndStill) {
       EXPECT_LT(std::min({overlap.x, overlap.y, overlap.z}), 1.3f)
           << pieces[i].vo->gameObject().name << " runs into " << pieces[k].vo->gameObject().name;
     }
+
+  // The room's figure stands clear of the furniture and of what the floor spawners placed.
+  std::vector<VoxelObject*> figureParts, around;
+  scene.ForEach([&](GameObject& g) {
+    if (g.GetComponent<RagdollFigure>()) VoxelsBelow(g.transform(), figureParts);
+  });
+  EXPECT_GE(figureParts.size(), 10u) << "a whole figure";
+  for (const char* group : {"Furniture", "Varied"})
+    if (GameObject* g = scene.Find(group)) VoxelsBelow(g->transform(), around);
+  for (VoxelObject* part : figureParts) {
+    Box pb;
+    ASSERT_TRUE(MeshBox(*part, pb)) << part->gameObject().name;
+    for (VoxelObject* other : around) {
+      Box ob;
+      if (!MeshBox(*other, ob)) continue;
+      glm::vec3 overlap = glm::min(pb.hi, ob.hi) - glm::max(pb.lo, ob.lo);
+      EXPECT_LT(std::min({overlap.x, overlap.y, overlap.z}), 0.5f)
+          << "the figure's " << part->gameObject().name << " runs into " << other->gameObject().name;
+    }
+  }
 
   // Untouched, the room stands still.
   std::vector<glm::vec3> before;
