@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RoomPictures.h"
 #include "app/ScriptSession.h"
 #include "app/Setup.h"
 #include "engine/assets/AssetDatabase.h"
@@ -46,6 +47,7 @@ int RunGame(const rb::AppOptions& opt) {
     rb::Log::Error("rubble: ", e.what());
   }
   if (!opt.script.empty()) return rb::RunScriptSession(engine, app, opt);
+  if (!opt.roomPictures.empty()) return rb::WriteRoomPictures(engine, app, opt.roomPictures);
   std::string scene = opt.scene;
   if (scene.empty()) scene.assign(opt.demo ? "demo" : "0");
   if (!scene.empty()) engine.scenes().LoadScene(scene);

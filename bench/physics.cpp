@@ -18,12 +18,15 @@
 #include <btBulletDynamicsCommon.h>
 #pragma GCC diagnostic pop
 
+#include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/voxel/RagdollFigure.h"
 
 using namespace rb;
 
@@ -227,6 +230,46 @@ void BM_LooseCubeBlast(benchmark::State& state) {
 }
 BENCHMARK(BM_LooseCubeBlast)->Arg(1000)->Arg(3000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The game's jointed figure (ten convex voxel parts, nine character joints) let go on a box
+// floor at the rooms' gravity: each step while it collapses, or once it lies still.
+struct RagdollScene {
+  Engine engine;
+  explicit RagdollScene(int figures) {
+    PhysicsWorld* world = engine.AddModule<PhysicsWorld>();
+    Physics::gravity = {0.f, -157.f, 0.f};
+    GameObject* ground = CreateObject("ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({200, 1, 200});
+    std::vector<RagdollFigure*> all;
+    for (int i = 0; i < figures; ++i) {
+      GameObject* g = Instantiate("templates/ragdolls/ragdoll.json", {i * 20.f, 0.f, 0.f}, glm::quat(1, 0, 0, 0));
+      all.push_back(g->GetComponent<RagdollFigure>());
+    }
+    Step();
+    world->CompletePendingCooks();
+    Step();
+    for (RagdollFigure* f : all) f->Release();
+  }
+  ~RagdollScene() { Physics::gravity = {0.f, -9.81f, 0.f}; }
+  void Step() { engine.RunFrames(1, kDt); }
+};
+
+void BM_RagdollFigure(benchmark::State& state, bool settled) {
+  RagdollScene scene(1);
+  if (settled)
+    for (int i = 0; i < kSettleSteps; ++i) scene.Step();
+  TimeSteps(
+      state, [&] { scene.Step(); }, settled ? "ragdoll/settled" : "ragdoll/falling");
+}
+BENCHMARK_CAPTURE(BM_RagdollFigure, Falling, false)
+    ->Iterations(kFallingSteps)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RagdollFigure, Settled, true)
+    ->Iterations(kSettledSteps)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 std::string Key(const char* who, bool mesh, bool settled, int n) {
   return std::string(who) + (mesh ? "/mesh" : "/box") + (settled ? "/settled/" : "/falling/") + std::to_string(n);
 }
@@ -270,6 +313,11 @@ int main(int argc, char** argv) {
     std::printf("  %-22s adapter %8.3f  bullet %8.3f  ratio %.3f\n", rest.c_str(), ms, it->second,
                 it->second > 0 ? ms / it->second : 0.0);
   }
+  if (auto base = g_median.find("adapter/box/settled/250"); base != g_median.end() && base->second > 0)
+    for (const char* k : {"ragdoll/falling", "ragdoll/settled"})
+      if (auto it = g_median.find(k); it != g_median.end())
+        std::printf("  %-22s median %8.3f ms per step, %.3f x a settled 250-cube step (%.3f ms)\n", k, it->second,
+                    it->second / base->second, base->second);
   for (const auto& [key, ms] : g_median)
     if (key.rfind("blast/", 0) == 0) std::printf("  loose cube blast, %s cubes: median %.3f ms per step\n", key.c_str() + 6, ms);
   benchmark::Shutdown();

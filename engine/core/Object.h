@@ -42,6 +42,8 @@ class Ref {
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }
   explicit operator bool() const { return Get() != nullptr; }
+  // It was given a target and that target is gone (a Ref never set is not gone, just empty).
+  bool IsGone() const { return ptr_ && token_.expired(); }
   bool operator==(std::nullptr_t) const { return Get() == nullptr; }
   bool operator==(const Ref& o) const { return Get() == o.Get(); }
   bool operator==(const T* p) const { return Get() == p; }

@@ -3,7 +3,8 @@
 // world. Anchors are in the local space of their body; with autoConfigureConnectedAnchor the
 // connected anchor is computed so the joint starts where it is. A joint whose constraint force
 // exceeds breakForce (or torque exceeds breakTorque) breaks: OnJointBreak(breakForce) goes to the
-// components of its object and the joint component is destroyed.
+// components of its object and the joint component is destroyed. So does a joint whose connected
+// body is destroyed: it never falls back to holding its body to the world.
 #include <cfloat>
 #include <memory>
 

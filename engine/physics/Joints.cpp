@@ -31,12 +31,19 @@ float Rad(float deg) { return deg * SIMD_PI / 180.f; }
 }  // namespace
 
 void World::BuildJoints() {
+  std::vector<Ref<Joint>> orphaned;
   for (Joint* j : joints_) {
     JointRec& jr = *j->rec_;
     if (!jr.dirty || j->broken_) continue;
     Rigidbody* a = j->GetComponent<Rigidbody>();
     if (!a || !a->registered || a->rec()->dirty || !a->rec()->inWorld) continue;
     Rigidbody* b = j->connectedBody.Get();
+    // The body it held on to was destroyed: the joint breaks. Rebuilt without it, it would hold
+    // its own body to the world where it happens to be (a forearm left hanging in the air).
+    if (!b && j->connectedBody.IsGone()) {
+      orphaned.emplace_back(j);
+      continue;
+    }
     if (b && (!b->registered || b->rec()->dirty || !b->rec()->inWorld)) continue;
     if (jr.constraint) world_->removeConstraint(jr.constraint.get());
     jr.constraint.reset();
@@ -125,6 +132,21 @@ void World::BuildJoints() {
     world_->addConstraint(jr.constraint.get(), !j->enableCollision);
     jr.dirty = false;
   }
+  for (auto& ref : orphaned) BreakJoint(ref);
+}
+
+void World::BreakJoint(const Ref<Joint>& ref) {
+  Joint* j = ref.Get();
+  if (!j || j->broken_) return;
+  if (j->rec_->constraint) world_->removeConstraint(j->rec_->constraint.get());
+  j->rec_->constraint.reset();
+  j->broken_ = true;
+  float force = j->breakForce;
+  std::vector<Ref<Component>> comps;
+  for (auto& c : j->gameObject().components()) comps.emplace_back(c.get());
+  for (auto& r : comps)
+    if (Component* c = r.Get(); c && !c->IsDestroying() && c->isActiveAndEnabled()) c->OnJointBreak(force);
+  if (Joint* still = ref.Get()) Destroy(still);
 }
 
 void World::SpringForces() {
@@ -165,19 +187,7 @@ void World::CheckJoints() {
     if (!jr.constraint->isEnabled() || (j->kind() == Joint::Kind::Spring && jr.springForce > j->breakForce))
       broken.emplace_back(j);
   }
-  for (auto& ref : broken) {
-    Joint* j = ref.Get();
-    if (!j) continue;
-    world_->removeConstraint(j->rec_->constraint.get());
-    j->rec_->constraint.reset();
-    j->broken_ = true;
-    float force = j->breakForce;
-    std::vector<Ref<Component>> comps;
-    for (auto& c : j->gameObject().components()) comps.emplace_back(c.get());
-    for (auto& r : comps)
-      if (Component* c = r.Get(); c && !c->IsDestroying() && c->isActiveAndEnabled()) c->OnJointBreak(force);
-    if (Joint* still = ref.Get()) Destroy(still);
-  }
+  for (auto& ref : broken) BreakJoint(ref);
 }
 
 }  // namespace physics_detail

@@ -197,6 +197,8 @@ class World {
   void WriteBack();
   void BuildJoints();
   void CheckJoints();
+  // Removes the joint's constraint, tells its object's components (OnJointBreak) and destroys it.
+  void BreakJoint(const Ref<Joint>& joint);
   void SpringForces();
   void SettlePose(BodyRec* r, const glm::vec3& p, const glm::quat& q);
   void RecordPose(BodyRec* r, const glm::vec3& p, const glm::quat& q);

@@ -7,7 +7,8 @@ namespace rb {
 const char* AppUsage() {
   return "usage: rubble [--headless] [--scene NAME_OR_INDEX] [--frames N] [--screenshot PATH]\n"
          "              [--width W] [--height H] [--data-dir DIR] [--out DIR] [--demo]\n"
-         "              [--script FILE.json --out DIR]\n";
+         "              [--script FILE.json --out DIR]\n"
+         "              [--room-pictures DIR]   picture of every room of the build list, headless\n";
 }
 
 bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& out, std::string* error) {
@@ -48,7 +49,10 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions& out, std:
     else if (a == "--data-dir") ok = text(out.dataDir);
     else if (a == "--out") ok = text(out.outDir);
     else if (a == "--script") ok = text(out.script);
-    else return fail("unknown argument \"" + a + "\"");
+    else if (a == "--room-pictures") {
+      ok = text(out.roomPictures);
+      out.headless = true;
+    } else return fail("unknown argument \"" + a + "\"");
     if (!ok) return false;
   }
   return true;

@@ -16,6 +16,7 @@ struct AppOptions {
   std::string dataDir;
   std::string outDir = ".";
   std::string script;         // a scripted session to play (then exit)
+  std::string roomPictures;   // write a picture of every room (build index 1 on) into this folder
   bool help = false;
 };
 

@@ -204,6 +204,17 @@ Tween DOLocalMove(Transform& t, const glm::vec3& to, float duration) {
                               [tr](glm::vec3 v) { tr->SetLocalPosition(v); }, to, duration)
       .SetTarget(t);
 }
+Tween DOMoveX(Transform& t, float to, float duration) {
+  Transform* tr = &t;
+  return MakeValue<float>([tr] { return tr->position().x; },
+                          [tr](float x) {
+                            glm::vec3 p = tr->position();
+                            p.x = x;
+                            tr->SetPosition(p);
+                          },
+                          to, duration)
+      .SetTarget(t);
+}
 Tween DOMoveY(Transform& t, float to, float duration) {
   Transform* tr = &t;
   return MakeValue<float>([tr] { return tr->position().y; },

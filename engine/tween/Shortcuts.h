@@ -21,6 +21,7 @@ enum class RotateMode {
 // Transform.
 Tween DOMove(Transform& t, const glm::vec3& to, float duration);
 Tween DOLocalMove(Transform& t, const glm::vec3& to, float duration);
+Tween DOMoveX(Transform& t, float to, float duration);
 Tween DOMoveY(Transform& t, float to, float duration);
 Tween DOLocalMoveY(Transform& t, float to, float duration);
 Tween DORotate(Transform& t, const glm::vec3& toEuler, float duration, RotateMode mode = RotateMode::Fast);

@@ -10,6 +10,7 @@
 
 #include "engine/assets/Reflect.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Picture.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/UiRegister.h"
 
@@ -63,7 +64,7 @@ void UiMeshBuilder::Triangle(const std::shared_ptr<Texture>& tex, const UiVertex
   Begin(tex);
   auto base = static_cast<std::uint32_t>(list_.vertices.size());
   for (UiVertex v : {a, b, c}) {
-    v.position *= scale_;
+    v.position = Place(v.position);
     list_.vertices.push_back(v);
   }
   list_.indices.insert(list_.indices.end(), {base, base + 1, base + 2});
@@ -75,10 +76,10 @@ void UiMeshBuilder::Quad(const std::shared_ptr<Texture>& tex, glm::vec2 p0, glm:
   if (p1.x <= p0.x || p1.y <= p0.y) return;
   Begin(tex);
   auto base = static_cast<std::uint32_t>(list_.vertices.size());
-  list_.vertices.push_back({p0 * scale_, uv0, color});
-  list_.vertices.push_back({glm::vec2(p1.x, p0.y) * scale_, {uv1.x, uv0.y}, color});
-  list_.vertices.push_back({p1 * scale_, uv1, color});
-  list_.vertices.push_back({glm::vec2(p0.x, p1.y) * scale_, {uv0.x, uv1.y}, color});
+  list_.vertices.push_back({Place(p0), uv0, color});
+  list_.vertices.push_back({Place(glm::vec2(p1.x, p0.y)), {uv1.x, uv0.y}, color});
+  list_.vertices.push_back({Place(p1), uv1, color});
+  list_.vertices.push_back({Place(glm::vec2(p0.x, p1.y)), {uv0.x, uv1.y}, color});
   list_.indices.insert(list_.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   list_.commands.back().indexCount += 6;
 }
@@ -95,12 +96,19 @@ void Image::Reflect(Fields& f) {
   Graphic::Reflect(f);
   f("imageType", imageType)("fillMethod", fillMethod)("fillOrigin", fillOrigin)("fillAmount", fillAmount)(
       "fillClockwise", fillClockwise)("border", border)("pixelsPerUnitMultiplier", pixelsPerUnitMultiplier)(
-      "uvRect", uvRect)("emoji", emoji);
+      "uvRect", uvRect)("emoji", emoji)("picture", picture);
   if (f.loading()) fillAmount = std::clamp(fillAmount, 0.f, 1.f);
 }
 
 void Image::Awake() {
   if (!emoji.empty()) SetEmoji(emoji);
+  else if (picture) sprite = picture->texture;
+}
+
+void Image::SetPicture(std::shared_ptr<Picture> p) {
+  picture.ptr = std::move(p);
+  picture.path = picture.ptr ? picture.ptr->assetPath : std::string();
+  sprite = picture.ptr ? picture.ptr->texture : nullptr;
 }
 
 void Image::SetFillAmount(float f) { fillAmount = std::clamp(f, 0.f, 1.f); }

@@ -6,10 +6,15 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/assets/Asset.h"
 #include "engine/core/Component.h"
 #include "engine/render/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiDrawList.h"
+
+namespace rb {
+class Picture;
+}
 
 namespace rb::ui {
 
@@ -19,6 +24,14 @@ class UiMeshBuilder {
  public:
   UiMeshBuilder(UiDrawList& list, glm::vec2 screenScale) : list_(list), scale_(screenScale) {}
   void SetClip(const glm::ivec4& clip) { clip_ = clip; }
+  // Turns every vertex that follows about `pivot` (screen pixels): p -> pivot + m * (p - pivot).
+  // Graphics emit as if unturned; this is how a turned rectangle is drawn.
+  void SetTurn(glm::vec2 pivot, const glm::mat2& m) {
+    turnPivot_ = pivot;
+    turn_ = m;
+    turned_ = true;
+  }
+  void ClearTurn() { turned_ = false; }
   // Positions in screen pixels.
   void Triangle(const std::shared_ptr<Texture>& tex, const UiVertex& a, const UiVertex& b, const UiVertex& c);
   // Axis-aligned quad: p0 top-left, p1 bottom-right (pixels); uv0/uv1 likewise.
@@ -27,7 +40,11 @@ class UiMeshBuilder {
 
  private:
   void Begin(const std::shared_ptr<Texture>& tex);
+  glm::vec2 Place(glm::vec2 p) const { return (turned_ ? turnPivot_ + turn_ * (p - turnPivot_) : p) * scale_; }
   UiDrawList& list_;
+  bool turned_ = false;
+  glm::vec2 turnPivot_{0.f};
+  glm::mat2 turn_{1.f};
   glm::vec2 scale_;
   glm::ivec4 clip_{0, 0, -1, -1};
 };
@@ -68,6 +85,7 @@ class Image : public Graphic {
   float pixelsPerUnitMultiplier = 1.f;
   glm::vec4 uvRect{0.f, 0.f, 1.f, 1.f};  // x, y (from the top), width, height
   std::string emoji;                     // when set, the sprite is this colour emoji
+  AssetRef<Picture> picture;             // a PNG under assets/; the sprite unless an emoji is set
 
   // A sprite set from code (a generated image, a render target); an emoji overrides it.
   std::shared_ptr<Texture> sprite;
@@ -78,6 +96,8 @@ class Image : public Graphic {
   void SetFillAmount(float f);
   void SetEmoji(const std::string& e);
   void SetSprite(std::shared_ptr<Texture> t) { sprite = std::move(t); }
+  // Shows a loaded picture (null clears the sprite); an emoji set later wins over it.
+  void SetPicture(std::shared_ptr<Picture> p);
 
   void Populate(UiMeshBuilder& out, const Rect& rect, const glm::vec4& tint, float pxPerUnit) override;
 

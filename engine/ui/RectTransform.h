@@ -2,8 +2,10 @@
 // UI rectangles. Canvas space is measured in reference units with the origin at the bottom
 // left of the canvas and +Y up (anchors (0,0) are the bottom-left corner of the parent);
 // screen space is pixels with the origin at the top left, as InputEvent and UiDrawList use.
-// A RectTransform sits next to the object's Transform and uses its local scale (x, y) about
-// the pivot; rotation is not applied to UI rectangles.
+// A RectTransform sits next to the object's Transform and uses its local scale (x, y) and its
+// local rotation about the pivot (the turn about z; a wheel, a tilted badge). Children inherit
+// both. Rectangles (CanvasRect, ScreenRect) of a turned rectangle are the boxes around its
+// corners; the corners, local <-> screen mappings, hit tests and drawing follow the turn.
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
@@ -47,8 +49,11 @@ class RectTransform : public Component {
   Rect CanvasRect() const;
   // Screen-space rectangle in pixels (top-left origin).
   Rect ScreenRect() const;
-  // Screen-space corners: bottom-left, top-left, top-right, bottom-right.
+  // Screen-space corners of the (possibly turned) rectangle: its own bottom-left, top-left,
+  // top-right and bottom-right.
   void GetWorldCorners(glm::vec2 out[4]) const;
+  // The turn about z of this rectangle alone, degrees counter-clockwise on screen.
+  float LocalAngle() const;
   bool ContainsScreenPoint(glm::vec2 screen) const;
   // Screen pixel <-> local point relative to the pivot (own units, y up).
   glm::vec2 ScreenToLocal(glm::vec2 screen) const;
@@ -58,10 +63,14 @@ class RectTransform : public Component {
   // The root canvas above (or on) this object; null outside any canvas.
   Canvas* canvas() const;
 
-  // Local-to-canvas mapping: canvas = origin + scale * local, local relative to the pivot.
+  // Local-to-canvas mapping: canvas = origin + basis * local, local relative to the pivot.
+  // `basis` carries the scales and turns of this rectangle and its parents; `scale` is the
+  // scales alone (the size of one local unit along each axis), `rotated` whether any turn is in.
   struct Frame {
     glm::vec2 origin{0.f};
     glm::vec2 scale{1.f};
+    glm::mat2 basis{1.f};
+    bool rotated = false;
     glm::vec2 size{0.f};
     glm::vec2 pivot{0.5f};
     Canvas* canvas = nullptr;
@@ -71,6 +80,17 @@ class RectTransform : public Component {
   Frame ChildFrame(const Frame& parent) const;
   static Rect CanvasRectOf(const Frame& f);
   static Rect ScreenRectOf(const Frame& f);
+  // The frame with its turns taken out (same origin and scales): where the rectangle would be
+  // drawn unturned. Drawing emits there and turns the vertices about the pivot.
+  static Frame Unrotated(const Frame& f);
+  // Screen-space corners in the order of GetWorldCorners.
+  static void ScreenCornersOf(const Frame& f, glm::vec2 out[4]);
+  // The screen-space linear map that turns the unrotated frame's pixels about its pivot into
+  // the real ones: screen = pivot + m * (unrotatedScreen - pivot). Identity when not rotated
+  // or when a scale is zero.
+  static glm::mat2 ScreenTurn(const Frame& f);
+  // The pivot in screen pixels.
+  static glm::vec2 ScreenPivot(const Frame& f);
 };
 
 // Converts between canvas units and screen pixels of the given root canvas (null: 1:1).

@@ -143,13 +143,20 @@ void UiSystem::Visit(Transform& t, const RectTransform::Frame* parent, std::vect
   RectTransform::Frame fr;
   if (rt) fr = parent ? rt->ChildFrame(*parent) : rt->ComputeFrame();
   const RectTransform::Frame* own = rt ? &fr : parent;
-  Rect screen = rt ? RectTransform::ScreenRectOf(fr) : Rect{};
+  Rect screen = rt ? RectTransform::ScreenRectOf(fr) : Rect{};  // the box around it when turned
   float localPpu = rt ? ppu * std::abs(fr.scale.x) : ppu;
   Mask* mask = g.GetComponent<Mask>();
   bool masking = mask && mask->enabled() && rt;
   if (Graphic* gr = g.GetComponent<Graphic>(); gr && gr->enabled() && rt) {
-    if (!masking || mask->showMaskGraphic) out.push_back({gr, screen, clip, clipped, alpha, blocks, localPpu});
-    else if (masking) out.push_back({gr, screen, clip, clipped, 0.f, blocks, localPpu});  // still hit-testable
+    Item item{gr, screen, clip, clipped, alpha, blocks, localPpu};
+    if (fr.rotated) {
+      item.screen = RectTransform::ScreenRectOf(RectTransform::Unrotated(fr));
+      item.rotated = true;
+      item.pivot = RectTransform::ScreenPivot(fr);
+      item.turn = RectTransform::ScreenTurn(fr);
+    }
+    if (masking && !mask->showMaskGraphic) item.alpha = 0.f;  // still hit-testable
+    out.push_back(item);
   }
   if (masking) {
     clip = clipped ? clip.Intersect(screen) : screen;
@@ -188,13 +195,19 @@ void UiSystem::Collect(std::vector<Item>& out) {
   }
 }
 
+bool UiSystem::Item::Hits(glm::vec2 p) const {
+  if (!rotated) return screen.Contains(p);
+  if (std::abs(glm::determinant(turn)) < 1e-12f) return false;
+  return screen.Contains(pivot + glm::inverse(turn) * (p - pivot));
+}
+
 GameObject* UiSystem::Raycast(glm::vec2 p) {
   UpdateLayout();
   Collect(items_);
   for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
     if (static_cast<std::size_t>(items_.rend() - it) <= hitFloor_) break;  // under a modal screen
     if (!it->graphic->raycastTarget || !it->blocks) continue;
-    if (!it->screen.Contains(p)) continue;
+    if (!it->Hits(p)) continue;
     if (it->clipped && !it->clip.Contains(p)) continue;
     return &it->graphic->gameObject();
   }
@@ -283,6 +296,8 @@ void UiSystem::BuildDrawList(UiDrawList& out, int screenWidth, int screenHeight)
     glm::vec4 tint = g.color * g.stateTint;
     tint.a *= it.alpha;
     if (tint.a <= 0.f) continue;
+    if (it.rotated) mb.SetTurn(it.pivot, it.turn);
+    else mb.ClearTurn();
     g.Populate(mb, it.screen, tint, it.pxPerUnit);
   }
 }

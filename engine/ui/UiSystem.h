@@ -61,6 +61,12 @@ class UiSystem : public EngineModule, public UiOverlaySource {
     float alpha;
     bool blocks;
     float pxPerUnit;
+    // A turned rectangle: `screen` is where it sits unturned; the real pixels are
+    // pivot + turn * (unturned - pivot).
+    bool rotated = false;
+    glm::vec2 pivot{0.f};
+    glm::mat2 turn{1.f};
+    bool Hits(glm::vec2 p) const;
   };
   // An open screen met while drawing its canvas: drawn after everything else, from here.
   struct Deferred {

@@ -54,12 +54,14 @@ GameLinks::GameLinks() {
   VoxelGameLink::Install(&voxels_);
   ObjectLocks::Install(&locks_);
   GlobalData::SetStartup(&startup_);
+  GameplayScene::SetPresenter(&rooms_);
   gravity_ = GameplayScene::OnLooseGravityStep.Connect([] { VoxelPool::UpdateGravity(); });
 }
 
 GameLinks::~GameLinks() {
   if (&VoxelGameLink::Current() == &voxels_) VoxelGameLink::Install(nullptr);
   if (&GlobalData::Startup() == &startup_) GlobalData::SetStartup(nullptr);
+  if (&GameplayScene::Presenter() == &rooms_) GameplayScene::SetPresenter(nullptr);
   if (&ObjectLocks::Current() == &locks_) ObjectLocks::Install(nullptr);
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // How the game's subsystems are connected to each other, owned by the engine (a module) so the
 // connections live exactly as long as the game: the voxel models report to the room's progress,
-// rewards, sounds and analytics and follow the quality switches; the global data object runs the
-// services' start-up steps; the loose-cube pool follows the room's gravity steps; the scene
-// pieces ask the shop which templates are locked.
+// rewards, sounds and analytics and follow the quality switches; rooms change scenes behind the
+// loading panel; the global data object runs the services' start-up steps; the loose-cube pool
+// follows the room's gravity steps; the scene pieces ask the shop which templates are locked.
 #include <memory>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
+#include "game/gameflow/LoadingPanel.h"
 #include "game/mechanics/ObjectLocks.h"
 #include "game/services/ServiceManager.h"
 #include "game/voxel/VoxelObject.h"
@@ -51,6 +52,7 @@ class GameLinks : public EngineModule {
  private:
   GameVoxelLink voxels_;
   GameStartupSteps startup_;
+  LoadingPanelPresenter rooms_;  // rooms are left and entered behind the loading panel
   ProductObjectLocks locks_;
   Connection gravity_;
 };

@@ -20,15 +20,31 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/Widgets.h"
+#include "game/common/SignalHub.h"
 #include "game/common/TimeSystem.h"
 #include "game/economy/Currency.h"
 #include "game/economy/PlayerGlobalInfo.h"
 #include "game/economy/ShopData.h"
 #include "game/gameflow/DestructProgress.h"
+#include "game/gameflow/LevelItem.h"
+#include "game/gameflow/LevelSelectScene.h"
+#include "game/gameflow/LoadingPanel.h"
+#include "game/common/StoredKeys.h"
+#include "game/economy/CurrencyItem.h"
 #include "game/mechanics/UnderLayer.h"
+#include "game/quests/Achievements.h"
+#include "game/quests/DailyQuest.h"
+#include "game/quests/NotifyDot.h"
+#include "game/quests/QuestController.h"
+#include "game/quests/QuestObserver.h"
+#include "game/quests/SpinController.h"
 #include "game/services/HouseAdScreen.h"
 #include "game/services/ServiceManager.h"
 #include "game/settings/GlobalData.h"
+#include "game/ui/UiId.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/HybridRigidBody.h"
 #include "game/voxel/VoxelObject.h"
@@ -186,10 +202,38 @@ Script Script::Parse(const std::string& text, const std::string& file) {
     } else if (name == "dump") {
       c.kind = ScriptCommand::Kind::Dump;
       c.text = OutName(v, ".json", file, at);
+    } else if (name == "press") {
+      if (!v.is_string() || v.get<std::string>().empty())
+        Fail(file, at, "expected the id of a button, such as \"menu/play\"");
+      c.kind = ScriptCommand::Kind::Press;
+      c.text = v.get<std::string>();
     } else if (name == "date") {
       c.kind = ScriptCommand::Kind::Date;
       if (!v.is_string() || !TimeSystem::ParseDate(v.get<std::string>()))
         Fail(file, at, "expected a local date and time such as \"2027-02-28T23:59:00\"");
+      c.text = v.get<std::string>();
+    } else if (name == "open" || name == "close") {
+      c.kind = name == "open" ? ScriptCommand::Kind::Open : ScriptCommand::Kind::Close;
+      if (!v.is_string() || (v != "quests" && v != "achievements"))
+        Fail(file, at, "expected a screen name: \"quests\" or \"achievements\"");
+      c.text = v.get<std::string>();
+    } else if (name == "claim") {
+      c.kind = ScriptCommand::Kind::Claim;
+      c.number = WholeIn(v, 0, 4, file, at, "expected the index of one of the day's five quests, 0 to 4");
+    } else if (name == "claimAchievement") {
+      c.kind = ScriptCommand::Kind::ClaimAchievement;
+      if (!v.is_string() || v.get<std::string>().empty()) Fail(file, at, "expected an achievement's name");
+      c.text = v.get<std::string>();
+    } else if (name == "claimChest") {
+      c.kind = ScriptCommand::Kind::ClaimChest;
+      c.number = WholeIn(v, 0, 5, file, at, "expected the number of quests the chest needs, 0 to 5");
+    } else if (name == "spin") {
+      c.kind = ScriptCommand::Kind::Spin;
+      static const char* kWhat[] = {"open", "close", "paid", "ad", "free"};
+      bool known = false;
+      if (v.is_string())
+        for (const char* w : kWhat) known = known || v.get<std::string>() == w;
+      if (!known) Fail(file, at, "expected \"open\", \"close\", \"paid\", \"ad\" or \"free\"");
       c.text = v.get<std::string>();
     } else if (name == "ad") {
       c.kind = ScriptCommand::Kind::Ad;
@@ -202,8 +246,8 @@ Script Script::Parse(const std::string& text, const std::string& file) {
       c.text = v.get<std::string>();
     } else {
       Fail(file, at,
-           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, date, "
-           "ad, consent)");
+           "unknown command (load, own, ownAll, weapon, tap, hold, sweep, release, wait, frames, screenshot, dump, "
+           "press, date, ad, consent, open, close, claim, claimChest, claimAchievement, spin)");
     }
     s.commands.push_back(std::move(c));
   }
@@ -225,7 +269,9 @@ struct ScriptRunner::Tracked {
 };
 
 ScriptRunner::ScriptRunner(Engine& engine, std::string outDir, std::function<bool(const std::string&)> screenshot)
-    : engine_(engine), outDir_(std::move(outDir)), screenshot_(std::move(screenshot)) {}
+    : engine_(engine), outDir_(std::move(outDir)), screenshot_(std::move(screenshot)) {
+  ragdollCounter_ = SignalHub::OnRagdollDestroy.Connect([this] { ++ragdollsDestroyed_; });
+}
 
 ScriptRunner::~ScriptRunner() = default;
 
@@ -273,6 +319,41 @@ void ScriptRunner::Lift() {
   e.position = pressPixel_;
   Input::QueueEvent(e);
   pressed_ = false;
+}
+
+// Presses a button by its id as a finger would: a tap at the middle of the button on screen, so
+// whatever covers it (a popup, the loading panel) takes the tap instead, and that is an error.
+void ScriptRunner::PressWidget(const Script& s, const ScriptCommand& c) {
+  const std::string at = c.pointer + "/press";
+  const std::string what = "press \"" + c.text + "\": ";
+  std::vector<UiId*> live;
+  for (UiId* u : UiId::FindAll(c.text))
+    if (u->gameObject().activeInHierarchy()) live.push_back(u);
+  if (live.empty()) {
+    std::string known;
+    for (const std::string& id : UiId::KnownIds()) known += (known.empty() ? "" : ", ") + id;
+    Fail(s.file, at, what + "nothing on screen has this id (on screen: " + (known.empty() ? "none" : known) + ")");
+  }
+  if (live.size() > 1) Fail(s.file, at, what + std::to_string(live.size()) + " widgets on screen have this id");
+  GameObject& g = live.front()->gameObject();
+  auto* button = g.GetComponent<ui::Button>();
+  auto* rect = g.GetComponent<ui::RectTransform>();
+  if (!button || !rect) Fail(s.file, at, what + "\"" + g.name + "\" is not a button");
+  if (!button->isActiveAndEnabled() || !button->IsInteractable())
+    Fail(s.file, at, what + "\"" + g.name + "\" is not interactable now");
+  // Where the button is drawn now: layout groups place their children when the UI is drawn or hit.
+  if (auto* ui = engine_.GetModule<ui::UiSystem>()) ui->UpdateLayout();
+  glm::vec2 centre = rect->ScreenRect().center();
+  if (centre.x < 0.f || centre.y < 0.f || centre.x > static_cast<float>(Screen::width) ||
+      centre.y > static_cast<float>(Screen::height))
+    Fail(s.file, at, what + "\"" + g.name + "\" is off screen");
+  int clicks = 0;
+  Connection counted = button->onClick.Connect([&clicks] { ++clicks; });
+  Press({centre.x / static_cast<float>(Screen::width), centre.y / static_cast<float>(Screen::height)});
+  Frames(1);
+  Lift();
+  Frames(1);
+  if (clicks == 0) Fail(s.file, at, what + "\"" + g.name + "\" did not take the tap (something covers it)");
 }
 
 WeaponDefine* ScriptRunner::Catalogue() const {
@@ -429,6 +510,9 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       written_.push_back(path);
       break;
     }
+    case K::Press:
+      PressWidget(s, c);
+      break;
     case K::Date: {
       // The local clock reads this date from now on and runs on with the session's frames, so
       // "a day later" in a script is a later date command, never a wall-clock wait.
@@ -440,6 +524,67 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
       dateSet_ = true;
       break;
     }
+    case K::Open:
+    case K::Close: {
+      Component* screen = nullptr;
+      for (Scene* scene : {&engine_.activeScene(), &engine_.persistentScene()})
+        scene->ForEach([&](GameObject& g) {
+          if (screen) return;
+          if (c.text == "quests")
+            screen = g.GetComponent<QuestController>();
+          else
+            screen = g.GetComponent<AchievementController>();
+        });
+      if (!screen) Fail(s.file, c.pointer, "this scene has no " + c.text + " screen");
+      screen->gameObject().SetActive(c.kind == K::Open);
+      Frames(1);
+      break;
+    }
+    case K::ClaimAchievement: {
+      AchievementController* screen = AchievementController::Instance();
+      if (!screen || !screen->gameObject().activeInHierarchy())
+        Fail(s.file, c.pointer, "the achievement screen is not open (open it with {\"open\": \"achievements\"})");
+      AchivementItem* card = nullptr;
+      for (AchivementItem* a : screen->cards())
+        if (a->achivement && a->achivement->achivementName == c.text) card = a;
+      if (!card) Fail(s.file, c.pointer + "/claimAchievement", "no achievement named \"" + c.text + "\" on the screen");
+      if (!card->achivement->CanClaim())
+        Log::Warning(s.file, ": ", c.pointer, ": achievement ", c.text, " has no milestone to claim now");
+      card->Claim();
+      Frames(1);
+      break;
+    }
+    case K::Claim:
+    case K::ClaimChest: {
+      QuestController* screen = QuestController::Instance();
+      if (!screen || !screen->gameObject().activeInHierarchy())
+        Fail(s.file, c.pointer, "the quest screen is not open (open it with {\"open\": \"quests\"})");
+      bool found = false;
+      if (c.kind == K::Claim) {
+        for (QuestItemView* card : screen->cards())
+          if (card->questIndex == c.number) {
+            found = true;
+            if (!card->IsCompleted() || card->IsClaimed())
+              Log::Warning(s.file, ": ", c.pointer, ": quest ", c.number, card->IsClaimed() ? " was claimed already" : " is not done yet");
+            card->ClaimReward();
+            break;
+          }
+      } else {
+        for (const Ref<DailyChest>& chest : screen->dailyChests)
+          if (chest && chest->requiredQuestCount == c.number) {
+            found = true;
+            if (!chest->canClaim) Log::Warning(s.file, ": ", c.pointer, ": the chest for ", c.number, " quests cannot be claimed now");
+            chest->Claim();
+            break;
+          }
+      }
+      if (!found) Fail(s.file, c.pointer, c.kind == K::Claim ? "the quest screen has no such quest" : "the quest screen has no such chest");
+      Frames(1);
+      break;
+    }
+    case K::Spin:
+      SpinCommand(s, c);
+      break;
     case K::Ad: {
       const AdAnswer a = c.text == "watch" ? AdAnswer::Watch : c.text == "close" ? AdAnswer::Close : AdAnswer::Fail;
       if (!ServiceManager::AnswerAd(a)) Fail(s.file, c.pointer + "/ad", "no full-screen ad is up to " + c.text);
@@ -467,6 +612,68 @@ void ScriptRunner::Execute(const Script& s, const ScriptCommand& c) {
   }
 }
 
+// The room menu (when it is open) and the loading panel.
+void ScriptRunner::DumpMenu(nlohmann::ordered_json& d) const {
+  LoadingPanel* panel = LoadingPanel::Instance();
+  d["loadingPanel"] =
+      panel ? OrderedJson{{"shown", panel->IsShown()}, {"opacity", panel->opacity()}} : OrderedJson(nullptr);
+  LevelSelectScene* menu = LevelSelectScene::Instance();
+  if (!menu) {
+    d["menu"] = nullptr;
+    return;
+  }
+  OrderedJson rooms = OrderedJson::array();
+  for (const Ref<LevelItem>& r : menu->levelItems)
+    if (LevelItem* item = r.Get())
+      rooms.push_back({{"scene", item->sceneIndex}, {"locked", item->IsLocking()}, {"selected", item->isSelected()}});
+  LevelItem* selected = menu->selecting();
+  d["menu"] = {{"selected", selected ? OrderedJson(selected->sceneIndex) : OrderedJson(nullptr)}, {"rooms", rooms}};
+}
+
+namespace {
+// The scene's spin screen, open or not.
+SpinController* FindSpin(Engine& engine) {
+  SpinController* found = nullptr;
+  engine.activeScene().ForEach([&](GameObject& g) {
+    if (!found && !g.IsDestroying()) found = g.GetComponent<SpinController>();
+  });
+  return found;
+}
+
+std::string DateText(std::int64_t ticks) {
+  const LocalDate t = TimeSystem::DateFromTicks(ticks);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return buf;
+}
+}  // namespace
+
+// Opens or closes the spin screen, or presses one of its three ways to spin (as its buttons do;
+// a paid spin the wallet cannot pay and a free spin not yet due do nothing, as on screen).
+void ScriptRunner::SpinCommand(const Script& s, const ScriptCommand& c) {
+  SpinController* spin = FindSpin(engine_);
+  const std::string at = c.pointer + "/spin";
+  if (!spin) Fail(s.file, at, "the scene has no spin screen (load the menu first)");
+  GameObject& screen = spin->gameObject();
+  if (c.text == "open" || c.text == "close") {
+    screen.SetActive(c.text == "open");
+    Frames(1);
+    return;
+  }
+  if (!screen.activeInHierarchy()) Fail(s.file, at, "the spin screen is not open (use {\"spin\": \"open\"} first)");
+  if (spin->Spinning()) Log::Warning(s.file, ": ", at, ": the wheel is still turning; the press does nothing");
+  if (c.text == "paid") {
+    if (!spin->CanPay()) Log::Warning(s.file, ": ", at, ": not enough for a paid spin; nothing happens");
+    spin->SpinByCurrency();
+  } else if (c.text == "ad") {
+    spin->SpinByAd();
+  } else {
+    if (!SpinController::FreeSpinReady()) Log::Warning(s.file, ": ", at, ": no free spin due yet; nothing happens");
+    spin->SpinByFree();
+  }
+  Frames(1);
+}
+
 namespace {
 // What the floors under the room took away so far (fallen out through a window or a hole).
 OrderedJson FallenOut(Engine& engine) {
@@ -480,6 +687,41 @@ OrderedJson FallenOut(Engine& engine) {
   return {{"models", models}, {"objects", objects}};
 }
 }  // namespace
+
+// The day's quests as the quest screen counts them, the chests claimed and the red dots.
+static OrderedJson QuestState() {
+  OrderedJson q;
+  q["day"] = Read(StoredKeys::Day);
+  OrderedJson list = OrderedJson::array();
+  if (QuestObserver* o = QuestObserver::Instance()) {
+    const auto& today = o->TodayQuestList();
+    for (std::size_t i = 0; i < today.size(); ++i) {
+      QuestItem* quest = today[i];
+      const int p = DailyQuest::GetQuestProgressUnsafe(static_cast<int>(i));
+      list.push_back({{"index", i}, {"asset", quest->assetPath}, {"kind", quest->TypeName()}, {"name", quest->QuestName()},
+                      {"goal", quest->Goal()}, {"progress", p}, {"claimed", p == DailyQuest::kClaimed},
+                      {"reward", quest->RewardsValue()},
+                      {"currency", quest->rewardType ? quest->rewardType->currencyName : std::string()}});
+    }
+  }
+  q["list"] = list;
+  OrderedJson chests = OrderedJson::array();
+  for (int k = 0; k < DailyQuest::CHEST_COUNT; ++k)
+    if (DailyQuest::IsChestClaimed(k)) chests.push_back(k);
+  q["chestsClaimed"] = chests;
+  q["coinsFromQuest"] = Read(StoredKeys::CoinsFromQuest);
+  OrderedJson achievements = OrderedJson::array();
+  if (AchivementObserver* o = AchivementObserver::Instance())
+    for (const auto& a : o->achivements)
+      if (a)
+        achievements.push_back({{"name", a->achivementName}, {"progress", a->CurrentProgress()},
+                                {"milestone", a->CurrentMilestone()}, {"goal", a->Goal()},
+                                {"canClaim", a->CanClaim()}, {"allClaimed", a->AllClaimed()}});
+  q["achievements"] = achievements;
+  q["notify"] = {{"quest", NotifyDot::State(NotifyEventType::Quest)},
+                 {"achievement", NotifyDot::State(NotifyEventType::Achievement)}};
+  return q;
+}
 
 std::string ScriptRunner::Dump() const {
   OrderedJson d;
@@ -509,6 +751,7 @@ std::string ScriptRunner::Dump() const {
   d["piecesCut"] = {{"separated", pieces_->separated},
                     {"breakPoints", pieces_->breakPoints},
                     {"supportsGivenWay", pieces_->supportsGivenWay}};
+  d["ragdollsDestroyed"] = ragdollsDestroyed_;
   bool wallet = PlayerGlobalInfo::IsInitialized();
   d["wallet"] = {{"Coin", wallet ? PlayerGlobalInfo::GetCurrency(Currency::Coin) : 0},
                  {"Gem", wallet ? PlayerGlobalInfo::GetCurrency(Currency::Gem) : 0}};
@@ -551,7 +794,21 @@ std::string ScriptRunner::Dump() const {
                            {"type", group[static_cast<std::size_t>(i)]->TypeName()}});
     }
   d["weapons"] = weapons;
+  d["quests"] = QuestState();
   d["shop"] = DumpShop(Shop());
+  if (SpinController* spin = FindSpin(engine_)) {
+    OrderedJson sp;
+    sp["open"] = spin->gameObject().activeInHierarchy();
+    sp["spinning"] = spin->Spinning();
+    sp["drawn"] = spin->choosenRewardIndex;
+    sp["wheelAngle"] = spin->WheelAngle();
+    sp["freeSpinReady"] = SpinController::FreeSpinReady();
+    sp["nextFreeSpin"] = DateText(SpinController::NextFreeSpinTicks());
+    sp["lastPrize"] = spin->LastPrize().empty() ? OrderedJson(nullptr) : OrderedJson(spin->LastPrize());
+    sp["lastPrizeAmount"] = spin->LastPrizeAmount();
+    d["spin"] = sp;
+  }
+  DumpMenu(d);
   return d.dump(2);
 }
 

@@ -17,6 +17,11 @@
 //     {"release": true},                   lift the finger
 //     {"wait": 2.0}, {"frames": 10},       game seconds, or frames
 //     {"screenshot": "shot.png"}, {"dump": "state.json"}   into the output folder
+//     {"press": "menu/play"}               tap the button with that id (UiId) where it is on screen
+//     {"open": "quests"}, {"close": "achievements"}   show or hide a screen as its menu button does
+//     {"claim": 2}, {"claimChest": 3}      on the open quest screen: the claim button of the
+//                                          day's quest 2, of the chest that needs 3 quests
+//     {"claimAchievement": "DestroyBlock"}  on the open achievement screen: that card's claim
 //     {"ad": "watch" | "close" | "fail"}   answers the full-screen ad that is up (an error when
 //                                          none is)
 //     {"consent": "allow" | "decline"}     answers the privacy form (an error when it is not up)
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Event.h"
 
@@ -61,18 +67,27 @@ struct ScriptCommand {
     Frames,
     Screenshot,
     Dump,
+    Press,
     Date,
     Ad,
-    Consent
+    Consent,
+    Open,
+    Close,
+    Claim,
+    ClaimChest,
+    ClaimAchievement,
+    Spin
   };
   Kind kind = Kind::Frames;
   std::string pointer;  // where it sits in the script, for errors
-  int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group
+  int number = 0;       // Load: build index; Frames: count; WeaponByIndex: group; Claim: quest; ClaimChest: quests needed
   int index = 0;        // WeaponByIndex: weapon index
   glm::vec2 point{0.f}; // Tap, Hold; Sweep: where it starts
   glm::vec2 to{0.f};    // Sweep: where it ends
   float seconds = 0.f;  // Hold, Sweep, Wait
-  std::string text;     // WeaponByName; Screenshot and Dump file names; Date: the local date and time; Ad and Consent answers
+  std::string text;     // WeaponByName; Screenshot and Dump file names; Press: the widget id; Date: the
+                        // local date and time; Ad and Consent answers; Open, Close: screen;
+                        // ClaimAchievement: its name; Spin: what to do
   std::vector<std::string> names;  // Own: shop entry names
 };
 
@@ -107,8 +122,11 @@ class ScriptRunner {
   void Press(glm::vec2 point);
   void Move(glm::vec2 point);
   void Lift();
+  void PressWidget(const Script& s, const ScriptCommand& c);
+  void DumpMenu(nlohmann::ordered_json& d) const;
   WeaponDefine* Catalogue() const;
   ShopData* Shop() const;
+  void SpinCommand(const Script& s, const ScriptCommand& c);
   void Own(const Script& s, const ScriptCommand& c);
   void CheckUnlocked(const Script& s, const ScriptCommand& c, const Weapon& w) const;
   void Track();
@@ -132,6 +150,8 @@ class ScriptRunner {
   };
   std::shared_ptr<PieceCounts> pieces_ = std::make_shared<PieceCounts>();
   Connection piecesCut_;
+  int ragdollsDestroyed_ = 0;  // figures that fell apart while the runner played
+  Connection ragdollCounter_;
 };
 
 }  // namespace rb

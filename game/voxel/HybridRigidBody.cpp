@@ -1,8 +1,15 @@
 #include "game/voxel/HybridRigidBody.h"
 
+#include <cmath>
+#include <vector>
 #include "engine/assets/Reflect.h"
 #include "engine/assets/TypeRegistry.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/voxel/IDestroyAble.h"
 #include "game/voxel/VoxelObject.h"
 
 namespace rb {
@@ -36,6 +43,41 @@ void HybridRigidBody::OnVoxelDamaged(int voxels) {
     if (HybridRigidBody* h = d.Get(); h && h != this) h->OnVoxelDamaged(affectForce);
   Destroy(this);
   onDestroy.Raise();
+}
+
+void HybridRigidBody::GiveWay() {
+  if (!isDestroyed) OnVoxelDamaged(static_cast<int>(std::ceil(std::max(totalSqrForce - currentSqrForce, 0.f))));
+}
+
+void HybridRigidBody::ReleaseHeldAgainst(GameObject& model, int layerMask) {
+  bool any = false;
+  glm::vec3 lo(0.f), hi(0.f);
+  for (Collider* c : model.GetComponentsInChildren<Collider>()) {
+    if (c->isTrigger()) continue;
+    Bounds b = c->bounds();
+    lo = any ? glm::min(lo, b.min()) : b.min();
+    hi = any ? glm::max(hi, b.max()) : b.max();
+    any = true;
+  }
+  if (!any) return;
+  constexpr float kTouch = 0.5f;
+  constexpr int kSlots = 256;
+  Collider* near[kSlots] = {};
+  int n = Physics::OverlapBox(0.5f * (lo + hi), 0.5f * (hi - lo) + glm::vec3(kTouch), near, kSlots,
+                              glm::quat(1.f, 0.f, 0.f, 0.f), layerMask);
+  std::vector<Ref<HybridRigidBody>> held;
+  for (int i = 0; i < n; ++i) {
+    // The support of the model the collider belongs to (its nearest ancestor with a contract).
+    for (Transform* t = &near[i]->transform(); t; t = t->parent()) {
+      GameObject& g = t->gameObject();
+      if (!g.GetComponent<IDestroyAble>()) continue;
+      if (&g != &model && !t->IsChildOf(&model.transform()) && !model.transform().IsChildOf(t))
+        if (HybridRigidBody* h = g.GetComponent<HybridRigidBody>(); h && !h->isDestroyed) held.emplace_back(h);
+      break;
+    }
+  }
+  for (auto& r : held)
+    if (HybridRigidBody* h = r.Get()) h->GiveWay();
 }
 
 RB_COMPONENT(HybridRigidBody);

@@ -31,6 +31,13 @@ class HybridRigidBody : public Component {
   // The model built its body: set it kinematic as authored and remember both.
   void OnBinding(Rigidbody* body, VoxelObject* vo);
   void OnVoxelDamaged(int voxels);
+  // Takes all it can take at once: gives way and passes its shock on.
+  void GiveWay();
+
+  // Every support held up against a model (its colliders' bounds, touching within half a unit,
+  // on the layers of `layerMask`) gives way: a shelf's boards when the frame is carried off or
+  // destroyed, a shade when its pole goes. The model's own support is left alone.
+  static void ReleaseHeldAgainst(GameObject& model, int layerMask);
 };
 
 }  // namespace rb

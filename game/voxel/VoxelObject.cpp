@@ -712,11 +712,15 @@ void VoxelObject::FullDestroy(const glm::vec3& velocity) {
             }
             ThrowCube(cube);
           }
+    // A support destroyed whole has given way: the pieces resting on it get its shock, as they
+    // would had it broken (a shade whose pole shatters falls instead of hanging where it was).
+    if (auto* h = GetComponent<HybridRigidBody>()) h->GiveWay();
     Destroy(&gameObject());
     const int broken = initialVoxelCount - destroyCount;
     VoxelGameLink::Current().OnVoxelBreak(broken);
     VoxelGameLink::Current().AddDestroyedVoxel(broken);
     isDestroyed = true;
+    if (voxelBakedData) SignalHub::OnCompletelyDestroy.Raise(voxelBakedData.get());
   } catch (const std::exception& e) {
     Log::Error("full destruction of ", gameObject().name, " failed: ", e.what());
     SendAnalytics("Full_destroy_exception");

@@ -23,6 +23,8 @@
 #include "game/gameflow/DestructProgress.h"
 #include "game/script/ScriptRunner.h"
 #include "game/services/ServiceManager.h"
+#include "game/voxel/RagdollFigure.h"
+#include "game/voxel/VoxelObject.h"
 #include "tests/TestData.h"
 #include "tests/scenario/ScriptSession.h"
 
@@ -132,17 +134,47 @@ TEST(ExplosivesSession, LobbedFragStopsAtTheModelItHits) {
   }
 }
 
-TEST(ExplosivesSession, RagdollEggLandsOnTheFloorAndLeavesItsSpawner) {
-  ExplosivesSession s("explosives-egg");
+// The egg stands a figure on the floor of the room where it breaks; a shot knocks it down and
+// what is left of it stays in the room.
+TEST(ExplosivesSession, RagdollEggStandsAFigureThatAShotKnocksDownInsideTheRoom) {
+  ExplosivesSession s("explosives-egg", true);  // the living room, which has a figure of its own
   s.Play({{"seed", 5},
-          {"commands", {{{"load", 1}}, {{"frames", 20}}, {{"own", {"Ragdoll Egg"}}}, {{"weapon", "Ragdoll Egg"}}}}});
-  json floor = s.ScreenPoint({4.f, 0.f, 30.f});
+          {"commands",
+           {{{"load", 1}}, {{"frames", 20}}, {{"own", {"Ragdoll Egg", "Pistol"}}}, {{"weapon", "Ragdoll Egg"}}}}});
+  json floor = s.ScreenPoint({18.f, 0.f, 12.f});  // open floor between the table and the sofa
   s.Play({{"seed", 5}, {"commands", {{{"tap", floor}}, {{"wait", 2.0}}}}});
-  GameObject* spawner = s.engine->Find("RagdollSpawner");
-  ASSERT_NE(spawner, nullptr) << "the egg reached the floor";
-  EXPECT_EQ(spawner->transform().parent(), nullptr);
-  EXPECT_LT(spawner->transform().position().y, 0.5f);
   EXPECT_EQ(s.engine->Find("RagdollEgg"), nullptr);
+  EXPECT_EQ(s.engine->Find("RagdollSpawner"), nullptr);
+  RagdollFigure* figure = nullptr;  // the one that is not the room's own, by its spawner
+  s.engine->activeScene().ForEach([&](GameObject& g) {
+    if (auto* f = g.GetComponent<RagdollFigure>(); f && glm::distance(g.transform().position(), {-16, 0, 14}) > 1.f)
+      figure = f;
+  });
+  ASSERT_NE(figure, nullptr) << "the egg reached the floor and stood a figure up";
+  // Upright on the floor, between the camera and the back wall (the egg falls short of far aims).
+  const glm::vec3 at = figure->transform().position();
+  EXPECT_NEAR(at.y, 0.f, 0.1f);
+  EXPECT_LT(std::abs(at.x), 40.f);
+  EXPECT_GT(at.z, -30.f);
+  EXPECT_LT(at.z, 40.f);
+  EXPECT_FALSE(figure->released);
+  Ref<GameObject> torso(&figure->torso->gameObject());
+  const glm::vec3 standing = torso->transform().position();
+
+  s.Play({{"seed", 5}, {"commands", {{{"weapon", "Pistol"}}, {{"tap", s.ScreenPoint(standing)}}, {{"wait", 3.0}}}}});
+  EXPECT_TRUE(figure->released);
+  ASSERT_NE(torso.Get(), nullptr);
+  EXPECT_LT(torso->transform().position().y, standing.y - 6.f) << "it fell; stood at " << at.x << ", " << at.z;
+  for (auto& p : figure->parts) {
+    VoxelObject* vo = p.Get();
+    if (!vo) continue;
+    const glm::vec3 q = vo->transform().position();
+    SCOPED_TRACE(vo->gameObject().name);
+    EXPECT_GT(q.y, -0.5f);
+    EXPECT_LT(std::abs(q.x), 48.f);
+    EXPECT_GT(q.z, -48.f);
+    EXPECT_LT(q.z, 49.5f);
+  }
 }
 
 }  // namespace

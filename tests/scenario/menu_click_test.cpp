@@ -1,18 +1,20 @@
-// A press on the menu's room button clicks once, and the click player is still there in the
+// A press on the menu's play button clicks once, and the click player is still there in the
 // room the press loaded.
 #include <gtest/gtest.h>
 
 #include "engine/core/Screen.h"
 #include "engine/ui/RectTransform.h"
+#include "game/gameflow/LevelSelectScene.h"
 #include "game/mechanics/ClickSounds.h"
 #include "tests/scenario/ScriptSession.h"
 
 using namespace rb;
 
-TEST(MenuClick, TheRoomButtonClicksOnceAndTheClickPlayerSurvivesTheLoad) {
+TEST(MenuClick, ThePlayButtonClicksOnceAndTheClickPlayerSurvivesTheLoad) {
   rbtest::ScriptSession session("menu-click", true);
-  session.Play({{"commands", {{{"load", 0}}, {{"frames", 3}}}}});
-  GameObject* button = session.engine->Find("Living Room Button");
+  session.Play({{"commands", {{{"load", 0}}, {{"wait", 0.6}}}}});  // a room is chosen after 0.5 s
+  LevelSelectScene::Instance()->SelectLevel(LevelSelectScene::Instance()->levelItems.at(0).Get());  // the free one
+  GameObject* button = session.engine->Find("Play Button");
   ASSERT_NE(button, nullptr);
   const glm::vec2 c = button->GetComponent<ui::RectTransform>()->ScreenRect().center();
   ASSERT_NE(FXCentral::Instance(), nullptr) << "the menu has no click player";

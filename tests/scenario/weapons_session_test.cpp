@@ -116,27 +116,27 @@ TEST(WeaponSession, LockedWeaponAsksForARewardedAd) {
 }
 
 // Picked in the weapon box with no ad to show, a weapon that needs one says so on screen for a
-// few seconds and the current weapon stays; the ragdoll egg, which has no figure yet, is not
-// offered.
-TEST(WeaponSession, TheBoxSaysWhenAWeaponNeedsAnAdAndLeavesTheEggOff) {
+// few seconds and the current weapon stays. The ragdoll egg, which stands a figure up, is offered.
+TEST(WeaponSession, TheBoxSaysWhenAWeaponNeedsAnAdAndOffersTheEgg) {
   Session s("session-box");
   s.Play({{"seed", 1}, {"commands", {{{"own", {"Piercer", "Ragdoll Egg"}}}, {{"load", 1}}, {{"frames", 2}}}}});
   WeaponBox* box = WeaponBox::Instance();
   ASSERT_NE(box, nullptr);
   // Every group's strip, as the player opens them in turn.
-  DataButton *pistol = nullptr, *piercer = nullptr;
+  DataButton *pistol = nullptr, *piercer = nullptr, *egg = nullptr;
   for (std::size_t g = 0; g < box->GetInitializedGroup().size(); ++g) {
     DataButton* group = box->GetInitializedGroup()[g].Get();
     if (box->selectedGroup.Get() != group) box->OnSelectGroup(group);
     for (auto& b : box->initializedWeapon) {
       Weapon* w = box->GetWeapon(static_cast<int>(g), b->index);
-      EXPECT_NE(w->name, "Ragdoll Egg");
+      if (w->name == "Ragdoll Egg") egg = b.Get();
       if (w->name == "Pistol") pistol = b.Get();
       if (w->name == "Piercer") piercer = b.Get();
     }
-    if (pistol && piercer) break;
+    if (pistol && piercer && egg) break;
   }
   ASSERT_NE(pistol, nullptr);
+  EXPECT_NE(egg, nullptr);
   box->EquipWeapon(0, pistol->index);
   EXPECT_TRUE(box->NoticeText().empty());
   EXPECT_EQ(WeaponControl::CurrentWeapon()->name, "Pistol");

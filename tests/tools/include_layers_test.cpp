@@ -24,7 +24,8 @@ const std::map<std::string, int> kLayer = {
     {"gameflow", 5},                   // the room controller, progress, rewards
     {"mechanics", 6},                  // scene pieces: spawners, the kill floor, click sounds
     {"weapons", 7},                    // weapons and their controls
-    {"script", 8},   {"root", 8},      // scripted sessions; the composition root
+    {"quests", 8},                     // daily quests and chests
+    {"script", 9},   {"root", 9},      // scripted sessions; the composition root
 };
 
 struct Include {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 #include "TestData.h"
 #include "tools/modelgen/ModelGen.h"
@@ -273,6 +274,50 @@ TEST(ModelGen, FileErrorsNameTheFile) {
   EXPECT_NE(message([&] { BuildModelFile(dir + "/crate.json", dir + "/lib.json"); }).find(dir + "/lib.json: /materials/oak/colour: unknown field"),
             std::string::npos);
   EXPECT_EQ(dir + "/crate.json: /name: must equal the file name \"crate\"", message([&] { BuildModelFile(dir + "/crate.json"); }));
+}
+
+// A look keeps every cell of its base and changes only the colours of the materials it swaps.
+TEST(ModelGen, LookSwapsTheMaterialsOfItsBaseAndKeepsItsShape) {
+  std::string dir = rbtest::ScratchDir("modelgen-looks");
+  std::ofstream(dir + "/shirt.json") << R"({"name": "shirt", "size": [4, 2, 4], "category": "ragdoll",
+      "materials": {"cloth": {"color": "#c00000"}, "skin": {"color": "#e0b080"}},
+      "shapes": [{"shape": "box", "from": [0, 0, 0], "to": [4, 2, 3], "material": "cloth"},
+                 {"shape": "box", "from": [1, 0, 3], "to": [3, 2, 4], "material": "skin"}]})";
+  std::ofstream(dir + "/shirt_blue.json") << R"({"name": "shirt_blue", "base": "shirt",
+      "materials": {"cloth": {"color": "#0000c0"}}})";
+  Model base = BuildModelFile(dir + "/shirt.json");
+  Model look = BuildModelFile(dir + "/shirt_blue.json");
+  EXPECT_EQ(look.name, "shirt_blue");
+  EXPECT_EQ(look.category, "ragdoll");
+  ASSERT_EQ(std::tie(look.sx, look.sy, look.sz), std::tie(base.sx, base.sy, base.sz));
+  auto colour = [](const Model& m, int x, int y, int z) { return m.palette[m.At(x, y, z) - 1]; };
+  for (int z = 0; z < base.sz; ++z)
+    for (int y = 0; y < base.sy; ++y)
+      for (int x = 0; x < base.sx; ++x) ASSERT_EQ(base.At(x, y, z) != 0, look.At(x, y, z) != 0) << x << y << z;
+  EXPECT_EQ(colour(look, 0, 0, 0), (Rgba{0, 0, 0xc0, 255}));
+  EXPECT_EQ(colour(base, 0, 0, 0), (Rgba{0xc0, 0, 0, 255}));
+  EXPECT_EQ(colour(look, 1, 0, 3), colour(base, 1, 0, 3));  // skin left as it was
+
+  auto message = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name + ".json") << text;
+    try {
+      BuildModelFile(dir + "/" + name + ".json");
+    } catch (const ModelError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  struct Case {
+    std::string name, text, expected;
+  } cases[] = {
+      {"typo", R"({"name": "typo", "base": "shirt", "materials": {"clth": {"color": "#0000c0"}}})",
+       "/materials/clth: \"shirt\" has no material of this name to swap"},
+      {"reshaped", R"({"name": "reshaped", "base": "shirt", "size": [8, 8, 8]})", "/size: unknown field"},
+      {"orphan", R"({"name": "orphan", "base": "nobody"})", dir + "/nobody.json: cannot open file"},
+      {"chain", R"({"name": "chain", "base": "shirt_blue"})", "\"shirt_blue\" is itself a look of another model"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(message(c.name, c.text).find(c.expected), std::string::npos) << message(c.name, c.text);
 }
 
 // The preview of a cube shows three faces in three different shades, and nothing outside them.

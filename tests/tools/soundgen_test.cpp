@@ -91,7 +91,8 @@ TEST(SoundGen, SoundsHaveTheCharacterOfWhatTheyAre) {
   std::map<std::string, double> hz;
   for (const char* n : {"explosion_nuke", "explosion_big", "explosion_small", "gun_pistol", "coin_pickup",
                         "gem_pickup", "gun_laser", "voxel_break_small_1", "voxel_break_big_1", "whoosh", "button_click",
-                        "button_back"})
+                        "button_back", "reward_claim", "spin_tick", "spin_win", "saw", "ball_hit_1", "ball_hit_2",
+                        "press", "log"})
     hz[n] = CrossingHz(*Load(n));
   EXPECT_LT(hz["explosion_nuke"], hz["explosion_big"]);
   EXPECT_LT(hz["explosion_big"], hz["explosion_small"]);
@@ -99,10 +100,19 @@ TEST(SoundGen, SoundsHaveTheCharacterOfWhatTheyAre) {
   EXPECT_LT(hz["explosion_small"], hz["gun_pistol"]);
   EXPECT_NEAR(hz["coin_pickup"], 1318.5, 130.0) << "the coin's held note is E6";
   EXPECT_GT(hz["gem_pickup"], 1000.0);
+  EXPECT_LT(hz["ball_hit_2"], hz["ball_hit_1"]) << "the ball's second hit is the duller one";
+  EXPECT_LT(hz["ball_hit_1"], hz["saw"]) << "a saw whines, a ball booms";
+  EXPECT_LT(hz["log"], hz["saw"]);
+  EXPECT_GT(hz["reward_claim"], 500.0) << "a claim rings high";
+  EXPECT_GT(Load("reward_claim")->length(), Load("coin_pickup")->length()) << "and longer than one coin";
   EXPECT_LT(Load("button_click")->length(), 0.1f);
   EXPECT_LT(Load("button_back")->length(), 0.1f);
   EXPECT_LT(hz["button_back"], hz["button_click"]) << "leaving clicks lower than going on";
   EXPECT_GT(Load("explosion_nuke")->length(), Load("explosion_big")->length());
+  EXPECT_LT(Load("spin_tick")->length(), 0.1f) << "one tick per slice, many a second";
+  EXPECT_GT(hz["spin_tick"], hz["button_back"]);
+  EXPECT_GT(Load("spin_win")->length(), 1.f) << "the win rings on";
+  EXPECT_GT(hz["spin_win"], 500.0) << "a bright arpeggio, not a thud";
 }
 
 TEST(SoundGen, OutputIsDeterministic) {

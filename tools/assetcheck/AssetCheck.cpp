@@ -345,7 +345,9 @@ void CheckModelDescription(const std::string& rel, const std::string& text, std:
   std::string lib;
   if (AssetDatabase::Exists(kMaterialLibrary)) lib = AssetDatabase::ReadText(kMaterialLibrary);
   try {
-    modelgen::BuildModel(text, rel, lib, lib.empty() ? std::string() : kMaterialLibrary);
+    const std::string resolved =
+        modelgen::ResolveLook(text, rel, [](const std::string& path) { return AssetDatabase::ReadText(path); });
+    modelgen::BuildModel(resolved, rel, lib, lib.empty() ? std::string() : kMaterialLibrary);
   } catch (const std::exception& e) {
     out.push_back(FromLine(rel, e.what()));
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -658,9 +659,43 @@ Model BuildModel(const std::string& text, const std::string& fileName, const std
   return b.model;
 }
 
+// A look of another model: {"name", "base": NAME, "materials": {...}} takes the shapes, size and
+// category of models/src/NAME.json and only swaps the materials it names, so a set of parts in
+// new colours keeps the exact geometry of the original (a figure's joints sit where they did).
+std::string ResolveLook(const std::string& text, const std::string& path,
+                        const std::function<std::string(const std::string&)>& read) {
+  json d = ParseJson(text, path);
+  if (!d.is_object() || !d.contains("base")) return text;
+  Parser p(path);
+  p.CheckKeys(d, "", {"name", "base", "materials", "comment"});
+  if (!d["base"].is_string()) p.Fail("/base", "expected the name of another description");
+  const std::string base = d["base"].get<std::string>();
+  if (base.empty() || base.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+    p.Fail("/base", "use lower-case letters, digits and '_' only");
+  const std::string dir =
+      path.find('/') == std::string::npos ? std::string() : path.substr(0, path.find_last_of('/') + 1);
+  const std::string basePath = dir + base + ".json";
+  json merged = ParseJson(read ? read(basePath) : ReadFile(basePath), basePath);
+  if (!merged.is_object()) Fail(basePath, "/", "expected an object");
+  if (merged.contains("base")) p.Fail("/base", "\"" + base + "\" is itself a look of another model; name that one");
+  merged["name"] = d.contains("name") ? d["name"] : json();
+  if (d.contains("materials")) {
+    if (!d["materials"].is_object()) p.Fail("/materials", "expected an object");
+    if (!merged.contains("materials")) merged["materials"] = json::object();
+    for (auto it = d["materials"].begin(); it != d["materials"].end(); ++it) {
+      if (!merged["materials"].contains(it.key()))
+        p.Fail("/materials/" + it.key(), "\"" + base + "\" has no material of this name to swap");
+      merged["materials"][it.key()] = it.value();
+    }
+  }
+  return merged.dump();
+}
+
 Model BuildModelFile(const std::string& path, const std::string& libPath) {
   std::string lib = libPath.empty() ? std::string() : ReadFile(libPath);
-  Model m = BuildModel(ReadFile(path), path, lib, libPath);
+  const std::string text = ReadFile(path);
+  const std::string resolved = ResolveLook(text, path, nullptr);
+  Model m = BuildModel(resolved, resolved == text ? path : path + " (with the shapes of its base)", lib, libPath);
   // The build names each output after its description file, so the two must agree.
   std::string stem = path.substr(path.find_last_of('/') + 1);
   stem = stem.substr(0, stem.rfind('.'));

@@ -18,8 +18,11 @@
 //    "mirror": "x" | "y" | "xy" (extra copies mirrored about the model's centre),
 //    row only: "width": [min, max], "gap", "height": [min, max] fractions, "colors", "tint"}.
 // A voxel belongs to a shape when its centre lies inside; shapes apply in order.
+// A look of another model: {"name", "base": "other_model", "materials": {...}} builds the shapes of
+// other_model.json (same folder) with the materials it names swapped; nothing else may be given.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,7 +61,11 @@ struct Model {
 // optional shared material library ({"materials": {...}}) and libName its file name.
 Model BuildModel(const std::string& text, const std::string& fileName,
                  const std::string& libText = {}, const std::string& libName = {});
-// Reads and builds a description file (and the optional library file).
+// The description a look stands for: its base's with the look's materials swapped in (text that is
+// not a look comes back as it is). `read` gives the text of a file by path (null: read from disk).
+std::string ResolveLook(const std::string& text, const std::string& path,
+                        const std::function<std::string(const std::string&)>& read);
+// Reads and builds a description file (and the optional library file), looks resolved.
 Model BuildModelFile(const std::string& path, const std::string& libPath = {});
 
 // The VOX (version 150) bytes of a model: MAIN with SIZE, XYZI and RGBA children.

@@ -336,6 +336,18 @@ Buffer Gem(Rng& r) {
   return b;
 }
 
+// A claimed reward: a rising major arpeggio of bells ending on a held high chord.
+Buffer RewardClaim(Rng& r) {
+  Buffer b(1.4f, kFx);
+  const float notes[] = {523.25f, 659.26f, 783.99f, 1046.5f};
+  for (int i = 0; i < 4; ++i) Bell(b, 0.09f * i, notes[i], 3.f, 2.f, 0.8f, 0.35f);
+  for (float f : {1046.5f, 1318.51f, 1567.98f}) Bell(b, 0.36f, f, 3.f, 1.2f, 0.6f, 0.25f);
+  for (int i = 0; i < 8; ++i)  // sparkle
+    Tone(b, 0.35f + 0.6f * r.Uniform(), 0.05f, Const(r.Range(4000.f, 6500.f)), Dec(0.012f), Wave::Sine, 0.06f);
+  b.Finish(0.85f, 0.001f, 0.08f);
+  return b;
+}
+
 Buffer Click(Rng& r) {
   Buffer b(0.06f, kFx);
   Thump(b, 0.f, 2000.f, 1500.f, 0.005f, 0.03f, 1.f, 0.006f);
@@ -365,6 +377,28 @@ Buffer Whoosh(Rng& r) {
   Noise(
       b, r, 0.f, len, Const(500.f), 0.7f, [&](float t) { return std::pow(shape(t), 2.f); }, Mode::Low, 0.4f);
   b.Finish(0.85f);
+  return b;
+}
+
+// The prize wheel's pawl striking a peg: a short, bright wooden tick.
+Buffer SpinTick(Rng& r) {
+  Buffer b(0.05f, kFx);
+  Thump(b, 0.f, 1700.f, 1400.f, 0.004f, 0.02f, 1.f, 0.004f);
+  Noise(b, r, 0.f, 0.008f, Const(4000.f), 0.8f, Dec(0.0015f), Mode::High, 0.3f);
+  b.Finish(0.7f, 0.0003f, 0.004f);
+  return b;
+}
+
+// A prize won: a rising major arpeggio on a square lead, the last note held over a bell.
+Buffer SpinWin(Rng&) {
+  Buffer b(1.3f, kFx);
+  const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
+  for (int i = 0; i < 4; ++i) {
+    const float len = i == 3 ? 0.8f : 0.12f;
+    Tone(b, 0.11f * i, len, Const(notes[i]), AdEnv(0.004f, i == 3 ? 0.5f : 0.1f), Wave::Square, 0.4f, 0.f, 4000.f);
+  }
+  Bell(b, 0.33f, 1046.5f, 3.f, 2.f, 0.5f, 0.3f);
+  b.Finish(0.85f, 0.001f, 0.08f);
   return b;
 }
 
@@ -420,6 +454,68 @@ Buffer Music(Rng& r) {
   return out;
 }
 
+// ---- Machines -------------------------------------------------------------------------------
+
+// A hydraulic press: the hiss of the valve, the hum of the pump rising, a heavy clank as it meets.
+Buffer Press(Rng& r) {
+  Buffer b(1.3f, kFx);
+  Noise(
+      b, r, 0.f, 0.5f, [](float t) { return 5000.f - 3000.f * t; }, 0.8f, AdEnv(0.01f, 0.2f), Mode::High, 0.45f);
+  Tone(
+      b, 0.f, 0.55f, [](float t) { return 70.f + 90.f * t; }, [](float t) { return std::min(1.f, t / 0.05f); },
+      Wave::Saw, 0.35f, 0.f, 600.f);
+  Thump(b, 0.45f, 140.f, 45.f, 0.05f, 0.8f, 1.f, 0.18f);
+  Noise(
+      b, r, 0.45f, 0.6f, [](float t) { return 4000.f * std::exp(-t / 0.06f) + 300.f; }, 0.8f, AdEnv(0.001f, 0.08f),
+      Mode::Low, 0.8f);
+  for (int i = 0; i < 3; ++i) Bell(b, 0.45f + 0.01f * i, r.Range(330.f, 520.f), 1.41f, 3.f, 0.6f, 0.18f);
+  b.Finish(0.9f);
+  return b;
+}
+
+// The wrecking ball meeting a wall: a deep boom with crumbling debris; the second hit is duller.
+Buffer BallHit(Rng& r, float weight) {
+  Buffer b(1.4f, kFx);
+  Thump(b, 0.f, 90.f / weight, 32.f / weight, 0.07f, 1.2f, 1.f, 0.3f);
+  Noise(
+      b, r, 0.f, 0.9f, [weight](float t) { return 6000.f / weight * std::exp(-t / 0.1f) + 300.f; }, 0.7f,
+      AdEnv(0.001f, 0.15f), Mode::Low, 0.9f);
+  int chips = 40;
+  for (int i = 0; i < chips; ++i) {
+    float t = 0.02f + 1.f * r.Uniform() * r.Uniform();
+    Grain(b, r, t, r.Range(0.01f, 0.05f), r.Range(500.f, 3000.f) / weight, 1.5f, 0.45f * (1.f - t / 1.1f));
+  }
+  Bell(b, 0.f, 210.f / weight, 2.7f, 2.f, 1.f, 0.15f);
+  b.Finish(0.9f, 0.001f, 0.1f);
+  return b;
+}
+
+// A circular saw: a whine at the blade's pitch with the rasp of its teeth, steady enough to loop.
+Buffer Saw(Rng& r) {
+  Buffer b(1.f, kFx);
+  Tone(b, 0.f, 1.f, Const(880.f), Const(1.f), Wave::Saw, 0.35f, 0.f, 3500.f);
+  Tone(b, 0.f, 1.f, Const(1320.f), Const(1.f), Wave::Triangle, 0.2f);
+  Noise(
+      b, r, 0.f, 1.f, Const(2600.f), 1.5f, [](float t) { return 0.7f + 0.3f * std::sin(kTau * 40.f * t); },
+      Mode::Band, 0.5f);
+  b.Finish(0.7f, 0.002f, 0.002f);
+  return b;
+}
+
+// A heavy log rolling and thudding on a wooden floor.
+Buffer Log(Rng& r) {
+  Buffer b(1.6f, kFx);
+  Noise(
+      b, r, 0.f, 1.6f, Const(160.f), 0.8f, [](float t) { return 0.6f + 0.4f * std::sin(kTau * 2.5f * t); },
+      Mode::Low, 1.f);
+  for (float t0 : {0.f, 0.55f, 1.1f}) {
+    Thump(b, t0, 180.f, 70.f, 0.03f, 0.4f, 0.9f, 0.08f);
+    Grain(b, r, t0, 0.04f, 900.f, 1.f, 0.5f);
+  }
+  b.Finish(0.85f, 0.002f, 0.05f);
+  return b;
+}
+
 // How the game plays a sound (the sound manager's settings for it).
 struct Play {
   float volume = 1.f;
@@ -456,8 +552,16 @@ std::vector<Sound> Sounds() {
   s.push_back({"coin_pickup", Coin, {0.7f, 0.05f}});
   s.push_back({"gem_pickup", Gem, {0.8f}});
   s.push_back({"button_click", Click, {0.8f}});
+  s.push_back({"reward_claim", RewardClaim, {0.8f}});
   s.push_back({"button_back", ClickBack, {0.7f}});
   s.push_back({"whoosh", Whoosh, {0.7f, 0.1f}});
+  s.push_back({"spin_tick", SpinTick, {0.6f}});
+  s.push_back({"spin_win", SpinWin, {0.8f}});
+  s.push_back({"press", Press, {0.9f, 0.05f, true, 150.f}});
+  s.push_back({"ball_hit_1", [](Rng& r) { return BallHit(r, 1.f); }, {1.f, 0.05f, true, 200.f}});
+  s.push_back({"ball_hit_2", [](Rng& r) { return BallHit(r, 1.4f); }, {1.f, 0.05f, true, 200.f}});
+  s.push_back({"saw", Saw, {0.6f}});
+  s.push_back({"log", Log, {0.8f}});
   s.push_back({"music_loop", Music, {0.6f}, true});
   return s;
 }

@@ -937,6 +937,71 @@ TEST_F(PhysicsTest, ChildCollidersOfOneBodyCollideByTheirOwnLayers) {
 
 // --- joints -------------------------------------------------------------------------------------
 
+// Pulls its body with a steady force every physics step.
+struct Puller : Component {
+  glm::vec3 force{0.f};
+  void FixedUpdate() override { GetComponent<Rigidbody>()->AddForce(force); }
+};
+
+TEST_F(PhysicsTest, CharacterJointHoldsBelowItsBreakForceAndTearsAbove) {
+  // A limb hung from a held body, gravity off, pulled away from its socket.
+  struct Case {
+    float pull, breakForce;
+    bool tears;
+  } cases[] = {
+      {400, 1000, false}, {700, 1000, false}, {1400, 1000, true}, {3000, 1000, true}, {3000, kUnbreakable, false}};
+  struct Limb {
+    Rigidbody* body;
+    Recorder* rec;
+  };
+  std::vector<Limb> limbs;
+  float x = 0.f;
+  for (const Case& c : cases) {
+    Rigidbody* socket = DynamicBox({x, 10, 0});
+    socket->SetKinematic(true);
+    Rigidbody* limb = DynamicBox({x, 8.5f, 0}, 2.f);
+    limb->SetUseGravity(false);
+    auto* j = limb->gameObject().AddComponent<CharacterJoint>();
+    j->connectedBody = socket;
+    j->anchor = {0, 0.75f, 0};
+    j->axis = {0, 1, 0};
+    j->breakForce = j->breakTorque = c.breakForce;
+    limb->gameObject().AddComponent<Puller>()->force = {0, -c.pull, 0};
+    limbs.push_back({limb, limb->gameObject().AddComponent<Recorder>()});
+    x += 5.f;
+  }
+  Step(50);
+  for (std::size_t i = 0; i < limbs.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "pull " << cases[i].pull << ", break force " << cases[i].breakForce);
+    EXPECT_EQ(limbs[i].rec->breaks, cases[i].tears ? 1 : 0);
+    EXPECT_EQ(limbs[i].body->GetComponent<CharacterJoint>() == nullptr, cases[i].tears);
+    if (cases[i].tears) EXPECT_LT(limbs[i].body->transform().position().y, 7.f);  // pulled away
+    else EXPECT_NEAR(limbs[i].body->transform().position().y, 8.5f, 0.2f);
+  }
+}
+
+TEST_F(PhysicsTest, JointWhoseConnectedBodyIsDestroyedBreaksInsteadOfHoldingToTheWorld) {
+  Rigidbody* upper = DynamicBox({0, 10, 0});
+  upper->SetKinematic(true);
+  Rigidbody* lower = DynamicBox({0, 9, 0});
+  auto* j = lower->gameObject().AddComponent<CharacterJoint>();
+  j->connectedBody = upper;
+  j->anchor = {0, 0.5f, 0};
+  auto* rec = lower->gameObject().AddComponent<Recorder>();
+  // A joint to the world stays one: it never had a body to lose.
+  Rigidbody* pinned = DynamicBox({5, 9, 0});
+  pinned->gameObject().AddComponent<CharacterJoint>()->anchor = {0, 0.5f, 0};
+  Step(20);
+  EXPECT_NEAR(lower->transform().position().y, 9.f, 0.05f);
+  Destroy(&upper->gameObject());
+  Step(30);
+  EXPECT_EQ(rec->breaks, 1);
+  EXPECT_EQ(lower->GetComponent<CharacterJoint>(), nullptr);
+  EXPECT_LT(lower->transform().position().y, 8.f);  // falls instead of hanging where it was
+  EXPECT_NE(pinned->GetComponent<CharacterJoint>(), nullptr);
+  EXPECT_NEAR(pinned->transform().position().y, 9.f, 0.05f);
+}
+
 TEST_F(PhysicsTest, SpringJointActsOnlyOutsideItsDistanceRange) {
   float z = 0.f;  // each its own row, so the balls never touch
   auto tethered = [&](float startX, float breakForce) {

@@ -33,6 +33,10 @@ TEST(AppOptions, ParsesFlagsAndRejectsBadValuesByName) {
   EXPECT_EQ(o.scene, "demo");
   EXPECT_EQ(o.dataDir, "/tmp/x");
   EXPECT_EQ(o.outDir, "o");
+  AppOptions pictures;
+  ASSERT_TRUE(ParseAppOptions({"--room-pictures", "pics"}, pictures, &err)) << err;
+  EXPECT_EQ(pictures.roomPictures, "pics");
+  EXPECT_TRUE(pictures.headless) << "room pictures are drawn without a window";
 
   const struct {
     std::vector<std::string> args;
@@ -45,6 +49,7 @@ TEST(AppOptions, ParsesFlagsAndRejectsBadValuesByName) {
       {{"--height", "0"}, "--height"},
       {{"--screenshot"}, "--screenshot"},
       {{"--bogus"}, "--bogus"},
+      {{"--room-pictures"}, "--room-pictures"},
   };
   for (const auto& b : bad) {
     AppOptions x;

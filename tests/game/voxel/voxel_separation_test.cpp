@@ -7,7 +7,10 @@
 #include <tuple>
 
 #include "game/VoxelObjectFixture.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/common/GameLayers.h"
+#include "game/voxel/IDestroyAble.h"
 #include "game/voxel/BreakCallback.h"
 #include "game/voxel/BreakRelease.h"
 #include "game/voxel/HybridRigidBody.h"
@@ -351,6 +354,40 @@ TEST_F(SeparationTest, BreakReleaseGivesWayTheListedSupportsWhenTheFaceIsCut) {
   EXPECT_FLOAT_EQ(spent->currentSqrForce, 10.f) << "a support that gave way already is left alone";
   EXPECT_EQ(shadeDown, 1);
   EXPECT_FALSE(pole->breakCallback) << "the break point is used up";
+}
+
+// A support destroyed whole has given way: the pieces wired to it get its shock. A piece that only
+// touches it is left to its own supports (a table top stands on its other legs).
+TEST_F(SeparationTest, ASupportDestroyedWholePassesItsShockOn) {
+  struct Piece : Component, IDestroyAble {
+    void OnGotExplosion(int, float, const glm::vec3&) override {}
+    void OnGotShot(float, const glm::vec3&, const glm::vec3&, int) override {}
+    void OnVoxelCollision(const Collision&, float, int, float) override {}
+    void OnMelting(const glm::vec3&, float, float) override {}
+  };
+  auto piece = [](const char* name, const glm::vec3& at) {
+    GameObject* g = CreateObject(name);
+    g->layer = layers::Destruct;
+    g->transform().SetPosition(at);
+    g->AddComponent<BoxCollider>()->SetSize(glm::vec3(0.5f));
+    g->AddComponent<Piece>();
+    auto* h = g->AddComponent<HybridRigidBody>();
+    h->OnBinding(g->AddComponent<Rigidbody>(), nullptr);
+    return h;
+  };
+  HybridRigidBody* dependent = piece("dependent", {0.f, 30.f, 0.f});
+  VoxelObject* frame = Make(BakedBox({4, 4, 8}), [&](VoxelObject& v) {
+    v.destructible = true;
+    v.gameObject().AddComponent<HybridRigidBody>()->dependBy = {dependent};
+  });
+  ASSERT_NE(frame->mainCollider, nullptr);
+  Bounds b = frame->mainCollider->bounds();
+  HybridRigidBody* touching = piece("touching", {b.max().x + 0.4f, b.center.y, b.center.z});
+  Frames(1);
+  frame->FullDestroy();
+  EXPECT_TRUE(dependent->isDestroyed) << "the frame's support gave way and passed its shock on";
+  EXPECT_FALSE(dependent->rb->isKinematic());
+  EXPECT_FALSE(touching->isDestroyed);
 }
 
 TEST_F(SeparationTest, SupportLinkIsBoundToTheModelAndFedByItsHits) {

@@ -2,11 +2,12 @@
 // explosive weapon asset shot at a model until its projectile removes voxels.
 #include <algorithm>
 
-#include "game/ExplosivesFixture.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/TypeRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Joint.h"
+#include "game/ExplosivesFixture.h"
+#include "game/voxel/RagdollFigure.h"
 #include "game/weapons/WeaponDefine.h"
 #include "game/weapons/bullets/BouncingBomb.h"
 #include "game/weapons/bullets/FlyingBombs.h"
@@ -30,6 +31,12 @@ namespace {
 
 class ProjectileTest : public ExplosivesTest {
  protected:
+  RagdollFigure* FindFigure() {
+    for (const char* name : {"Ragdoll", "Ragdoll Suit", "Ragdoll Worker"})
+      if (GameObject* g = engine.Find(name))
+        if (auto* f = g->GetComponent<RagdollFigure>()) return f;
+    return nullptr;
+  }
   GasTank* Tank(const glm::vec3& at) {
     GameObject* g = StaticBox(at, glm::vec3(0.8f), "Destruct");
     auto* t = g->AddComponent<GasTank>();
@@ -303,17 +310,25 @@ INSTANTIATE_TEST_SUITE_P(Explosives, LauncherSessionTest,
                                            "weapons/meteorite.json", "weapons/neutron_star.json",
                                            "weapons/nuke.json"));
 
-TEST_F(ProjectileTest, EggLandsOnTheFloorAndLeavesItsRagdollSpawner) {
+TEST_F(ProjectileTest, EggLandsOnTheFloorAndStandsAFigureThere) {
   StaticBox({0, -0.5f, 10}, {100, 1, 100}, "Ground");
   Frames(1);
   auto weapon = AssetDatabase::Load<Weapon>("weapons/ragdoll_egg.json");
   weapon->Shoot(Ray{{0, 6, 0}, glm::normalize(glm::vec3(0, -0.5f, 1))});
   ASSERT_NE(engine.Find("RagdollEgg"), nullptr);
-  ASSERT_GT(FramesUntil([&] { return engine.Find("RagdollSpawner") != nullptr; }, 300), 0);
-  GameObject* spawner = engine.Find("RagdollSpawner");
-  EXPECT_EQ(spawner->transform().parent(), nullptr);
-  Frames(2);
+  RagdollFigure* figure = nullptr;
+  ASSERT_GT(FramesUntil([&] { return (figure = FindFigure()) != nullptr; }, 300), 0);
+  Frames(30);
   EXPECT_EQ(engine.Find("RagdollEgg"), nullptr);
+  EXPECT_EQ(engine.Find("RagdollSpawner"), nullptr);  // it leaves the figure and goes
+  // Upright on the floor where the egg broke, facing the camera at the origin.
+  const glm::vec3 at = figure->transform().position();
+  EXPECT_NEAR(at.y, 0.f, 0.05f);
+  EXPECT_GT(at.z, 3.f);
+  EXPECT_GT(glm::dot(figure->transform().forward(), -glm::normalize(glm::vec3(at.x, 0, at.z))), 0.8f);
+  EXPECT_FALSE(figure->released);
+  ASSERT_EQ(figure->parts.size(), 10u);
+  for (auto& p : figure->parts) EXPECT_GT(p->transform().position().y, 1.f) << p->gameObject().name;
 }
 
 TEST_F(ProjectileTest, CatalogueListsTheExplosivesGroup) {
