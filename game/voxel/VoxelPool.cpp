@@ -1,5 +1,6 @@
 #include "game/voxel/VoxelPool.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/assets/Reflect.h"
@@ -8,6 +9,7 @@
 #include "engine/core/FreshStart.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
@@ -73,7 +75,7 @@ const std::shared_ptr<Material>& PlainMaterial(Color32 c) {
 }
 
 void ThrowPoolCube(VoxelObject& vo, const ThrownCube& c) {
-  VoxelPooledObject* cube = VoxelPool::Get();
+  VoxelPooledObject* cube = VoxelPool::GetForThrow();
   if (!cube) return;
   MaterialPalette* palette = vo.palette.get();
   std::shared_ptr<Material> mat;
@@ -140,6 +142,8 @@ void VoxelPool::OnDestroy() {
 
 void VoxelPool::ResetGlobals() {
   pool_.clear();
+  throwFrame_ = -1;
+  thrownThisFrame_ = 0;
   template_.reset();
   active_ = nullptr;
 }
@@ -165,6 +169,19 @@ VoxelPooledObject* VoxelPool::Get() {
     return c.Get();
   }
   return nullptr;
+}
+
+VoxelPooledObject* VoxelPool::GetForThrow() {
+  if (Time::frameCount != throwFrame_) {
+    throwFrame_ = Time::frameCount;
+    thrownThisFrame_ = 0;
+  }
+  const float share = active_ ? active_->throwsPerFrameShare : 1.f;
+  const auto budget = std::max<std::size_t>(1, static_cast<std::size_t>(double(share) * double(pool_.size())));
+  if (thrownThisFrame_ >= budget) return nullptr;
+  VoxelPooledObject* c = Get();
+  if (c) ++thrownThisFrame_;
+  return c;
 }
 
 void VoxelPool::Return(VoxelPooledObject* cube) {

@@ -69,9 +69,18 @@ class VoxelPool : public Component, public CubeThrower {
   // catch them sooner.
   float lostBelowY = -100.f;
   int lostCubes = 0;  // put away so far
+  // At most this share of the ring is thrown in one frame; further knocked-out voxels of that
+  // frame go without a loose cube. A big blast asks for many times the ring in a few frames:
+  // without a cap each of its frames takes the whole ring back, the cubes it threw itself a moment
+  // before included, and what is left lying is only the blast's last frame, flung from whatever it
+  // reached last (a nuke's, far out through the walls it broke). With the cap the ring keeps the
+  // cubes of the last few frames, those that came down on the floor among them.
+  float throwsPerFrameShare = 0.25f;
 
   // The oldest cube, moved to the back of the ring; null when the ring is empty.
   static VoxelPooledObject* Get();
+  // Get() for a knocked-out voxel: null once this frame has thrown its share of the ring.
+  static VoxelPooledObject* GetForThrow();
   // Deactivates the cube, gives its body the minimum solver iterations and queues it.
   static void Return(VoxelPooledObject* cube);
   // Falling cubes (vertical speed below -0.4) get DOWN as an acceleration for the next step.
@@ -100,6 +109,8 @@ class VoxelPool : public Component, public CubeThrower {
   static inline std::deque<Ref<VoxelPooledObject>> pool_;
   static inline std::shared_ptr<Template> template_;
   static inline VoxelPool* active_ = nullptr;
+  static inline std::int64_t throwFrame_ = -1;
+  static inline std::size_t thrownThisFrame_ = 0;
 
   CubeInstanceRenderer* batches_[4] = {};  // [glass][shadows]
 };

@@ -76,6 +76,30 @@ TEST_F(VoxelPoolTest, RequestsRotateThroughTheRing) {
   EXPECT_EQ(QueueNow(), (std::vector<VoxelPooledObject*>{q[1], q[2], q[0]}));
 }
 
+TEST_F(VoxelPoolTest, KnockedOutVoxelsTakeAtMostTheirShareOfTheRingPerFrame) {
+  MakePool(8);
+  struct Case {
+    float share;
+    int perFrame;
+  };
+  for (Case c : {Case{0.25f, 2}, Case{0.5f, 4}, Case{1.f, 8}, Case{0.01f, 1}}) {
+    SCOPED_TRACE(c.share);
+    pool->throwsPerFrameShare = c.share;
+    engine.RunFrames(1, 0.02f);
+    std::set<VoxelPooledObject*> given;
+    for (int i = 0; i < c.perFrame; ++i) {
+      VoxelPooledObject* got = VoxelPool::GetForThrow();
+      ASSERT_NE(got, nullptr) << "request " << i;
+      given.insert(got);
+    }
+    EXPECT_EQ(given.size(), std::size_t(c.perFrame)) << "distinct cubes within the share";
+    EXPECT_EQ(VoxelPool::GetForThrow(), nullptr) << "the frame's share is spent";
+    EXPECT_NE(VoxelPool::Get(), nullptr) << "plain requests still rotate the ring";
+    engine.RunFrames(1, 0.02f);
+    EXPECT_NE(VoxelPool::GetForThrow(), nullptr) << "the next frame has its share again";
+  }
+}
+
 TEST_F(VoxelPoolTest, ShrinkingDestroysTheLeastRecentlyRequestedAndGrowingAppends) {
   MakePool(250);
   for (int i = 0; i < 30; ++i) VoxelPool::Get()->Throw({0, 5, 0}, 1.f, {}, nullptr);
