@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "KilledWriter.h"
 #include "TestData.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/platform/DataDir.h"
@@ -77,31 +78,19 @@ TEST_F(PurchaseStorageTest, KilledBuyerNeverPaysWithoutOwningNorOwnsWithoutPayin
   int reported = 0;
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      Start();
-      for (const auto& e : items) {
-        if (e->IsUnlocked()) continue;
-        e->Purchase();
-        if (Prefs::GetStatus().unsavedChanges != 0) continue;
-        int owned = Owned().first;
-        if (write(fds[1], &owned, sizeof owned) != static_cast<ssize_t>(sizeof owned)) _exit(3);
-      }
-      _exit(0);
-    }
-    close(fds[1]);
-    int wanted = std::uniform_int_distribution<int>(1, 6)(rng);
-    int v = 0;
-    for (int i = 0; i < wanted && read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v); ++i) reported = v;
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    while (read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) reported = v;
-    close(fds[0]);
+    rbtest::KilledWriter run = rbtest::RunAndKill(
+        rng,
+        [&](const std::function<void(int)>& report) {
+          Start();
+          for (const auto& e : items) {
+            if (e->IsUnlocked()) continue;
+            e->Purchase();
+            if (Prefs::GetStatus().unsavedChanges != 0) continue;
+            report(Owned().first);
+          }
+        },
+        reported);
+    ASSERT_TRUE(run.waited);
 
     Start();
     ASSERT_TRUE(Prefs::LastOpenError().empty()) << Prefs::LastOpenError();

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "KilledWriter.h"
 #include "SmallDisk.h"
 #include "TestData.h"
 #include "engine/platform/DataDir.h"
@@ -60,31 +61,19 @@ TEST_F(WalletStorageTest, KilledWriterNeverLosesACoinItReportedSaved) {
   int lastReported = 1;
   for (int round = 0; round < 100; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      Start();
-      for (;;) {
-        PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 1);
-        if (Prefs::GetStatus().unsavedChanges != 0) continue;
-        int v = PlayerGlobalInfo::GetCurrency(Currency::Coin);
-        if (write(fds[1], &v, sizeof v) != static_cast<ssize_t>(sizeof v)) _exit(3);
-      }
-    }
-    close(fds[1]);
     // Let it report a few saves, then kill it wherever it is (often inside the next save).
-    int wanted = std::uniform_int_distribution<int>(1, 6)(rng);
-    int v = 0;
-    for (int i = 0; i < wanted && read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v); ++i) lastReported = v;
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    while (read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) lastReported = v;
-    close(fds[0]);
+    rbtest::KilledWriter run = rbtest::RunAndKill(
+        rng,
+        [&](const std::function<void(int)>& report) {
+          Start();
+          for (;;) {
+            PlayerGlobalInfo::UpdateCurrency(Currency::Coin, 1);
+            if (Prefs::GetStatus().unsavedChanges != 0) continue;
+            report(PlayerGlobalInfo::GetCurrency(Currency::Coin));
+          }
+        },
+        lastReported);
+    ASSERT_TRUE(run.signalled);
 
     Start();
     ASSERT_TRUE(Prefs::LastOpenError().empty()) << Prefs::LastOpenError();
