@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/BenchGame.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneLoader.h"
@@ -102,15 +103,8 @@ bool RunRoom(const Setup& setup, Result& out, std::string& error) {
   QualitySettings::VoxelPoolSize = setup.poolSize;
   Random::Seed(5);
   CubeCounter counter;         // these outlive the engine: rooms report as they go
-  MemoryKeyValueStore store;
-  MemoryAnalytics analytics;
-  Engine engine;
-  analytics.CheckDependencies({});
-  GameConfig config;  // the game as it runs, drawing nothing
-  config.render = GameConfig::Render::Null;
-  config.store = &store;
-  config.analytics = &analytics;
-  ComposeGame(engine, config);
+  BenchGame game;  // the game as it runs, drawing nothing
+  Engine& engine = *game.engine;
   std::shared_ptr<Weapon> nuke;
   try {
     LoadSceneFile(kRoom, engine.activeScene());

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/BenchGame.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneLoader.h"
@@ -76,15 +77,8 @@ struct Result {
 bool Run(const Machine& m, Result& out, std::string& error) {
   QualitySettings::VoxelPoolSize = std::getenv("RB_BENCH_POOL") ? std::atoi(std::getenv("RB_BENCH_POOL")) : 1000;
   Random::Seed(5);
-  MemoryKeyValueStore store;
-  MemoryAnalytics analytics;
-  Engine engine;
-  analytics.CheckDependencies({});
-  GameConfig config;  // the game as it runs, drawing nothing
-  config.render = GameConfig::Render::Null;
-  config.store = &store;
-  config.analytics = &analytics;
-  ComposeGame(engine, config);
+  BenchGame game;  // the game as it runs, drawing nothing
+  Engine& engine = *game.engine;
   std::shared_ptr<Weapon> weapon;
   try {
     LoadSceneFile(kRoom, engine.activeScene());

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "bench/BenchGame.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneLoader.h"
@@ -45,15 +46,8 @@ struct Loaded {
 // One load into a fresh engine; false (with the reason in `error`) when the scene cannot load.
 bool LoadOnce(const char* scene, bool cold, Loaded& out, std::string& error) {
   if (cold) AssetDatabase::Clear();
-  MemoryKeyValueStore store;  // both outlive the engine: rooms report as they go
-  MemoryAnalytics analytics;
-  Engine engine;
-  analytics.CheckDependencies({});
-  GameConfig config;  // the game as it runs, drawing nothing
-  config.render = GameConfig::Render::Null;
-  config.store = &store;
-  config.analytics = &analytics;
-  ComposeGame(engine, config);
+  BenchGame game;  // the game as it runs, drawing nothing
+  Engine& engine = *game.engine;
   try {
     LoadSceneFile(scene, engine.activeScene());
   } catch (const AssetError& e) {
@@ -99,15 +93,9 @@ void BM_Frame(benchmark::State& state, const char* scene) {
   Screen::height = 720;
   double triangles = 0, ms = 0;
   {
-    MemoryKeyValueStore store;  // both outlive the engine: rooms report as they go
-    MemoryAnalytics analytics;
-    analytics.CheckDependencies({});
-    Engine engine;
-    GameConfig config;  // the game as it runs, drawing with GL on the headless context
-    config.render = GameConfig::Render::Gl;
-    config.store = &store;
-    config.analytics = &analytics;
-    Renderer* renderer = ComposeGame(engine, config).renderer;
+    BenchGame game(GameConfig::Render::Gl);  // the game as it runs, drawing on the headless context
+    Engine& engine = *game.engine;
+    Renderer* renderer = game.renderer;
     try {
       LoadSceneFile(scene, engine.activeScene());
     } catch (const AssetError& e) {

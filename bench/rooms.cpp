@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchGame.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneLoader.h"
@@ -32,8 +33,6 @@
 #include "engine/platform/GlContext.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
-#include "engine/services/Analytics.h"
-#include "game/common/KeyValueStore.h"
 #include "game/common/QualitySettings.h"
 #include "game/root/ComposeGame.h"
 #include "game/voxel/VoxelObject.h"
@@ -81,22 +80,11 @@ FrameTime PacedFrame(Engine& engine) {
 
 // A fresh game on the game's build list, as the game runs (collider cooks on workers), drawing
 // nothing or drawing with GL.
-struct Game {
-  MemoryKeyValueStore store;  // outlive the engine: rooms report as they go
-  MemoryAnalytics analytics;
-  std::unique_ptr<Engine> engine;
-  Renderer* renderer = nullptr;
-  explicit Game(GameConfig::Render render = GameConfig::Render::Null) {
-    analytics.CheckDependencies({});
-    engine = std::make_unique<Engine>();
-    GameConfig config;
-    config.render = render;
-    config.store = &store;
-    config.analytics = &analytics;
-    renderer = ComposeGame(*engine, config).renderer;
+// The game with the build list loaded, so rooms are found by name and index.
+struct Game : BenchGame {
+  explicit Game(GameConfig::Render render = GameConfig::Render::Null) : BenchGame(render) {
     engine->scenes().LoadBuildList(AssetDatabase::Resolve("scenes/build.json"));
   }
-  ~Game() { engine.reset(); }
 };
 
 struct Figures {
